@@ -1,0 +1,42 @@
+# Shared build settings and helpers for every target of the project.
+
+find_package(PkgConfig REQUIRED)
+
+add_compile_options(-Wall -Wextra -Wpedantic -Wno-unused-parameter)
+if(TESSALY_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+if(TESSALY_SANITIZE)
+  add_compile_options(-fsanitize=${TESSALY_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${TESSALY_SANITIZE})
+  add_compile_definitions(TESSALY_SANITIZED=1)
+endif()
+
+# Imported targets for the system libraries the platform layer stands on. Only
+# platform/ and tools/ link them; the system's own code never does.
+function(tessaly_find_pkg name)
+  if(NOT TARGET PkgConfig::${name})
+    pkg_check_modules(${name} REQUIRED IMPORTED_TARGET GLOBAL ${ARGN})
+  endif()
+endfunction()
+
+# tessaly_library(NAME SOURCES ... [LIBS ...]): one static library per folder.
+function(tessaly_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+endfunction()
+
+# tessaly_test(NAME SOURCES ... [LIBS ...] [LABELS ...]): one GoogleTest executable,
+# registered case by case with ctest. Tests run from a scratch folder of their own.
+function(tessaly_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${ARG_LABELS}"
+               ENVIRONMENT "TESSALY_BUNDLE=${TESSALY_RESOURCES_DIR};SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen")
+endfunction()
