@@ -35,13 +35,8 @@ function(tessaly_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  # Discovered tests cannot carry a list-valued ENVIRONMENT property through to ctest, so
-  # every run of the executable (discovery included) goes through `cmake -E env` instead.
-  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
-    "${CMAKE_COMMAND};-E;env;TESSALY_BUNDLE=${TESSALY_RESOURCES_DIR};SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen")
-  if(ARG_LABELS)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
-  else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
-  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${ARG_LABELS}"
+               ENVIRONMENT "TESSALY_BUNDLE=${TESSALY_RESOURCES_DIR};SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen")
 endfunction()
