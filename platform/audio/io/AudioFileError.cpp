@@ -12,6 +12,8 @@ std::string describe(AudioFileError code, const std::string& name) {
         return "The file \"" + name + "\" couldn't be opened because there is no such file.";
     case AudioFileError::unsupportedFormat:
         return "The file \"" + name + "\" couldn't be opened because it isn't in a supported audio format.";
+    case AudioFileError::writeFailed:
+        return "The file \"" + name + "\" couldn't be saved.";
     case AudioFileError::readFailed:
         break;
     }

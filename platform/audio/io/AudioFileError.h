@@ -6,11 +6,12 @@
 
 namespace audio {
 
-// Errors of the audio-file reader, in the platform error object's domain "audio.AudioFile".
+// Errors of the audio-file reader and writer, in the platform error object's domain "audio.AudioFile".
 enum class AudioFileError {
     fileNotFound = 1,
     unsupportedFormat = 2,
     readFailed = 3,
+    writeFailed = 4,
 };
 
 inline constexpr const char* audioFileErrorDomain = "audio.AudioFile";
