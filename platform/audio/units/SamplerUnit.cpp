@@ -24,28 +24,27 @@ std::optional<foundation::Error> SamplerUnit::loadSoundBank(const std::string& p
     const int bankMSB = bank < 128 ? melodicBankMSB : percussionBankMSB;
     foundation::Error error;
     source_ = SoundBankSynth::load(path, program, bankMSB, bank % 128, sampleRate_, &error);
-    tuningApplied_ = false;
     if (!source_) return error;
+    source_->setTuning(globalTuning_);
     return std::nullopt;
 }
 
+void SamplerUnit::setGlobalTuning(double cents) {
+    globalTuning_ = cents;
+    if (source_) source_->setTuning(cents);
+}
+
 void SamplerUnit::startNote(int note, int velocity, int) {
-    if (isMidiValue(note))
-        events_.push({NoteEvent::Kind::start, uint8_t(note), uint8_t(std::clamp(velocity, 0, 127))});
+    if (source_ && isMidiValue(note)) source_->startNote(note, std::clamp(velocity, 0, 127));
 }
 
 void SamplerUnit::stopNote(int note, int) {
-    if (isMidiValue(note)) events_.push({NoteEvent::Kind::stop, uint8_t(note), 0});
+    if (source_ && isMidiValue(note)) source_->stopNote(note);
 }
 
 bool SamplerUnit::allocateRenderResources(double sampleRate, int channelCount, int maximumFramesToRender) {
     sampleRate_ = sampleRate;
     scratch_.assign(std::size_t(std::max(maximumFramesToRender, 0)), 0.0f);
-    // Notes sent while nothing rendered belong to no sound any more.
-    NoteEvent stale;
-    while (events_.pop(stale)) {
-    }
-    tuningApplied_ = false;
     if (source_ && !source_->prepare(sampleRate, maximumFramesToRender)) source_.reset();
     allocated_.store(true, std::memory_order_release);
     return true;
@@ -60,20 +59,6 @@ void SamplerUnit::render(const RenderBuffers& buffers) {
     for (int c = 0; c < buffers.channelCount; ++c)
         std::fill_n(buffers.channels[c], buffers.frameCount, 0.0f);
     if (!source_ || buffers.channelCount == 0 || frames <= 0) return;
-
-    const double tuning = globalTuning_.load(std::memory_order_relaxed);
-    if (!tuningApplied_ || tuning != appliedTuning_) {
-        source_->setTuning(tuning);
-        appliedTuning_ = tuning;
-        tuningApplied_ = true;
-    }
-    NoteEvent event;
-    while (events_.pop(event)) {
-        if (event.kind == NoteEvent::Kind::start)
-            source_->startNote(event.note, event.velocity);
-        else
-            source_->stopNote(event.note);
-    }
 
     float* left = buffers.channels[0];
     float* right = buffers.channelCount > 1 ? buffers.channels[1] : scratch_.data();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "audio/AudioNode.h"
-#include "audio/units/NoteEventQueue.h"
 #include "audio/units/SamplerUnitSource.h"
 
 #include "foundation/Error.h"
@@ -14,12 +13,12 @@
 
 namespace audio {
 
-// A multi-timbral-free sampler node: one sf2/dls program or one exs instrument, played by
+// A sampler node: one sf2/dls program or one exs instrument, played by
 // note number on channel 0, with a global tuning in cents.
 //
 // Loading runs on the control thread before the unit is attached to an engine (each load
-// makes a new unit). Notes and tuning may be sent from the control thread at any time; they
-// reach the sound at the next render call.
+// makes a new unit). Notes and tuning come from the control thread at any time and reach
+// the sound at the next render call.
 class SamplerUnit final : public AudioNode {
 public:
     // Rate assumed until an engine allocates render resources.
@@ -37,8 +36,8 @@ public:
     void stopNote(int note, int channel = 0);
 
     // Global tuning of every note, in cents.
-    void setGlobalTuning(double cents) { globalTuning_.store(cents, std::memory_order_relaxed); }
-    double globalTuning() const { return globalTuning_.load(std::memory_order_relaxed); }
+    void setGlobalTuning(double cents);
+    double globalTuning() const { return globalTuning_; }
 
     // Whether an instrument has been loaded successfully.
     bool isLoaded() const { return source_ != nullptr; }
@@ -51,10 +50,7 @@ public:
 private:
     std::unique_ptr<SamplerUnitSource> source_;
     double sampleRate_ = defaultSampleRate;
-    NoteEventQueue events_;
-    std::atomic<double> globalTuning_{0.0};
-    double appliedTuning_ = 0.0;
-    bool tuningApplied_ = false;
+    double globalTuning_ = 0.0;
     std::vector<float> scratch_;
     std::atomic<bool> allocated_{false};
 };

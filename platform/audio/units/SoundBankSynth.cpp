@@ -2,6 +2,7 @@
 
 #include <fluidsynth.h>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -110,25 +111,45 @@ void SoundBankSynth::close() {
 }
 
 bool SoundBankSynth::prepare(double sampleRate, int) {
+    // Notes sent while nothing rendered belong to no sound any more.
+    NoteEvent stale;
+    while (events_.pop(stale)) {
+    }
+    tuningApplied_ = false;
     if (synth_ && sampleRate == sampleRate_) return true;
     // FluidSynth takes its rate at creation: a new rate needs a new synthesiser.
     return !open(sampleRate);
 }
 
 void SoundBankSynth::startNote(int note, int velocity) {
-    if (synth_) fluid_synth_noteon(synth_, 0, note, velocity);
+    events_.push({NoteEvent::Kind::start, uint8_t(note), uint8_t(velocity)});
 }
 
 void SoundBankSynth::stopNote(int note) {
-    if (synth_) fluid_synth_noteoff(synth_, 0, note);
+    events_.push({NoteEvent::Kind::stop, uint8_t(note), 0});
 }
 
 void SoundBankSynth::setTuning(double cents) {
-    if (!synth_) return;
-    // Whole semitones and the remaining cents, each within its generator's usual range.
-    const double semitones = std::trunc(cents / 100.0);
-    fluid_synth_set_gen(synth_, 0, GEN_COARSETUNE, float(semitones));
-    fluid_synth_set_gen(synth_, 0, GEN_FINETUNE, float(cents - semitones * 100.0));
+    tuning_.store(cents, std::memory_order_relaxed);
+}
+
+void SoundBankSynth::applyPending() {
+    const double cents = tuning_.load(std::memory_order_relaxed);
+    if (!tuningApplied_ || cents != appliedTuning_) {
+        // Whole semitones and the remaining cents, each within its generator's usual range.
+        const double semitones = std::trunc(cents / 100.0);
+        fluid_synth_set_gen(synth_, 0, GEN_COARSETUNE, float(semitones));
+        fluid_synth_set_gen(synth_, 0, GEN_FINETUNE, float(cents - semitones * 100.0));
+        appliedTuning_ = cents;
+        tuningApplied_ = true;
+    }
+    NoteEvent event;
+    while (events_.pop(event)) {
+        if (event.kind == NoteEvent::Kind::start)
+            fluid_synth_noteon(synth_, 0, event.note, event.velocity);
+        else
+            fluid_synth_noteoff(synth_, 0, event.note);
+    }
 }
 
 void SoundBankSynth::render(float* left, float* right, int frameCount) {
@@ -137,6 +158,7 @@ void SoundBankSynth::render(float* left, float* right, int frameCount) {
         std::fill(right, right + frameCount, 0.0f);
         return;
     }
+    applyPending();
     fluid_synth_write_float(synth_, frameCount, left, 0, 1, right, 0, 1);
 }
 
