@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Sound/Engine/WaveTable.h"
+
+#include <cstdint>
+
+namespace tessaly {
+
+// A low-frequency oscillator over a wave table, stepped once per chunk.
+class WaveTableOscillator {
+public:
+    void init(int32_t tableSize, double rate, float frequency);
+    void setFrequency(float frequency) { phaseIncrement = static_cast<float>(frequency / sampleRate); }
+    // The value at the current phase; then the phase advances one step.
+    float getSample();
+
+    double sampleRate = 44100.0;
+    float phase = 0.0f;
+    float phaseIncrement = 0.0f;
+    WaveTable table;
+};
+
+} // namespace tessaly
