@@ -1,5 +1,6 @@
 #include "audio/units/SamplerUnit.h"
 
+#include "audio/units/ExsSampler.h"
 #include "audio/units/SoundBankSynth.h"
 
 #include <algorithm>
@@ -25,13 +26,29 @@ std::optional<foundation::Error> SamplerUnit::loadSoundBank(const std::string& p
     foundation::Error error;
     source_ = SoundBankSynth::load(path, program, bankMSB, bank % 128, sampleRate_, &error);
     if (!source_) return error;
-    source_->setTuning(globalTuning_);
-    return std::nullopt;
+    return loaded();
+}
+
+std::optional<foundation::Error> SamplerUnit::loadInstrumentFile(const std::string& path,
+                                                                 const std::string& documentsPath) {
+    foundation::Error error;
+    source_ = ExsSampler::load(path, documentsPath, &error);
+    if (!source_) return error;
+    return loaded();
 }
 
 void SamplerUnit::setGlobalTuning(double cents) {
     globalTuning_ = cents;
     if (source_) source_->setTuning(cents);
+}
+
+std::optional<foundation::Error> SamplerUnit::loaded() {
+    if (renderResourcesAllocated() && !source_->prepare(sampleRate_, maximumFrames_)) {
+        source_.reset();
+        return foundation::Error{"SamplerUnit", 1, {}, "The instrument cannot play at this sample rate."};
+    }
+    source_->setTuning(globalTuning_);
+    return std::nullopt;
 }
 
 void SamplerUnit::startNote(int note, int velocity, int) {
@@ -44,6 +61,7 @@ void SamplerUnit::stopNote(int note, int) {
 
 bool SamplerUnit::allocateRenderResources(double sampleRate, int channelCount, int maximumFramesToRender) {
     sampleRate_ = sampleRate;
+    maximumFrames_ = maximumFramesToRender;
     scratch_.assign(std::size_t(std::max(maximumFramesToRender, 0)), 0.0f);
     if (source_ && !source_->prepare(sampleRate, maximumFramesToRender)) source_.reset();
     allocated_.store(true, std::memory_order_release);

@@ -31,6 +31,11 @@ public:
     // (MSB 121, LSB bank mod 128); 128 and up select the percussion bank (MSB 120).
     std::optional<foundation::Error> loadSoundBank(const std::string& path, int program, int bank);
 
+    // Loads an exs instrument onto the project's sample-playback engine; its samples are
+    // looked up as locateExsSample does, with prepared copies below documentsPath.
+    std::optional<foundation::Error> loadInstrumentFile(const std::string& path,
+                                                        const std::string& documentsPath = {});
+
     // velocity 0-127; channel is always 0 here and is accepted for the callers' symmetry.
     void startNote(int note, int velocity, int channel = 0);
     void stopNote(int note, int channel = 0);
@@ -48,8 +53,12 @@ public:
     bool renderResourcesAllocated() const override { return allocated_.load(std::memory_order_acquire); }
 
 private:
+    // Brings a newly loaded source to the current format and tuning.
+    std::optional<foundation::Error> loaded();
+
     std::unique_ptr<SamplerUnitSource> source_;
     double sampleRate_ = defaultSampleRate;
+    int maximumFrames_ = 4096;
     double globalTuning_ = 0.0;
     std::vector<float> scratch_;
     std::atomic<bool> allocated_{false};
