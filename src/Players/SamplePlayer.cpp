@@ -28,27 +28,6 @@ std::shared_ptr<TSSampler> makeNode(double releaseDuration) {
         /*isLegato*/ false, /*keyTracking*/ 1.0, /*filterEnvelopeVelocityScaling*/ 0.0);
 }
 
-// Opens the folder's files nearest to note 60 first and queues one add per file. Each add
-// goes only into the node it was made for, and only while the player still holds that node.
-void loadFiles(const std::string& directory, std::weak_ptr<SamplePlayer> player,
-               std::weak_ptr<TSSampler> node) {
-    for (const std::string& path : audioFiles(directory, true)) {
-        const auto note = noteNumber(std::filesystem::path(path).stem().string());
-        if (!note || *note < 0 || *note > 127) continue;
-        if (node.expired()) return;
-        auto file = audio::AudioFile::open(path);
-        if (!file) continue;
-        const TSSampleDescriptor descriptor = SamplePlayer::sampleDescriptor(*note);
-        serialQueue().async([player, node, descriptor, file] {
-            const auto owner = player.lock();
-            const auto target = node.lock();
-            if (!owner || !target || owner->sampler() != target) return;
-            target->loadSampleFile(descriptor, file);
-            target->buildSimpleKeyMap();
-        });
-    }
-}
-
 } // namespace
 
 const std::shared_ptr<SamplePlayer>& SamplePlayer::shared() {
@@ -77,11 +56,42 @@ std::shared_ptr<audio::AudioNode> SamplePlayer::loadInstrument(std::shared_ptr<I
     // The release time is read now: a new release time takes effect through a new load.
     auto node = makeNode(releaseSeconds(Settings::releaseDuration()));
     setSampler(node);
+    // The files are opened nearest to note 60 first, and one add per file is queued. Each add
+    // carries the node it was made for, so a later load never receives this folder's samples.
     foundation::DispatchQueue::global().async(
-        [directory = instrument_->directory, player = weak_from_this(), weakNode = std::weak_ptr(node)] {
-            loadFiles(directory, player, weakNode);
+        [directory = instrument_->directory, weakPlayer = weak_from_this(), weakNode = std::weak_ptr(node)] {
+            for (const std::string& path : audioFiles(directory, true)) {
+                const auto note = noteNumber(std::filesystem::path(path).stem().string());
+                if (!note || *note < 0 || *note > 127) continue;
+                if (weakNode.expired()) return;
+                auto file = audio::AudioFile::open(path);
+                if (!file) continue;
+                serialQueue().async([weakPlayer, weakNode, note = *note, path, file] {
+                    const auto player = weakPlayer.lock();
+                    const auto target = weakNode.lock();
+                    if (player && target) player->add(target, note, path, file);
+                });
+            }
         });
     return node;
+}
+
+void SamplePlayer::add(const std::shared_ptr<TSSampler>& node, int noteNumber, const std::string& path,
+                       const std::shared_ptr<audio::AudioFile>& file) {
+    SampleAddedObserver observer;
+    {
+        std::lock_guard lock(samplerMutex_);
+        if (sampler_ != node) return;
+        observer = sampleAdded_;
+    }
+    node->loadSampleFile(sampleDescriptor(noteNumber), file);
+    node->buildSimpleKeyMap();
+    if (observer) observer(noteNumber, path);
+}
+
+void SamplePlayer::setSampleAddedObserver(SampleAddedObserver observer) {
+    std::lock_guard lock(samplerMutex_);
+    sampleAdded_ = std::move(observer);
 }
 
 std::shared_ptr<TSSampler> SamplePlayer::sampler() const {

@@ -3,8 +3,14 @@
 #include "Players/Player.h"
 #include "Sound/Engine/TSSampleDescriptor.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
+
+namespace audio {
+class AudioFile;
+}
 
 namespace tessaly {
 
@@ -33,14 +39,23 @@ public:
     // The descriptor a sample file of that note is added with.
     static TSSampleDescriptor sampleDescriptor(int noteNumber);
 
+    // Told, on the serial queue, of every sample file added to the current node (with the
+    // key map rebuilt): the progress of a load for its diagnostics and measurements.
+    using SampleAddedObserver = std::function<void(int noteNumber, const std::string& path)>;
+    void setSampleAddedObserver(SampleAddedObserver observer);
+
 private:
     void setSampler(std::shared_ptr<TSSampler> node);
+    // Adds one opened file to node, when the player still holds that node (serial queue).
+    void add(const std::shared_ptr<TSSampler>& node, int noteNumber, const std::string& path,
+             const std::shared_ptr<audio::AudioFile>& file);
     // The note sent to the node for a pressed note, or -1 outside 0-127.
     int transposedNote(int note) const;
 
     std::shared_ptr<Instrument> instrument_;
     mutable std::mutex samplerMutex_;
     std::shared_ptr<TSSampler> sampler_;
+    SampleAddedObserver sampleAdded_;
     double transpose_ = 0.0;
 };
 
