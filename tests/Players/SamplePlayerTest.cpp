@@ -117,7 +117,7 @@ TEST_F(SamplePlayerTest, AddsNeverReachAnotherLoadsNode) {
     ASSERT_TRUE(waitForAdds(1));
     std::atomic<bool> drained = false;
     serialQueue().async([&] { drained = true; });
-    ASSERT_TRUE(waitFor([&] { return drained; }));
+    ASSERT_TRUE(waitFor([&] { return drained.load(); }));
     EXPECT_EQ(added(), std::vector<int>{72});
     // Note 60 of the second instrument comes from its 72, an octave down, not from the first's 300 Hz.
     EXPECT_NEAR(pitch_measure::cents(pressed(*secondNode, 60), noteFrequency(60)), 0.0, 4.0);
