@@ -35,19 +35,16 @@ function(tessaly_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  # An empty LABELS value would be dropped and shift every property after it, so labels are
-  # added only when there are some.
-  set(properties "")
-  if(ARG_LABELS)
-    set(properties PROPERTIES LABELS "${ARG_LABELS}")
-  endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${properties})
-  # gtest_discover_tests splits a list-valued property into separate arguments, so the
-  # environment is set by a script of our own that runs after the discovered tests are loaded.
-  set(environment_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
-  file(WRITE ${environment_script}
-    "foreach(test IN LISTS ${name}_TESTS)\n"
-    "  set_tests_properties(\"\${test}\" PROPERTIES ENVIRONMENT \"TESSALY_BUNDLE=${TESSALY_RESOURCES_DIR};SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen\")\n"
-    "endforeach()\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_script})
+  # A list-valued property does not survive gtest_discover_tests' PROPERTIES (the environment's
+  # separators split it, an empty label list shifts the pairs): both are set on the discovered
+  # tests by a file of our own that ctest reads after the discovered list.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_LIST ${name}_TESTS)
+  set(properties_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+  file(WRITE ${properties_file}
+    "if(${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES\n"
+    "    ENVIRONMENT \"TESSALY_BUNDLE=${TESSALY_RESOURCES_DIR};SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen\"\n"
+    "    LABELS \"${ARG_LABELS}\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_file})
 endfunction()
