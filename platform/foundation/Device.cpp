@@ -39,7 +39,7 @@ UserInterfaceIdiom Device::idiom() {
 }
 
 std::string Device::machineIdentifier() {
-    if (const char* value = std::getenv("TESSALY_MACHINE")) return value;
+    if (const char* value = std::getenv("TESSALY_MACHINE"); value && *value) return value;
     utsname info{};
     if (::uname(&info) != 0) return "";
     return info.machine;
