@@ -1,6 +1,7 @@
 #include "audio/io/AudioSession.h"
 
 #include "audio/io/AudioSettings.h"
+#include "audio/io/SystemOutputVolume.h"
 
 #include <cmath>
 
@@ -43,6 +44,10 @@ double AudioSession::ioBufferDuration() const {
 
 double AudioSession::sampleRate() const {
     return AudioSettings::sampleRate();
+}
+
+double AudioSession::outputVolume() const {
+    return SystemOutputVolume::read().value_or(1.0);
 }
 
 bool AudioSession::setPrefersNoInterruptionsFromSystemAlerts(bool prefers, foundation::Error*) {

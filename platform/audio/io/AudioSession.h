@@ -34,9 +34,9 @@ public:
     double ioBufferDuration() const;
     double sampleRate() const;
 
-    // Desktop sound servers give an application no reading of the system volume;
-    // the session reports full volume.
-    double outputVolume() const { return 1.0; }
+    // The system's output volume, 0-1 (0 when muted); full volume when the system
+    // has no mixer to read.
+    double outputVolume() const;
 
     bool setPrefersNoInterruptionsFromSystemAlerts(bool prefers, foundation::Error* error = nullptr);
     bool prefersNoInterruptionsFromSystemAlerts() const { return prefersNoInterruptions_; }

@@ -138,6 +138,8 @@ TEST_F(SharedEngine, SessionReportsTheBufferAndRateInEffect) {
     EXPECT_TRUE(session.setPrefersNoInterruptionsFromSystemAlerts(true));
     EXPECT_EQ(session.categoryOptions(), AudioSession::mixWithOthers);
     EXPECT_TRUE(session.isActive());
+    EXPECT_GE(session.outputVolume(), 0.0);
+    EXPECT_LE(session.outputVolume(), 1.0);
 }
 
 } // namespace
