@@ -26,8 +26,8 @@ constexpr double sampleRate = 44100;
 constexpr int velocity = 100;
 constexpr int lowestNote = 21;
 constexpr int highestNote = 108;
-// Headroom left above the loudest note.
-constexpr float targetPeak = 0.89f;
+// The loudest note peaks at -6 dBFS, leaving room for chords.
+constexpr float targetPeak = 0.5f;
 constexpr double shortSampleSeconds = 1.0;
 
 struct Options {

@@ -93,12 +93,12 @@ TEST(GeneratedPiano, EveryThirdKeyIsSampledCleanly) {
         float peak = 0;
         for (std::size_t i = 0; i < wav.left.size(); ++i)
             peak = std::max({peak, std::fabs(wav.left[i]), std::fabs(wav.right[i])});
-        EXPECT_LT(peak, 0.95f) << note;
-        EXPECT_GT(peak, 0.3f) << note;
+        EXPECT_LE(peak, 0.51f) << note;
+        EXPECT_GT(peak, 0.15f) << note;
         loudest = std::max(loudest, peak);
         EXPECT_LT(std::fabs(wav.left.back()) + std::fabs(wav.right.back()), 1e-3f) << note << " ends faded";
     }
-    EXPECT_NEAR(loudest, 0.89f, 0.01f);
+    EXPECT_NEAR(loudest, 0.5f, 0.01f);
 }
 
 TEST(GeneratedPiano, SamplesSoundAtTheirNotesPitch) {
