@@ -183,3 +183,18 @@ TEST_F(SamplerTest, BrokenBankAlertsAndLeavesASilentRunningEngine) {
     sampler.playNote(60, 1.0);
     EXPECT_EQ(pitch_measure::rms(driver->render(4096)[0]), 0.0);
 }
+
+TEST_F(SamplerTest, LoadStartsTheSoundDevice) {
+    // The real output device, on SDL's dummy driver in tests.
+    audio::EngineManager::reset();
+    sound_bank_fixture::writeSf2(home + "/sine.sf2", 0);
+    Sampler& sampler = Sampler::shared();
+    sampler.loadInstrument(instrument_fixtures::bankInstrument(home + "/sine.sf2", InstrumentType::sf2));
+    advance(0.2);
+    EXPECT_TRUE(audio::EngineManager::isRunning());
+    sampler.playNote(69, 0.9);
+    const auto unit = SoundFontPlayer::shared()->sampler();
+    EXPECT_TRUE(waitFor([&] { return unit->renderResourcesAllocated(); }));
+    sampler.stopEngine();
+    EXPECT_FALSE(audio::EngineManager::isRunning());
+}

@@ -81,8 +81,8 @@ TEST(ExsFolderRewrite, RefusesWhatItCannotRewriteAndLeavesTheBytes) {
     };
     File shortSample;
     shortSample.samples[0].contentSize = 300;
-    auto truncated = File{}.bytes();
-    truncated.resize(truncated.size() - 10);
+    const auto whole = File{}.bytes();
+    const std::vector<uint8_t> truncated(whole.begin(), whole.end() - 10);
     for (Case c : {Case{"folder of 256 bytes", File{}.bytes(), std::string(256, 'f')},
                    Case{"not an exs file", std::vector<uint8_t>(500, 'E'), prepared},
                    Case{"truncated file", truncated, prepared},
