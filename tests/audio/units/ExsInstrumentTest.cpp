@@ -1,4 +1,5 @@
 #include "audio/units/ExsInstrument.h"
+#include "audio/units/ExsFolderRewrite.h"
 
 #include "ExsFixture.h"
 
@@ -188,4 +189,37 @@ TEST(ExsInstrument, MissingFileFailsWithAnError) {
     foundation::Error error;
     EXPECT_FALSE(ExsInstrument::read("/nonexistent/instrument.exs", &error));
     EXPECT_NE(error.localizedDescription.find("/nonexistent/instrument.exs"), std::string::npos);
+}
+
+TEST(ExsInstrument, DamagedBytesAndEveryTruncationAreHandled) {
+    File f;
+    f.parameters = {{7, -6}, {85, 40}};
+    f.unknowns = {{0x0B, 12}};
+    const auto good = f.bytes();
+    // Every shortened file, and every byte set to values that upset sizes, counts and
+    // indexes: each parses or fails cleanly, and the rewrite either works in place or
+    // leaves the bytes alone. The sanitizers catch any read or write outside the bytes.
+    for (std::size_t length = 0; length < good.size(); ++length) {
+        std::vector<uint8_t> bytes(good.begin(), good.begin() + std::ptrdiff_t(length));
+        ExsInstrument::parse(bytes);
+        const auto before = bytes;
+        if (audio::rewriteExsSampleFolders(bytes, "FixedPath/Sounds/T/FixedPathSamples")) {
+            EXPECT_EQ(bytes, before);
+        }
+    }
+    for (std::size_t at = 0; at < good.size(); ++at) {
+        for (const uint8_t value : {uint8_t(0x00), uint8_t(0x7F), uint8_t(0x80), uint8_t(0xFF)}) {
+            auto bytes = good;
+            bytes[at] = value;
+            if (const auto instrument = ExsInstrument::parse(bytes)) {
+                for (const auto& zone : instrument->zones) {
+                    EXPECT_LT(zone.sampleIndex, int(instrument->samples.size()));
+                    EXPECT_LT(zone.groupIndex, int(instrument->groups.size()));
+                }
+            }
+            const std::size_t size = bytes.size();
+            audio::rewriteExsSampleFolders(bytes, "FixedPath/Sounds/T/FixedPathSamples");
+            EXPECT_EQ(bytes.size(), size);
+        }
+    }
 }

@@ -167,3 +167,20 @@ TEST_F(ExsSamplerTest, UnplayableInstrumentsFailWithADescription) {
         EXPECT_FALSE(unit.isLoaded());
     }
 }
+
+TEST_F(ExsSamplerTest, PointsOutsideTheSampleAreClamped) {
+    struct Case {
+        uint32_t start, end, loopStart, loopEnd;
+    };
+    for (const Case& c :
+         {Case{100000, 5, 0, 999999}, Case{0, 999999, 50000, 10}, Case{44099, 0, 1, 2}, Case{10, 20, 0, 0}}) {
+        File f = sineInstrument();
+        f.zones[0].start = c.start;
+        f.zones[0].end = c.end;
+        f.zones[0].loop = true;
+        f.zones[0].loopStart = c.loopStart;
+        f.zones[0].loopEnd = c.loopEnd;
+        const auto played = play(save(f), 69);
+        EXPECT_TRUE(std::isfinite(played.level)) << c.start << " " << c.end;
+    }
+}
