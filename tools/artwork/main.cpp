@@ -1,0 +1,47 @@
+// Draws every named image of the application into <output>/<name>.png at twice its point size and
+// lists the point sizes in <output>/Assets.txt.
+#include "Asset.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+using tessaly::artwork::Asset;
+using tessaly::artwork::Canvas;
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT_DIR\n", argv[0]);
+        return 2;
+    }
+    const std::filesystem::path out = argv[1];
+    std::error_code error;
+    std::filesystem::create_directories(out, error);
+    if (error) {
+        std::fprintf(stderr, "cannot create %s: %s\n", out.c_str(), error.message().c_str());
+        return 1;
+    }
+
+    std::vector<Asset> assets = tessaly::artwork::keyAssets();
+    for (auto* more : {tessaly::artwork::controlAssets, tessaly::artwork::screenAssets})
+        for (Asset& asset : more()) assets.push_back(std::move(asset));
+
+    // The list is written last, so its presence means every image is there.
+    std::string index = "# name width height (points; each PNG holds " + std::to_string(Canvas::pixelScale) +
+                        " pixels per point)\n";
+    for (const Asset& asset : assets) {
+        Canvas canvas(asset.width, asset.height);
+        asset.draw(canvas);
+        const std::filesystem::path file = out / (asset.name + ".png");
+        if (!canvas.writePng(file)) {
+            std::fprintf(stderr, "cannot write %s\n", file.c_str());
+            return 1;
+        }
+        char line[256];
+        std::snprintf(line, sizeof line, "%s %g %g\n", asset.name.c_str(), asset.width, asset.height);
+        index += line;
+    }
+    std::ofstream(out / "Assets.txt") << index;
+    return 0;
+}
