@@ -16,10 +16,12 @@ void boxBlur(std::vector<float>& data, int width, int height, int radius, bool h
     std::vector<float> line(length);
     for (int l = 0; l < lines; ++l) {
         float* base = data.data() + (horizontal ? l * width : l);
-        for (int i = 0; i < length; ++i) line[i] = base[i * step];
+        for (int i = 0; i < length; ++i)
+            line[i] = base[i * step];
         const float norm = 1.0f / float(2 * radius + 1);
         float sum = 0;
-        for (int i = -radius; i <= radius; ++i) sum += line[std::clamp(i, 0, length - 1)];
+        for (int i = -radius; i <= radius; ++i)
+            sum += line[std::clamp(i, 0, length - 1)];
         for (int i = 0; i < length; ++i) {
             base[i * step] = sum * norm;
             sum += line[std::min(i + radius + 1, length - 1)] - line[std::max(i - radius, 0)];
@@ -45,11 +47,16 @@ Canvas::~Canvas() {
 
 void Canvas::shadow(const std::function<void(cairo_t*)>& shape, double radius, double dx, double dy, double r,
                     double g, double b, double a) {
-    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, pixelWidth_, pixelHeight_);
+    // The mask reaches beyond the canvas by three radii, so that shapes lying partly outside still
+    // blur into it as they would on a larger picture.
+    const int pad = int(std::ceil(3 * radius * pixelScale)) + 1;
+    const int width = pixelWidth_ + 2 * pad, height = pixelHeight_ + 2 * pad;
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
     cairo_t* mc = cairo_create(mask);
+    cairo_translate(mc, pad, pad);
     cairo_matrix_t matrix;
     cairo_get_matrix(cr_, &matrix);
-    cairo_set_matrix(mc, &matrix);
+    cairo_transform(mc, &matrix);
     cairo_translate(mc, dx, dy);
     shape(mc);
     cairo_set_source_rgba(mc, 0, 0, 0, 1);
@@ -60,24 +67,25 @@ void Canvas::shadow(const std::function<void(cairo_t*)>& shape, double radius, d
     // Three box passes each way come close to a gaussian of the given radius.
     const int stride = cairo_image_surface_get_stride(mask);
     unsigned char* bytes = cairo_image_surface_get_data(mask);
-    std::vector<float> values(size_t(pixelWidth_) * pixelHeight_);
-    for (int y = 0; y < pixelHeight_; ++y)
-        for (int x = 0; x < pixelWidth_; ++x) values[size_t(y) * pixelWidth_ + x] = bytes[y * stride + x];
+    std::vector<float> values(size_t(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            values[size_t(y) * width + x] = bytes[y * stride + x];
     const int box = std::max(1, int(std::lround(radius * pixelScale / 1.7)));
     for (int pass = 0; pass < 3; ++pass) {
-        boxBlur(values, pixelWidth_, pixelHeight_, box, true);
-        boxBlur(values, pixelWidth_, pixelHeight_, box, false);
+        boxBlur(values, width, height, box, true);
+        boxBlur(values, width, height, box, false);
     }
-    for (int y = 0; y < pixelHeight_; ++y)
-        for (int x = 0; x < pixelWidth_; ++x)
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
             bytes[y * stride + x] =
-                (unsigned char)std::clamp(std::lround(values[size_t(y) * pixelWidth_ + x]), 0L, 255L);
+                (unsigned char)std::clamp(std::lround(values[size_t(y) * width + x]), 0L, 255L);
     cairo_surface_mark_dirty(mask);
 
     cairo_save(cr_);
     cairo_identity_matrix(cr_);
     cairo_set_source_rgba(cr_, r, g, b, a);
-    cairo_mask_surface(cr_, mask, 0, 0);
+    cairo_mask_surface(cr_, mask, -pad, -pad);
     cairo_restore(cr_);
     cairo_surface_destroy(mask);
 }

@@ -10,7 +10,9 @@ namespace {
 
 constexpr double pink[3] = {1.0, 45 / 255.0, 85 / 255.0};
 
-void setPink(cairo_t* cr, double alpha = 1) { cairo_set_source_rgba(cr, pink[0], pink[1], pink[2], alpha); }
+void setPink(cairo_t* cr, double alpha = 1) {
+    cairo_set_source_rgba(cr, pink[0], pink[1], pink[2], alpha);
+}
 
 void strokeRound(cairo_t* cr, double width) {
     cairo_set_line_width(cr, width);
@@ -190,7 +192,8 @@ void sustainPedal(Canvas& canvas) {
         cairo_close_path(m);
     };
     // Mount the pedal hangs from.
-    canvas.shadow([&](cairo_t* m) { roundedRect(m, c - 15, -6, 30, H * 0.22 + 6, 5); }, 2, 0, 1.5, 0, 0, 0, 0.4);
+    canvas.shadow([&](cairo_t* m) { roundedRect(m, c - 15, -6, 30, H * 0.22 + 6, 5); }, 2, 0, 1.5, 0, 0, 0,
+                  0.4);
     roundedRect(cr, c - 15, -6, 30, H * 0.22 + 6, 5);
     cairo_pattern_t* mount = cairo_pattern_create_linear(c - 15, 0, c + 15, 0);
     cairo_pattern_add_color_stop_rgb(mount, 0, 0.10, 0.10, 0.10);

@@ -32,9 +32,15 @@ struct KeySize {
 constexpr KeySize keySizes[] = {{"_very_small", 140}, {"_small", 350}, {"", 560}};
 
 // A row is about 3.2 white-key widths high and black keys take 0.57 of it.
-double whiteWidthFor(double top) { return std::round(top / (0.57 * 3.2)); }
-double bottomHeightFor(double top) { return std::round(top * 43.0 / 57.0); }
-double blackWidthFor(double top) { return std::round(whiteWidthFor(top) * blackUnits / whiteUnits); }
+double whiteWidthFor(double top) {
+    return std::round(top / (0.57 * 3.2));
+}
+double bottomHeightFor(double top) {
+    return std::round(top * 43.0 / 57.0);
+}
+double blackWidthFor(double top) {
+    return std::round(whiteWidthFor(top) * blackUnits / whiteUnits);
+}
 
 // The black keys that overlap a white key, as spans in the white key's own units.
 std::vector<std::pair<double, double>> blackNeighbours(int pitchClass) {
@@ -62,7 +68,7 @@ void fillWith(cairo_t* cr, cairo_pattern_t* p) {
 void drawWhiteKey(Canvas& canvas, int pitchClass, bool pressed, double W, double H, double top) {
     cairo_t* cr = canvas.cr();
     const double u = W / whiteUnits;
-    const double gap = 0.45 * u;   // dark seam on each side
+    const double gap = 0.45 * u;    // dark seam on each side
     const double margin = 0.35 * u; // below the front edge
     const double radius = 1.3 * u;
     const double bodyX = gap, bodyW = W - 2 * gap, bodyH = H - margin;
@@ -93,7 +99,9 @@ void drawWhiteKey(Canvas& canvas, int pitchClass, bool pressed, double W, double
     const double shade = pressed ? 0.7 : 0.55;
     for (auto [left, right] : blackNeighbours(pitchClass)) {
         canvas.shadow(
-            [&](cairo_t* c) { roundedRect(c, left * u, -2 * u, (right - left) * u, top + 2 * u, 0, 0.8 * u); },
+            [&](cairo_t* c) {
+                roundedRect(c, left * u, -2 * u, (right - left) * u, top + 2 * u, 0, 0.8 * u);
+            },
             1.5 * u, 0.2 * u, 1.4 * u, 0.1, 0.08, 0.05, shade);
     }
 
@@ -123,7 +131,7 @@ void drawWhiteKey(Canvas& canvas, int pitchClass, bool pressed, double W, double
 void drawBlackKey(Canvas& canvas, bool pressed, double W, double H) {
     cairo_t* cr = canvas.cr();
     const double u = W / blackUnits;
-    const double side = 1.5 * u;                  // bevel width on each side
+    const double side = 1.5 * u;                    // bevel width on each side
     const double front = (pressed ? 1.2 : 3.6) * u; // sloped front face
     const double radius = 0.9 * u;
 
@@ -136,7 +144,8 @@ void drawBlackKey(Canvas& canvas, bool pressed, double W, double H) {
     const double k = pressed ? 0.5 : 1.0; // everything darker once pushed down
     auto polygon = [&](std::initializer_list<std::pair<double, double>> points) {
         cairo_new_path(cr);
-        for (auto [x, y] : points) cairo_line_to(cr, x, y);
+        for (auto [x, y] : points)
+            cairo_line_to(cr, x, y);
         cairo_close_path(cr);
     };
 

@@ -95,16 +95,17 @@ void curls(Canvas& canvas) {
         double x, y, size, turn;
         bool clockwise;
     };
-    const Curl curlsList[] = {{150, 250, 58, 0.3, true},  {70, 290, 36, 2.2, false}, {168, 120, 40, 4.0, false},
-                              {60, 175, 28, 1.1, true},  {120, 40, 24, 5.2, true},   {40, 70, 18, 3.0, false},
+    const Curl curlsList[] = {{150, 250, 58, 0.3, true},  {70, 290, 36, 2.2, false},
+                              {168, 120, 40, 4.0, false}, {60, 175, 28, 1.1, true},
+                              {120, 40, 24, 5.2, true},   {40, 70, 18, 3.0, false},
                               {190, 320, 22, 1.7, false}};
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     for (const Curl& curl : curlsList) {
         cairo_new_path(cr);
         const int steps = 240;
         for (int i = 0; i <= steps; ++i) {
-            const double t = double(i) / steps;       // 0 at the centre, 1 at the tail
-            const double angle = t * 3.2 * M_PI;      // a little over one and a half turns
+            const double t = double(i) / steps;  // 0 at the centre, 1 at the tail
+            const double angle = t * 3.2 * M_PI; // a little over one and a half turns
             const double radius = curl.size * std::pow(t, 1.6);
             const double a = curl.turn + (curl.clockwise ? angle : -angle);
             cairo_line_to(cr, curl.x + radius * std::cos(a), curl.y + radius * std::sin(a));
@@ -123,14 +124,14 @@ void instrumentShadow(Canvas& canvas) {
     cairo_surface_flush(target);
     unsigned char* data = cairo_image_surface_get_data(target);
     const int stride = cairo_image_surface_get_stride(target);
-    const double inset = 40, radius = 22, strength = 0.26;
-    const double x0 = inset + radius, y0 = inset + radius;
-    const double x1 = canvas.width() - inset - radius, y1 = canvas.height() - inset - radius;
+    // Distance from the middle square makes the fall-off round at the corners by itself.
+    const double inset = 40, strength = 0.26;
+    const double x0 = inset, y0 = inset, x1 = canvas.width() - inset, y1 = canvas.height() - inset;
     for (int py = 0; py < h; ++py)
         for (int px = 0; px < w; ++px) {
             const double x = (px + 0.5) / s, y = (py + 0.5) / s;
             const double dx = std::max({x0 - x, 0.0, x - x1}), dy = std::max({y0 - y, 0.0, y - y1});
-            const double outside = std::max(0.0, std::hypot(dx, dy) - radius);
+            const double outside = std::hypot(dx, dy);
             const double t = std::clamp(1 - outside / (inset - 2), 0.0, 1.0);
             const double alpha = strength * t * t * t;
             auto* pixel = reinterpret_cast<uint32_t*>(data + py * stride) + px;

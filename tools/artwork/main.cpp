@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
 
     std::vector<Asset> assets = tessaly::artwork::keyAssets();
     for (auto* more : {tessaly::artwork::controlAssets, tessaly::artwork::screenAssets})
-        for (Asset& asset : more()) assets.push_back(std::move(asset));
+        for (Asset& asset : more())
+            assets.push_back(std::move(asset));
 
     // The list is written last, so its presence means every image is there.
     std::string index = "# name width height (points; each PNG holds " + std::to_string(Canvas::pixelScale) +
