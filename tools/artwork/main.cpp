@@ -1,5 +1,5 @@
-// Draws every named image of the application into <output>/<name>.png at twice its point size and
-// lists the point sizes in <output>/Assets.txt.
+// Draws every named image of the application into <output>/<name>@2x.png (two pixels per point, as
+// the image loader reads that suffix) and lists the point sizes in <output>/Assets.txt.
 #include "Asset.h"
 
 #include <cstdio>
@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
     for (const Asset& asset : assets) {
         Canvas canvas(asset.width, asset.height);
         asset.draw(canvas);
-        const std::filesystem::path file = out / (asset.name + ".png");
+        const std::filesystem::path file =
+            out / (asset.name + "@" + std::to_string(Canvas::pixelScale) + "x.png");
         if (!canvas.writePng(file)) {
             std::fprintf(stderr, "cannot write %s\n", file.c_str());
             return 1;

@@ -1,5 +1,7 @@
 // Checks the images drawn at build time: every name the application loads is there, with sizes the
 // key views and screens can use, and the looks differ where the player must see a difference.
+#include "ui/Image.h"
+
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -24,7 +26,7 @@ struct Rgba {
 class Png {
 public:
     explicit Png(const std::string& name)
-        : surface_(cairo_image_surface_create_from_png((assetsDir() + "/" + name + ".png").c_str()),
+        : surface_(cairo_image_surface_create_from_png((assetsDir() + "/" + name + "@2x.png").c_str()),
                    cairo_surface_destroy) {}
     bool ok() const { return cairo_surface_status(surface_.get()) == CAIRO_STATUS_SUCCESS; }
     int width() const { return cairo_image_surface_get_width(surface_.get()); }
@@ -115,6 +117,17 @@ TEST(ArtworkTest, EveryNamedImageExistsAtTwoPixelsPerListedPoint) {
         EXPECT_GT(png.height(), 0);
         EXPECT_EQ(png.width(), 2 * sizes.at(name).first);
         EXPECT_EQ(png.height(), 2 * sizes.at(name).second);
+    }
+}
+
+TEST(ArtworkTest, TheImageLoaderSeesTheListedPointSizes) {
+    const auto sizes = listedSizes();
+    for (const std::string& name : allNames()) {
+        SCOPED_TRACE(name);
+        auto image = ui::Image::named(name);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->size().width, sizes.at(name).first);
+        EXPECT_EQ(image->size().height, sizes.at(name).second);
     }
 }
 
