@@ -2,6 +2,9 @@
 // the image loader reads that suffix) and lists the point sizes in <output>/Assets.txt.
 #include "Asset.h"
 
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -45,5 +48,8 @@ int main(int argc, char** argv) {
         index += line;
     }
     std::ofstream(out / "Assets.txt") << index;
+    // Drop the font caches the logo's text filled, so leak checkers see a clean exit.
+    cairo_debug_reset_static_data();
+    FcFini();
     return 0;
 }
