@@ -44,6 +44,7 @@ public:
 
     void draw(GraphicsContext& context, const Rect& rect) override;
     bool hasCustomDrawing() const override { return image_ != nullptr; }
+    Rect contentExtent() const override { return imageRect(); }
 
 private:
     std::shared_ptr<Image> image_;

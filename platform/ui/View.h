@@ -117,6 +117,8 @@ public:
     virtual void draw(GraphicsContext& context, const Rect& rect);
     // Views that override `draw` say so, so that plain views cost nothing to render.
     virtual bool hasCustomDrawing() const { return false; }
+    // The part of the bounds coordinates that `draw` paints (it may reach beyond the bounds).
+    virtual Rect contentExtent() const { return bounds_; }
 
     // Coordinates.
     Point convertPoint(Point p, const View* to) const;
