@@ -81,12 +81,14 @@ TEST_P(AudioFileReading, ReadsRateChannelsLengthAndEachChannelsSignal) {
     else
         EXPECT_EQ(file->frameCount(), frameCount);
 
+    const int64_t openedFrames = file->frameCount();
     auto channels = file->readChannels(&error);
     ASSERT_TRUE(channels.has_value()) << error.localizedDescription;
     ASSERT_EQ(int(channels->size()), c.channelCount);
     for (int ch = 0; ch < c.channelCount; ++ch) {
         const auto& samples = (*channels)[ch];
-        ASSERT_EQ(int64_t(samples.size()), file->frameCount());
+        // The length known at opening is the length read, also where the header only estimates it.
+        ASSERT_EQ(int64_t(samples.size()), openedFrames);
         // The middle of the file, away from encoder fades and padding.
         size_t begin = samples.size() / 4, end = samples.size() * 3 / 4;
         double tolerance = c.lossy ? 0.1 : 0.01;
@@ -115,6 +117,7 @@ std::vector<FileCase> fileCases() {
         {"Au16", "au", SF_FORMAT_AU | SF_FORMAT_PCM_16, "", false},
         {"Snd32", "snd", SF_FORMAT_AU | SF_FORMAT_PCM_32, "", false},
         {"Mp3", "mp3", 0, "-c:a libmp3lame -b:a 192k", true},
+        {"Mp3WithoutLengthHeader", "mp3", 0, "-c:a libmp3lame -b:a 192k -write_xing 0", true},
         {"M4a", "m4a", 0, "-c:a aac -b:a 192k", true},
         {"Mp4", "mp4", 0, "-c:a aac -b:a 192k", true},
         {"Adts", "aac", 0, "-c:a aac -b:a 192k -f adts", true},
