@@ -136,6 +136,25 @@ std::vector<FileCase> fileCases() {
 INSTANTIATE_TEST_SUITE_P(Formats, AudioFileReading, ::testing::ValuesIn(fileCases()),
                          [](const auto& info) { return info.param.name; });
 
+// A colon in a file name is part of the name, not a protocol prefix for the decoder.
+TEST(AudioFileNames, CompressedFileWithAColonInItsName) {
+    TemporaryFolder folder;
+    auto source = folder.file("source.wav");
+    writeWithSndFile(source, SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+                     testing::makeTestSignal(1, frameCount, sampleRate));
+    auto path = folder.file("take:1.m4a");
+    encodeWithFfmpeg(source, path, "-c:a aac");
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    // Relative, so that nothing before the colon looks like a folder.
+    auto workingFolder = std::filesystem::current_path();
+    std::filesystem::current_path(folder.file(""));
+    foundation::Error error;
+    auto file = AudioFile::open("take:1.m4a", &error);
+    std::filesystem::current_path(workingFolder);
+    ASSERT_NE(file, nullptr) << error.localizedDescription;
+    EXPECT_EQ(file->channelCount(), 1);
+}
+
 struct BrokenCase {
     std::string name;
     std::string fileName;
