@@ -1,0 +1,46 @@
+#include "foundation/Device.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <sys/utsname.h>
+
+namespace foundation {
+
+namespace {
+
+std::mutex mutex;
+ScreenSize reportedSize{1024, 768};
+
+} // namespace
+
+ScreenSize Device::screenSize() {
+    if (const char* value = std::getenv("TESSALY_SCREEN_SIZE")) {
+        double width = 0, height = 0;
+        char end = 0;
+        if (std::sscanf(value, "%lfx%lf%c", &width, &height, &end) == 2 && width > 0 && height > 0)
+            return {width, height};
+    }
+    std::lock_guard lock(mutex);
+    return reportedSize;
+}
+
+void Device::setScreenSize(ScreenSize size) {
+    std::lock_guard lock(mutex);
+    reportedSize = size;
+}
+
+UserInterfaceIdiom Device::idiom() {
+    const char* value = std::getenv("TESSALY_IDIOM");
+    if (value && std::string(value) == "phone") return UserInterfaceIdiom::phone;
+    return UserInterfaceIdiom::pad;
+}
+
+std::string Device::machineIdentifier() {
+    if (const char* value = std::getenv("TESSALY_MACHINE")) return value;
+    utsname info{};
+    if (::uname(&info) != 0) return "";
+    return info.machine;
+}
+
+} // namespace foundation
