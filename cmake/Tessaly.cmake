@@ -11,6 +11,9 @@ if(TESSALY_SANITIZE)
   add_compile_options(-fsanitize=${TESSALY_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${TESSALY_SANITIZE})
   add_compile_definitions(TESSALY_SANITIZED=1)
+  # Sanitizer instrumentation defeats GCC's flow analysis and makes this warning fire
+  # inside the standard library (std::regex); the plain build keeps it as an error.
+  add_compile_options(-Wno-maybe-uninitialized)
 endif()
 
 # Imported targets for the system libraries the platform layer stands on. Only
