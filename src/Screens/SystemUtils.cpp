@@ -41,7 +41,7 @@ void delay(double seconds, foundation::DispatchQueue& queue, std::function<void(
     queue.asyncAfter(seconds, std::move(work));
 }
 
-const std::string& documentsPath() {
+std::string documentsPath() {
     std::lock_guard lock(documentsMutex);
     if (!keptDocumentsPath) keptDocumentsPath = foundation::documentsDirectory();
     return *keptDocumentsPath;
