@@ -1,5 +1,6 @@
 #include "foundation/Device.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -18,7 +19,8 @@ ScreenSize Device::screenSize() {
     if (const char* value = std::getenv("TESSALY_SCREEN_SIZE")) {
         double width = 0, height = 0;
         char end = 0;
-        if (std::sscanf(value, "%lfx%lf%c", &width, &height, &end) == 2 && width > 0 && height > 0)
+        if (std::sscanf(value, "%lfx%lf%c", &width, &height, &end) == 2 && std::isfinite(width) &&
+            std::isfinite(height) && width > 0 && height > 0)
             return {width, height};
     }
     std::lock_guard lock(mutex);
@@ -37,7 +39,7 @@ UserInterfaceIdiom Device::idiom() {
 }
 
 std::string Device::machineIdentifier() {
-    if (const char* value = std::getenv("TESSALY_MACHINE")) return value;
+    if (const char* value = std::getenv("TESSALY_MACHINE"); value && *value) return value;
     utsname info{};
     if (::uname(&info) != 0) return "";
     return info.machine;

@@ -25,15 +25,12 @@ bool isSetupChange(int type) {
     }
 }
 
-// alsa-lib reports problems through a handler that prints to stderr; a machine without MIDI
-// is normal here, not worth a message.
-void quietErrorHandler(const char*, int, const char*, int, const char*, ...) {}
-
 } // namespace
 
 AlsaMIDIService::AlsaMIDIService() {
+    // A machine without a sequencer is normal here; checking first keeps alsa-lib from
+    // printing an error about it.
     if (::access("/dev/snd/seq", R_OK | W_OK) != 0) return;
-    snd_lib_error_set_handler(quietErrorHandler);
     if (snd_seq_open(&seq_, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK) < 0) {
         seq_ = nullptr;
         return;

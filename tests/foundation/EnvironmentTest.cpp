@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "TemporaryDirectory.h"
+#include "foundation/AlertSink.h"
 #include "foundation/Bundle.h"
 #include "foundation/Device.h"
 #include "foundation/Directories.h"
 #include "foundation/FileManager.h"
+#include "foundation/Log.h"
 
 using namespace foundation;
 
@@ -63,4 +65,26 @@ TEST(DeviceTest, EnvironmentOverridesTheScreenIdiomAndMachine) {
     Device::setScreenSize({1280, 800});
     EXPECT_EQ(Device::screenSize(), (ScreenSize{1280, 800}));
     Device::setScreenSize({1024, 768});
+}
+
+TEST(DeviceTest, DesktopDefaultsToThePadIdiom) {
+    ScopedEnvironment idiom("TESSALY_IDIOM", "");
+    EXPECT_EQ(Device::idiom(), UserInterfaceIdiom::pad);
+    ScopedEnvironment machine("TESSALY_MACHINE", "");
+    EXPECT_FALSE(Device::machineIdentifier().empty()) << "the machine field of uname";
+}
+
+TEST(AlertSinkTest, AlertsGoToThePresenterOrElseToTheLog) {
+    std::vector<std::string> logged;
+    setLogSink([&](std::string_view line) { logged.emplace_back(line); });
+    AlertSink::present({"Error loading instrument", "The file is damaged."});
+    EXPECT_EQ(logged, (std::vector<std::string>{"Alert: Error loading instrument: The file is damaged."}));
+
+    std::vector<Alert> presented;
+    AlertSink::setPresenter([&](const Alert& alert) { presented.push_back(alert); });
+    AlertSink::present({"", "OK?"});
+    EXPECT_EQ(presented, (std::vector<Alert>{{"", "OK?"}}));
+    EXPECT_EQ(logged.size(), 1u);
+    AlertSink::setPresenter(nullptr);
+    setLogSink(nullptr);
 }
