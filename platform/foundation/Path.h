@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-// Path strings with the platform's semantics: a trailing "/" never counts as a component,
+// Path strings as the rest of the system expects them: a trailing "/" never counts as a component,
 // and the extension is the text after the last dot of the last component.
 namespace foundation::path {
 

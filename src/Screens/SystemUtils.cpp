@@ -25,6 +25,14 @@ std::optional<std::int64_t> parseInteger(const std::string& text) {
     return value;
 }
 
+// libstdc++ matches by recursion per character unless asked for its breadth-first matcher, and
+// a long enough text would then overflow the stack.
+#ifdef __GLIBCXX__
+constexpr auto regexFlags = std::regex::ECMAScript | std::regex_constants::__polynomial;
+#else
+constexpr auto regexFlags = std::regex::ECMAScript;
+#endif
+
 void removeAll(std::string& text, std::string_view word) {
     for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at))
         text.erase(at, word.size());
@@ -41,7 +49,7 @@ void delay(double seconds, foundation::DispatchQueue& queue, std::function<void(
     queue.asyncAfter(seconds, std::move(work));
 }
 
-const std::string& documentsPath() {
+std::string documentsPath() {
     std::lock_guard lock(documentsMutex);
     if (!keptDocumentsPath) keptDocumentsPath = foundation::documentsDirectory();
     return *keptDocumentsPath;
@@ -58,7 +66,7 @@ std::shared_ptr<const std::regex> cachedRegularExpression(const std::string& pat
     std::lock_guard lock(mutex);
     if (auto it = cache.find(pattern); it != cache.end()) return it->second;
     try {
-        auto compiled = std::make_shared<const std::regex>(pattern);
+        auto compiled = std::make_shared<const std::regex>(pattern, regexFlags);
         cache.emplace(pattern, compiled);
         return compiled;
     } catch (const std::regex_error&) {

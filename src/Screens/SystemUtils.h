@@ -20,7 +20,7 @@ foundation::DispatchQueue& serialQueue();
 void delay(double seconds, foundation::DispatchQueue& queue, std::function<void()> work);
 
 // The user's Documents folder, looked up on first use and kept for the process.
-const std::string& documentsPath();
+std::string documentsPath();
 // Forgets the kept Documents folder so the next use looks it up again; for tests.
 void resetDocumentsPath();
 

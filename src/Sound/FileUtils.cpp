@@ -17,7 +17,7 @@ std::string lowercased(std::string text) {
 }
 } // namespace
 
-const std::string& FileUtils::documentsDirectory() {
+std::string FileUtils::documentsDirectory() {
     return documentsPath();
 }
 

@@ -12,7 +12,7 @@ public:
     FileUtils() = delete;
 
     // The user's Documents folder, looked up on first use and kept.
-    static const std::string& documentsDirectory();
+    static std::string documentsDirectory();
     // Full paths of every entry at any depth below the folder (folders too) whose extension
     // equals `extension` without regard to case. Folder symlinks are not entered.
     static std::vector<std::string> files(const std::string& folder, const std::string& extension);

@@ -50,7 +50,7 @@ TEST_F(UserDefaultsTest, StoredValuesSurviveReloading) {
     EXPECT_TRUE(logged.empty());
 }
 
-TEST_F(UserDefaultsTest, TypedReadsCoerceLikeThePlatform) {
+TEST_F(UserDefaultsTest, TypedReadsCoerceBetweenKinds) {
     struct Case {
         Json stored;
         bool asBool;

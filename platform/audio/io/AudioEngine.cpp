@@ -2,6 +2,7 @@
 
 #include "audio/io/DenormalGuard.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace audio {

@@ -46,9 +46,14 @@ public:
         // Decoder chatter on stderr is no use to the user; failures come back as errors.
         static const bool quiet = (av_log_set_level(AV_LOG_QUIET), true);
         (void)quiet;
+        // Only the local file itself: a name with a colon is no protocol, and a playlist
+        // inside the file must not make the decoder fetch anything.
+        AVDictionary* options = nullptr;
+        av_dict_set(&options, "protocol_whitelist", "file", 0);
         AVFormatContext* raw = nullptr;
-        if (int result = avformat_open_input(&raw, path.c_str(), nullptr, nullptr); result < 0)
-            return fail(reason, describe(result));
+        int opened = avformat_open_input(&raw, ("file:" + path).c_str(), nullptr, &options);
+        av_dict_free(&options);
+        if (opened < 0) return fail(reason, describe(opened));
         format_.reset(raw);
         if (int result = avformat_find_stream_info(format_.get(), nullptr); result < 0)
             return fail(reason, describe(result));

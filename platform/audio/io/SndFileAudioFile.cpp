@@ -20,6 +20,22 @@ using SndFileHandle = std::unique_ptr<SNDFILE, SndFileCloser>;
 constexpr sf_count_t chunkFrames = 4096;
 constexpr sf_count_t maximumReservedFrames = sf_count_t{1} << 24;
 
+// MPEG and Ogg streams without a length in their headers only have an estimate.
+bool lengthIsEstimated(int format) {
+    int major = format & SF_FORMAT_TYPEMASK;
+    return major == SF_FORMAT_MPEG || major == SF_FORMAT_OGG;
+}
+
+bool countFrames(SNDFILE* file, int channelCount, sf_count_t* frames) {
+    std::vector<float> scratch(static_cast<size_t>(chunkFrames) * channelCount);
+    sf_count_t total = 0;
+    for (sf_count_t read; (read = sf_readf_float(file, scratch.data(), chunkFrames)) > 0;)
+        total += read;
+    if (sf_error(file) != SF_ERR_NO_ERROR) return false;
+    *frames = total;
+    return true;
+}
+
 } // namespace
 
 SndFileAudioFile::SndFileAudioFile(std::string path, double sampleRate, int64_t frameCount, int channelCount)
@@ -36,8 +52,13 @@ std::shared_ptr<SndFileAudioFile> SndFileAudioFile::open(const std::string& path
         if (reason) *reason = "The file declares no channels, no sample rate or a negative length.";
         return nullptr;
     }
+    sf_count_t frames = info.frames;
+    if (lengthIsEstimated(info.format) && !countFrames(file.get(), info.channels, &frames)) {
+        if (reason) *reason = sf_strerror(file.get());
+        return nullptr;
+    }
     return std::shared_ptr<SndFileAudioFile>(
-        new SndFileAudioFile(path, info.samplerate, info.frames, info.channels));
+        new SndFileAudioFile(path, info.samplerate, frames, info.channels));
 }
 
 std::optional<std::vector<std::vector<float>>> SndFileAudioFile::readChannels(foundation::Error* error) {
@@ -69,6 +90,9 @@ std::optional<std::vector<std::vector<float>>> SndFileAudioFile::readChannels(fo
                     channel.push_back(interleaved[i * channelCount_ + c]);
             }
         }
+        // The length stated when the file was opened holds, even if the file changed since.
+        for (auto& channel : channels)
+            channel.resize(static_cast<size_t>(frameCount_), 0.0f);
     } catch (const std::bad_alloc&) {
         reportAudioFileError(error, AudioFileError::readFailed, path_, "The file is too large to be read.");
         return std::nullopt;
@@ -77,7 +101,6 @@ std::optional<std::vector<std::vector<float>>> SndFileAudioFile::readChannels(fo
         reportAudioFileError(error, AudioFileError::readFailed, path_, sf_strerror(file.get()));
         return std::nullopt;
     }
-    frameCount_ = static_cast<int64_t>(channels[0].size());
     return channels;
 }
 

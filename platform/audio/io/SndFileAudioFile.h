@@ -23,8 +23,8 @@ private:
     SndFileAudioFile(std::string path, double sampleRate, int64_t frameCount, int channelCount);
 
     std::string path_;
-    double sampleRate_;
-    int64_t frameCount_;
+    const double sampleRate_;
+    const int64_t frameCount_;
     int channelCount_;
 };
 

@@ -81,12 +81,14 @@ TEST_P(AudioFileReading, ReadsRateChannelsLengthAndEachChannelsSignal) {
     else
         EXPECT_EQ(file->frameCount(), frameCount);
 
+    const int64_t openedFrames = file->frameCount();
     auto channels = file->readChannels(&error);
     ASSERT_TRUE(channels.has_value()) << error.localizedDescription;
     ASSERT_EQ(int(channels->size()), c.channelCount);
     for (int ch = 0; ch < c.channelCount; ++ch) {
         const auto& samples = (*channels)[ch];
-        ASSERT_EQ(int64_t(samples.size()), file->frameCount());
+        // The length known at opening is the length read, also where the header only estimates it.
+        ASSERT_EQ(int64_t(samples.size()), openedFrames);
         // The middle of the file, away from encoder fades and padding.
         size_t begin = samples.size() / 4, end = samples.size() * 3 / 4;
         double tolerance = c.lossy ? 0.1 : 0.01;
@@ -115,6 +117,7 @@ std::vector<FileCase> fileCases() {
         {"Au16", "au", SF_FORMAT_AU | SF_FORMAT_PCM_16, "", false},
         {"Snd32", "snd", SF_FORMAT_AU | SF_FORMAT_PCM_32, "", false},
         {"Mp3", "mp3", 0, "-c:a libmp3lame -b:a 192k", true},
+        {"Mp3WithoutLengthHeader", "mp3", 0, "-c:a libmp3lame -b:a 192k -write_xing 0", true},
         {"M4a", "m4a", 0, "-c:a aac -b:a 192k", true},
         {"Mp4", "mp4", 0, "-c:a aac -b:a 192k", true},
         {"Adts", "aac", 0, "-c:a aac -b:a 192k -f adts", true},
@@ -132,6 +135,25 @@ std::vector<FileCase> fileCases() {
 
 INSTANTIATE_TEST_SUITE_P(Formats, AudioFileReading, ::testing::ValuesIn(fileCases()),
                          [](const auto& info) { return info.param.name; });
+
+// A colon in a file name is part of the name, not a protocol prefix for the decoder.
+TEST(AudioFileNames, CompressedFileWithAColonInItsName) {
+    TemporaryFolder folder;
+    auto source = folder.file("source.wav");
+    writeWithSndFile(source, SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+                     testing::makeTestSignal(1, frameCount, sampleRate));
+    auto path = folder.file("take:1.m4a");
+    encodeWithFfmpeg(source, path, "-c:a aac");
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    // Relative, so that nothing before the colon looks like a folder.
+    auto workingFolder = std::filesystem::current_path();
+    std::filesystem::current_path(folder.file(""));
+    foundation::Error error;
+    auto file = AudioFile::open("take:1.m4a", &error);
+    std::filesystem::current_path(workingFolder);
+    ASSERT_NE(file, nullptr) << error.localizedDescription;
+    EXPECT_EQ(file->channelCount(), 1);
+}
 
 struct BrokenCase {
     std::string name;
