@@ -61,6 +61,12 @@ public:
     bool hasStartedVibrato = false;
 
 private:
+    template <bool isMono, bool isFiltered> bool renderFrames(int frameCount, float* leftOutput, float* rightOutput);
+
+    // The pitch deviation of the last chunk and its ratio in single precision.
+    float lastSemitones = 0.0f;
+    float pitchRatio = 1.0f;
+
     void applyGlide(unsigned note, float frequency);
     void restartVibratoIfDue();
     void clearAmplitudeRamp();
