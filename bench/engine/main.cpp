@@ -25,6 +25,7 @@ constexpr double seconds = 10.0;
 constexpr int voices = 64;
 constexpr int firstNote = 30;
 constexpr int rootNote = 60;
+constexpr int repeats = 3;
 
 struct Figures {
     double totalSeconds = 0.0;
@@ -148,8 +149,14 @@ int main() {
         double fluidTotal = 0.0;
         for (const int block : {64, 256}) {
             const std::string suffix = mode + ".block" + std::to_string(block);
-            const auto ours = renderEngine(sample, filter, block);
-            const auto theirs = renderFluidSynth(bank, block);
+            // The best of a few runs, alternating, so that a busy machine disturbs both alike.
+            Figures ours, theirs;
+            for (int run = 0; run < repeats; ++run) {
+                const auto engineRun = renderEngine(sample, filter, block);
+                const auto fluidRun = renderFluidSynth(bank, block);
+                if (run == 0 || engineRun.totalSeconds < ours.totalSeconds) ours = engineRun;
+                if (run == 0 || fluidRun.totalSeconds < theirs.totalSeconds) theirs = fluidRun;
+            }
             engineTotal += ours.totalSeconds;
             fluidTotal += theirs.totalSeconds;
             print("engine.ns_per_voice_frame." + suffix, ours.totalSeconds * 1e9 / voiceFrames, "ns");

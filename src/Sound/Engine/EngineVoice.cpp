@@ -204,7 +204,15 @@ bool EngineVoice::prepToGetSamples(int frameCount, float masterVolume, float pit
     return false;
 }
 
-template <bool isMono, bool isFiltered>
+namespace {
+// Whether two filters would give the same output for the same input.
+bool sameState(const VoiceLowPassFilter& a, const VoiceLowPassFilter& b) {
+    return a.a0 == b.a0 && a.a1 == b.a1 && a.a2 == b.a2 && a.b1 == b.b1 && a.b2 == b.b2 && a.x1 == b.x1 &&
+           a.x2 == b.x2 && a.y1 == b.y1 && a.y2 == b.y2;
+}
+} // namespace
+
+template <bool isMono, bool isFiltered, bool filtersAgree>
 bool EngineVoice::renderFrames(int frameCount, float* leftOutput, float* rightOutput) {
     const KeyedSampleBuffer& buffer = *sampleBuffer;
     // Locals, filters included, not members: the compiler would otherwise
@@ -255,14 +263,15 @@ bool EngineVoice::renderFrames(int frameCount, float* leftOutput, float* rightOu
 
         if constexpr (isFiltered) {
             leftValue = leftLowPass.process(leftValue);
-            rightValue = rightLowPass.process(rightValue);
+            // A mono sample through two filters in the same state: one filter does for both.
+            rightValue = filtersAgree ? leftValue : rightLowPass.process(rightValue);
         }
         leftOutput[frame] += leftValue;
         rightOutput[frame] += rightValue;
     }
     if constexpr (isFiltered) {
         leftFilter = leftLowPass;
-        rightFilter = rightLowPass;
+        rightFilter = filtersAgree ? leftLowPass : rightLowPass;
     }
     ampValue = amplitude;
     ampRampFrames = rampFrames;
@@ -287,11 +296,12 @@ bool EngineVoice::getSamples(int frameCount, float* leftOutput, float* rightOutp
     }
     const bool mono = buffer->channelCount == 1;
     if (isFilterActive) {
-        return mono ? renderFrames<true, true>(frameCount, leftOutput, rightOutput)
-                    : renderFrames<false, true>(frameCount, leftOutput, rightOutput);
+        if (!mono) return renderFrames<false, true, false>(frameCount, leftOutput, rightOutput);
+        return sameState(leftFilter, rightFilter) ? renderFrames<true, true, true>(frameCount, leftOutput, rightOutput)
+                                                  : renderFrames<true, true, false>(frameCount, leftOutput, rightOutput);
     }
-    return mono ? renderFrames<true, false>(frameCount, leftOutput, rightOutput)
-                : renderFrames<false, false>(frameCount, leftOutput, rightOutput);
+    return mono ? renderFrames<true, false, false>(frameCount, leftOutput, rightOutput)
+                : renderFrames<false, false, false>(frameCount, leftOutput, rightOutput);
 }
 
 } // namespace tessaly

@@ -61,7 +61,8 @@ public:
     bool hasStartedVibrato = false;
 
 private:
-    template <bool isMono, bool isFiltered> bool renderFrames(int frameCount, float* leftOutput, float* rightOutput);
+    template <bool isMono, bool isFiltered, bool filtersAgree>
+    bool renderFrames(int frameCount, float* leftOutput, float* rightOutput);
 
     // The pitch deviation of the last chunk and its ratio in single precision.
     float lastSemitones = 0.0f;

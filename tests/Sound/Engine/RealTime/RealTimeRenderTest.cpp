@@ -53,7 +53,7 @@ private:
 };
 
 bool waitFor(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::yield();
@@ -86,7 +86,9 @@ TEST(RealTimeRenderTest, RenderThreadNeitherAllocatesNorLocksDuringASixtyFourVoi
                 sampler->loadRawSampleData(sample.descriptor);
                 sampler->buildSimpleKeyMap();
             }
-            std::this_thread::yield();
+            // A loading queue publishes now and then, not faster than the engine renders.
+            const int blocks = render.blocks();
+            waitFor([&] { return render.blocks() > blocks || !playing.load(); });
         }
     });
 
@@ -95,8 +97,13 @@ TEST(RealTimeRenderTest, RenderThreadNeitherAllocatesNorLocksDuringASixtyFourVoi
     for (; rounds < 40; ++rounds) {
         sampler->set_filterEnable(rounds % 2 == 0);
         sampler->set_rampDuration(0.001 * rounds);
-        for (uint8_t note = 30; note < 94; ++note) sampler->play(note, static_cast<uint8_t>(40 + note));
-        reachedAllVoices = waitFor([&] { return kernel.activeVoiceCount() == 64; }) || reachedAllVoices;
+        // Notes that meet an unloaded key map are dropped: play until all 64 sound.
+        for (int attempt = 0; attempt < 100 && kernel.activeVoiceCount() < 64; ++attempt) {
+            for (uint8_t note = 30; note < 94; ++note) sampler->play(note, static_cast<uint8_t>(40 + note));
+            const int blocks = render.blocks();
+            waitFor([&] { return render.blocks() > blocks + 1; });
+        }
+        reachedAllVoices = reachedAllVoices || kernel.activeVoiceCount() == 64;
         sampler->set_pitchBend(0.25 * (rounds % 5));
         sampler->set_filterCutoff(2.0 + rounds);
         sampler->set_filterResonance(rounds % 3 * 4.0);
