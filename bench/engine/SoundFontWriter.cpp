@@ -18,7 +18,8 @@ public:
         u16(static_cast<uint16_t>(v >> 16));
     }
     void text(const char* s, size_t length) {
-        for (size_t i = 0; i < length; ++i) u8(i < std::strlen(s) ? static_cast<uint8_t>(s[i]) : 0);
+        for (size_t i = 0; i < length; ++i)
+            u8(i < std::strlen(s) ? static_cast<uint8_t>(s[i]) : 0);
     }
     void tag(const char* id) { text(id, 4); }
     void append(const Bytes& other) { data.insert(data.end(), other.data.begin(), other.data.end()); }
@@ -68,8 +69,10 @@ bool writeSoundFont(const std::string& path, const SoundFontSample& sample) {
     Bytes sdta;
     {
         Bytes smpl;
-        for (const int16_t frame : sample.frames) smpl.u16(static_cast<uint16_t>(frame));
-        for (int i = 0; i < 46; ++i) smpl.u16(0);
+        for (const int16_t frame : sample.frames)
+            smpl.u16(static_cast<uint16_t>(frame));
+        for (int i = 0; i < 46; ++i)
+            smpl.u16(0);
         sdta.chunk("smpl", smpl);
     }
 
@@ -99,7 +102,8 @@ bool writeSoundFont(const std::string& path, const SoundFontSample& sample) {
         pbag.u16(0);
         pdta.chunk("pbag", pbag);
         Bytes pmod;
-        for (int i = 0; i < 10; ++i) pmod.u8(0);
+        for (int i = 0; i < 10; ++i)
+            pmod.u8(0);
         pdta.chunk("pmod", pmod);
         Bytes pgen;
         generator(pgen, instrumentGenerator, 0);
@@ -133,7 +137,8 @@ bool writeSoundFont(const std::string& path, const SoundFontSample& sample) {
         ibag.u16(0);
         pdta.chunk("ibag", ibag);
         Bytes imod;
-        for (int i = 0; i < 10; ++i) imod.u8(0);
+        for (int i = 0; i < 10; ++i)
+            imod.u8(0);
         pdta.chunk("imod", imod);
         pdta.chunk("igen", igen);
 
@@ -149,7 +154,8 @@ bool writeSoundFont(const std::string& path, const SoundFontSample& sample) {
         shdr.u16(0);
         shdr.u16(1);
         shdr.text("EOS", 20);
-        for (int i = 0; i < 26; ++i) shdr.u8(0);
+        for (int i = 0; i < 26; ++i)
+            shdr.u8(0);
         pdta.chunk("shdr", shdr);
     }
 

@@ -1,8 +1,8 @@
 // Render cost of the sample-playback engine beside FluidSynth on the same
 // notes and sample data. Prints `name: value unit` lines; never fails on a figure.
 
-#include "SoundFontWriter.h"
 #include "Sound/Engine/TSSampler.h"
+#include "SoundFontWriter.h"
 
 #include <fluidsynth.h>
 
@@ -69,12 +69,13 @@ Figures timeBlocks(int block, const std::function<void(float*, float*, int)>& re
 }
 
 Figures renderEngine(const std::vector<int16_t>& sample, bool filter, int block) {
-    tessaly::TSSampler sampler(1.0, 0.0, 0.0, 5.0, 0.0, 5.0, 4.0, 20.0, 3.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0, false,
-                               filter, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, false, false, false, 1.0,
-                               0.0);
+    tessaly::TSSampler sampler(1.0, 0.0, 0.0, 5.0, 0.0, 5.0, 4.0, 20.0, 3.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0,
+                               false, filter, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, false, false,
+                               false, 1.0, 0.0);
     sampler.allocateRenderResources(sampleRate, 2, block);
     std::vector<float> data(sample.size());
-    for (size_t i = 0; i < sample.size(); ++i) data[i] = sample[i] / 32768.0f;
+    for (size_t i = 0; i < sample.size(); ++i)
+        data[i] = sample[i] / 32768.0f;
     tessaly::SampleDataDescriptor descriptor;
     descriptor.sampleDescriptor.noteNumber = rootNote;
     descriptor.sampleDescriptor.noteFrequency = static_cast<float>(440.0 * std::exp2((rootNote - 69) / 12.0));
@@ -90,7 +91,8 @@ Figures renderEngine(const std::vector<int16_t>& sample, bool filter, int block)
     descriptor.data = data.data();
     sampler.loadRawSampleData(descriptor);
     sampler.buildSimpleKeyMap();
-    for (int note = firstNote; note < firstNote + voices; ++note) sampler.play(static_cast<uint8_t>(note), 100);
+    for (int note = firstNote; note < firstNote + voices; ++note)
+        sampler.play(static_cast<uint8_t>(note), 100);
     return timeBlocks(block, [&sampler](float* left, float* right, int frames) {
         float* channels[2] = {left, right};
         sampler.render({channels, 2, frames});
@@ -108,7 +110,8 @@ Figures renderFluidSynth(const std::string& bank, int block) {
     const int font = fluid_synth_sfload(synth, bank.c_str(), 1);
     fluid_synth_set_interp_method(synth, -1, FLUID_INTERP_LINEAR);
     fluid_synth_program_select(synth, 0, font, 0, 0);
-    for (int note = firstNote; note < firstNote + voices; ++note) fluid_synth_noteon(synth, 0, note, 100);
+    for (int note = firstNote; note < firstNote + voices; ++note)
+        fluid_synth_noteon(synth, 0, note, 100);
     const auto figures = timeBlocks(block, [synth](float* left, float* right, int frames) {
         fluid_synth_write_float(synth, frames, left, 0, 1, right, 0, 1);
     });
@@ -134,7 +137,8 @@ int main() {
     const double voiceFrames = voices * seconds * sampleRate;
     for (const bool filter : {false, true}) {
         const std::string mode = filter ? "filter_on" : "filter_off";
-        bench::SoundFontSample bankSample{sample, static_cast<uint32_t>(sampleRate), rootNote, 4800, 43200, 0, 0};
+        bench::SoundFontSample bankSample{sample, static_cast<uint32_t>(sampleRate), rootNote, 4800, 43200, 0,
+                                          0};
         if (filter) {
             // About four times a mid-range note's pitch, with a little resonance.
             bankSample.filterCutoffCents = 9000;

@@ -131,10 +131,10 @@ void EngineVoice::stop() {
     pitchEnvelope.reset();
 }
 
-bool EngineVoice::prepToGetSamples(int frameCount, float masterVolume, float pitchOffset, float cutoffMultiple,
-                                   float keyTracking, float cutoffEnvelopeStrength,
-                                   float cutoffEnvelopeVelocityScaling, float resonance, float pitchADSRSemitones,
-                                   float voiceLFODepth, float voiceLFOFrequency) {
+bool EngineVoice::prepToGetSamples(int frameCount, float masterVolume, float pitchOffset,
+                                   float cutoffMultiple, float keyTracking, float cutoffEnvelopeStrength,
+                                   float cutoffEnvelopeVelocityScaling, float resonance,
+                                   float pitchADSRSemitones, float voiceLFODepth, float voiceLFOFrequency) {
     if (ampEnvelope.isIdle()) return true;
 
     if (ampEnvelope.isPreStarting()) {
@@ -177,7 +177,8 @@ bool EngineVoice::prepToGetSamples(int frameCount, float masterVolume, float pit
     pitchEnvelopeSemitones = pitchEnvelope.getSample() * pitchADSRSemitones;
     vibratoLFO.setFrequency(voiceLFOFrequency);
     // Without depth the vibrato only keeps its phase moving.
-    vibratoSemitones = voiceLFODepth != 0.0f ? vibratoLFO.getSample() * voiceLFODepth : (vibratoLFO.advance(), 0.0f);
+    vibratoSemitones =
+        voiceLFODepth != 0.0f ? vibratoLFO.getSample() * voiceLFODepth : (vibratoLFO.advance(), 0.0f);
 
     const float semitones = glideSemitones + pitchOffset + pitchEnvelopeSemitones + vibratoSemitones;
     // The exponentials cost more than the rest of the chunk: reuse them while the pitch holds.
@@ -249,10 +250,12 @@ bool EngineVoice::renderFrames(int frameCount, float* leftOutput, float* rightOu
         const double frac = position - static_cast<double>(i);
         const double g = chunkGain * amplitude;
         const bool hasNext = i + 1 < count;
-        float leftValue = static_cast<float>(((1.0 - frac) * left[i] + frac * (hasNext ? left[i + 1] : 0.0f)) * g);
+        float leftValue =
+            static_cast<float>(((1.0 - frac) * left[i] + frac * (hasNext ? left[i + 1] : 0.0f)) * g);
         float rightValue = leftValue;
         if constexpr (!isMono) {
-            rightValue = static_cast<float>(((1.0 - frac) * right[i] + frac * (hasNext ? right[i + 1] : 0.0f)) * g);
+            rightValue =
+                static_cast<float>(((1.0 - frac) * right[i] + frac * (hasNext ? right[i + 1] : 0.0f)) * g);
         }
 
         position += increment;
@@ -297,8 +300,9 @@ bool EngineVoice::getSamples(int frameCount, float* leftOutput, float* rightOutp
     const bool mono = buffer->channelCount == 1;
     if (isFilterActive) {
         if (!mono) return renderFrames<false, true, false>(frameCount, leftOutput, rightOutput);
-        return sameState(leftFilter, rightFilter) ? renderFrames<true, true, true>(frameCount, leftOutput, rightOutput)
-                                                  : renderFrames<true, true, false>(frameCount, leftOutput, rightOutput);
+        return sameState(leftFilter, rightFilter)
+                   ? renderFrames<true, true, true>(frameCount, leftOutput, rightOutput)
+                   : renderFrames<true, true, false>(frameCount, leftOutput, rightOutput);
     }
     return mono ? renderFrames<true, false, false>(frameCount, leftOutput, rightOutput)
                 : renderFrames<false, false, false>(frameCount, leftOutput, rightOutput);

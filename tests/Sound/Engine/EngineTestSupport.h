@@ -12,7 +12,9 @@
 
 namespace tessaly::test {
 
-inline float noteFrequency(int note) { return 440.0f * std::exp2(static_cast<float>(note - 69) / 12.0f); }
+inline float noteFrequency(int note) {
+    return 440.0f * std::exp2(static_cast<float>(note - 69) / 12.0f);
+}
 
 // One channel of a sine at the given frequency.
 inline std::vector<float> sine(double frequency, double sampleRate, int frames, double amplitude = 0.5) {
@@ -29,8 +31,8 @@ struct SineSample {
     std::vector<float> data;
     SampleDataDescriptor descriptor;
 
-    SineSample(int rootNote, double sampleRate, int frames, int minimumVelocity = -1, int maximumVelocity = -1,
-               double amplitude = 0.5)
+    SineSample(int rootNote, double sampleRate, int frames, int minimumVelocity = -1,
+               int maximumVelocity = -1, double amplitude = 0.5)
         : data(sine(noteFrequency(rootNote), sampleRate, frames, amplitude)) {
         descriptor.sampleDescriptor.noteNumber = rootNote;
         descriptor.sampleDescriptor.noteFrequency = noteFrequency(rootNote);
@@ -71,7 +73,8 @@ struct Stereo {
 
 // Renders a core chunk by chunk (16 frames).
 inline Stereo renderCore(TSCoreSampler& core, int frames) {
-    Stereo out{std::vector<float>(static_cast<size_t>(frames)), std::vector<float>(static_cast<size_t>(frames))};
+    Stereo out{std::vector<float>(static_cast<size_t>(frames)),
+               std::vector<float>(static_cast<size_t>(frames))};
     for (int offset = 0; offset < frames; offset += 16) {
         const int count = std::min(16, frames - offset);
         core.render(2, static_cast<unsigned>(count), out.left.data() + offset, out.right.data() + offset);
@@ -81,7 +84,8 @@ inline Stereo renderCore(TSCoreSampler& core, int frames) {
 
 // Renders through any node in blocks.
 inline Stereo renderNode(audio::AudioNode& node, int frames, int block = 512) {
-    Stereo out{std::vector<float>(static_cast<size_t>(frames)), std::vector<float>(static_cast<size_t>(frames))};
+    Stereo out{std::vector<float>(static_cast<size_t>(frames)),
+               std::vector<float>(static_cast<size_t>(frames))};
     for (int offset = 0; offset < frames; offset += block) {
         const int count = std::min(block, frames - offset);
         float* channels[2] = {out.left.data() + offset, out.right.data() + offset};
@@ -92,7 +96,8 @@ inline Stereo renderNode(audio::AudioNode& node, int frames, int block = 512) {
 
 // Renders a kernel directly, as its audio unit would.
 inline Stereo renderKernel(TSSamplerDSP& dsp, int frames, int64_t& sampleTime, int block = 512) {
-    Stereo out{std::vector<float>(static_cast<size_t>(frames)), std::vector<float>(static_cast<size_t>(frames))};
+    Stereo out{std::vector<float>(static_cast<size_t>(frames)),
+               std::vector<float>(static_cast<size_t>(frames))};
     for (int offset = 0; offset < frames; offset += block) {
         const int count = std::min(block, frames - offset);
         float* channels[2] = {out.left.data() + offset, out.right.data() + offset};
@@ -124,15 +129,16 @@ inline double measuredFrequency(const std::vector<float>& signal, double sampleR
 
 inline double peak(const std::vector<float>& signal, size_t from = 0, size_t to = SIZE_MAX) {
     double result = 0.0;
-    for (size_t i = from; i < to && i < signal.size(); ++i) result = std::max(result, std::fabs(double(signal[i])));
+    for (size_t i = from; i < to && i < signal.size(); ++i)
+        result = std::max(result, std::fabs(double(signal[i])));
     return result;
 }
 
 // A node with the instant envelope and neutral settings of a plain sample player.
 inline std::unique_ptr<TSSampler> makeSampler(double releaseDuration = 0.0) {
     return std::make_unique<TSSampler>(1.0, 0.0, 0.0, 5.0, 0.0, 5.0, 4.0, 20.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0,
-                                       releaseDuration, false, false, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0,
-                                       0.0, false, false, false, 1.0, 0.0);
+                                       releaseDuration, false, false, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0,
+                                       0.0, 0.0, false, false, false, 1.0, 0.0);
 }
 
 } // namespace tessaly::test

@@ -1,5 +1,5 @@
-#include "EngineTestSupport.h"
 #include "Sound/Engine/EngineVoice.h"
+#include "EngineTestSupport.h"
 #include "Sound/Engine/VoiceLowPassFilter.h"
 #include "Sound/Engine/WaveTableOscillator.h"
 
@@ -29,14 +29,16 @@ protected:
 
     KeyedSampleBuffer& buffer(int frames, int root = 60, float rate = 44100.0f, float value = 1.0f) {
         sample.init(rate, 1, frames);
-        for (int i = 0; i < frames; ++i) sample.setData(i, value);
+        for (int i = 0; i < frames; ++i)
+            sample.setData(i, value);
         sample.noteNumber = root;
         sample.noteFrequency = noteFrequency(root);
         return sample;
     }
 
     bool prep(float cutoffMultiple = -1.0f) {
-        return voice.prepToGetSamples(16, 1.0f, 0.0f, cutoffMultiple, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 5.0f);
+        return voice.prepToGetSamples(16, 1.0f, 0.0f, cutoffMultiple, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f,
+                                      5.0f);
     }
 
     AmpEnvelopeParameters amp;
@@ -115,7 +117,8 @@ TEST_F(EngineVoiceTest, AmplitudeRampsFromZeroAcrossTheFirstChunk) {
     prep();
     std::vector<float> left(16), right(16);
     voice.getSamples(16, left.data(), right.data());
-    for (int i = 0; i < 16; ++i) EXPECT_NEAR(left[static_cast<size_t>(i)], (i + 1) / 16.0, 1e-6);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(left[static_cast<size_t>(i)], (i + 1) / 16.0, 1e-6);
 }
 
 TEST_F(EngineVoiceTest, ReleaseWithoutLoopThroughReleaseRunsToTheEndPoint) {
@@ -140,7 +143,8 @@ TEST_F(EngineVoiceTest, FilterEnvelopeIsFrozenWhileTheFilterIsOff) {
     filter.attackSteps = 100.0f;
     voice.filterEnvelope.updateParams();
     voice.start(60, &buffer(10000), 44100.0f, noteFrequency(60), 1.0f);
-    for (int i = 0; i < 10; ++i) prep(-1.0f);
+    for (int i = 0; i < 10; ++i)
+        prep(-1.0f);
     EXPECT_FALSE(voice.isFilterActive);
     EXPECT_EQ(voice.filterEnvelope.runner.output, 0.0);
     prep(4.0f);
@@ -180,8 +184,8 @@ struct FilterCase {
 TEST(VoiceLowPassFilterTest, GainAtDCAtCutoffAndAbove) {
     // The resonance is a damping factor: the gain at the cutoff is its inverse.
     const FilterCase cases[] = {
-        {1.0, 0.0, 1.0, 0.001},         {1.0, 1000.0, 1.0, 0.02},       {0.5011872, 1000.0, 1.9953, 0.03},
-        {0.25, 1000.0, 4.0, 0.06},      {2.0, 1000.0, 0.5, 0.01},       {1.0, 4000.0, 0.0625, 0.01},
+        {1.0, 0.0, 1.0, 0.001},    {1.0, 1000.0, 1.0, 0.02}, {0.5011872, 1000.0, 1.9953, 0.03},
+        {0.25, 1000.0, 4.0, 0.06}, {2.0, 1000.0, 0.5, 0.01}, {1.0, 4000.0, 0.0625, 0.01},
     };
     for (const auto& c : cases) {
         VoiceLowPassFilter filter;
@@ -189,7 +193,8 @@ TEST(VoiceLowPassFilterTest, GainAtDCAtCutoffAndAbove) {
         filter.setParameters(1000.0, c.resonance);
         double peakOut = 0.0;
         for (int i = 0; i < 44100; ++i) {
-            const double x = c.frequency == 0.0 ? 0.5 : 0.5 * std::sin(2.0 * M_PI * c.frequency * i / 44100.0);
+            const double x =
+                c.frequency == 0.0 ? 0.5 : 0.5 * std::sin(2.0 * M_PI * c.frequency * i / 44100.0);
             const float y = filter.process(static_cast<float>(x));
             if (i > 22050) peakOut = std::max(peakOut, std::fabs(static_cast<double>(y)));
         }

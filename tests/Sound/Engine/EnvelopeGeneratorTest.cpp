@@ -26,7 +26,8 @@ TEST(EnvelopeSegmentRunnerTest, ExponentialSegmentsReachTheirEndAfterExactlyThei
         {1.0, 0.0, decayCurveOffset, 0.95163798, -0.00034256793},
     };
     for (const auto& c : cases) {
-        EnvelopeSegmentRunner::SegmentTable table{{0, 0, 0, -1}, {c.start, c.end, c.curveOffset, 100}, {7, 7, 0, -1}};
+        EnvelopeSegmentRunner::SegmentTable table{
+            {0, 0, 0, -1}, {c.start, c.end, c.curveOffset, 100}, {7, 7, 0, -1}};
         EnvelopeSegmentRunner runner;
         runner.setSegments(&table, 0);
         runner.startAt(1);
@@ -43,7 +44,8 @@ TEST(EnvelopeSegmentRunnerTest, ExponentialSegmentsReachTheirEndAfterExactlyThei
 }
 
 TEST(EnvelopeSegmentRunnerTest, ZeroLengthEntryReachedByStepTakesItsEndAtOnceAndEndsNextStep) {
-    EnvelopeSegmentRunner::SegmentTable table{{0, 0, 0, -1}, {0, 1, 0, 2}, {1, 0.25, 0, 0}, {0.25, 0.25, 0, -1}};
+    EnvelopeSegmentRunner::SegmentTable table{
+        {0, 0, 0, -1}, {0, 1, 0, 2}, {1, 0.25, 0, 0}, {0.25, 0.25, 0, -1}};
     EnvelopeSegmentRunner runner;
     runner.setSegments(&table, 0);
     runner.startAt(1);
@@ -80,7 +82,8 @@ TEST_F(AmpEnvelopeTest, InstantAttackSitsAtSustainFromTheFirstStep) {
     set(0, 0, 0, 1.0f, 0, 0);
     envelope.start();
     EXPECT_EQ(envelope.currentSegment(), AmpEnvelopeGenerator::sustainSegment);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(envelope.getSample(), 1.0f);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(envelope.getSample(), 1.0f);
 }
 
 TEST_F(AmpEnvelopeTest, HoldOfThreeStepsThenDecay) {
@@ -112,7 +115,8 @@ TEST_F(AmpEnvelopeTest, ZeroReleaseFinishesAtOnce) {
 TEST_F(AmpEnvelopeTest, ReleaseStartsAtTheLevelReachedAndEndsIdle) {
     set(100, 0, 0, 1.0f, 2, 40);
     envelope.start();
-    for (int i = 0; i < 30; ++i) envelope.getSample();
+    for (int i = 0; i < 30; ++i)
+        envelope.getSample();
     const double reached = envelope.runner.output;
     envelope.release();
     EXPECT_EQ(envelope.currentSegment(), AmpEnvelopeGenerator::releaseHoldSegment);
@@ -176,11 +180,13 @@ TEST(ModEnvelopeTest, RunsAttackDecaySustainReleaseToIdle) {
     EXPECT_TRUE(envelope.isIdle());
     envelope.start();
     float value = 0.0f;
-    for (int i = 0; i < 20; ++i) value = envelope.getSample();
+    for (int i = 0; i < 20; ++i)
+        value = envelope.getSample();
     EXPECT_EQ(envelope.currentSegment(), ModEnvelopeGenerator::sustainSegment);
     EXPECT_FLOAT_EQ(value, 0.5f);
     envelope.release();
-    for (int i = 0; i < 6; ++i) value = envelope.getSample();
+    for (int i = 0; i < 6; ++i)
+        value = envelope.getSample();
     EXPECT_TRUE(envelope.isIdle());
     EXPECT_EQ(value, 0.0f);
 }

@@ -1,5 +1,5 @@
-#include "EngineTestSupport.h"
 #include "Sound/Engine/TSCoreSampler.h"
+#include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@ namespace tessaly {
 namespace {
 
 using test::ConstantSample;
-using test::SineSample;
 using test::noteFrequency;
 using test::renderCore;
+using test::SineSample;
 
 int voiceOf(TSCoreSampler& core, int note) {
     for (int i = 0; i < TSCoreSampler::voiceCount; ++i) {
@@ -27,7 +27,8 @@ TEST(TSCoreSamplerTest, RenderedPitchFollowsNoteAndPitchOffset) {
         float pitchOffset;
         double expectedFrequency;
     } cases[] = {
-        {60, 0.0f, 261.6256}, {72, 0.0f, 523.2511}, {48, 0.0f, 130.8128}, {60, 12.0f, 523.2511}, {67, -7.0f, 261.6256},
+        {60, 0.0f, 261.6256},  {72, 0.0f, 523.2511},  {48, 0.0f, 130.8128},
+        {60, 12.0f, 523.2511}, {67, -7.0f, 261.6256},
     };
     for (const auto& c : cases) {
         TSCoreSampler core;
@@ -51,7 +52,8 @@ TEST(TSCoreSamplerTest, NearestRootKeyMapChoosesTheClosestRootInHertz) {
     ASSERT_TRUE(core.loadSampleData(low.descriptor));
     ASSERT_TRUE(core.loadSampleData(high.descriptor));
     core.buildSimpleKeyMap();
-    const std::pair<unsigned, int> cases[] = {{61, 60}, {0, 60}, {59, 60}, {60, 60}, {62, 62}, {63, 62}, {127, 62}};
+    const std::pair<unsigned, int> cases[] = {{61, 60}, {0, 60},  {59, 60}, {60, 60},
+                                              {62, 62}, {63, 62}, {127, 62}};
     for (const auto& [note, root] : cases) {
         const auto* buffer = core.lookupSample(note, 100);
         ASSERT_NE(buffer, nullptr);
@@ -92,7 +94,8 @@ TEST(TSCoreSamplerTest, SixtyFiveNotesSoundAsSixtyFourWithoutStealing) {
     ConstantSample sample(60, 0.01f, 44100);
     ASSERT_TRUE(core.loadSampleData(sample.descriptor));
     core.buildSimpleKeyMap();
-    for (unsigned note = 0; note < 64; ++note) core.playNote(note + 20, 127);
+    for (unsigned note = 0; note < 64; ++note)
+        core.playNote(note + 20, 127);
     const double before = renderCore(core, 64).left[63];
     core.playNote(100, 127);
     const auto after = renderCore(core, 64);
@@ -100,7 +103,8 @@ TEST(TSCoreSamplerTest, SixtyFiveNotesSoundAsSixtyFourWithoutStealing) {
     EXPECT_NEAR(after.left[63], 0.64, 1e-4) << "the 65th note is silent and no held note is cut";
     EXPECT_EQ(core.soundingVoiceCount(), 64);
     EXPECT_EQ(voiceOf(core, 100), -1);
-    for (unsigned note = 0; note < 64; ++note) EXPECT_GE(voiceOf(core, static_cast<int>(note + 20)), 0);
+    for (unsigned note = 0; note < 64; ++note)
+        EXPECT_GE(voiceOf(core, static_cast<int>(note + 20)), 0);
 }
 
 TEST(TSCoreSamplerTest, PlayingASoundingNoteAgainRestartsTheSameVoiceThroughAFade) {
@@ -257,11 +261,16 @@ TEST(TSCoreSamplerTest, RejectsSamplesThatCannotBePlayed) {
         int channels, frames;
         bool hasData;
     } cases[] = {
-        {"root 0", 0.0f, 44100.0f, 1, 100, true},       {"root negative", -5.0f, 44100.0f, 1, 100, true},
-        {"root NaN", nan, 44100.0f, 1, 100, true},      {"rate 0", 261.6f, 0.0f, 1, 100, true},
-        {"rate negative", 261.6f, -1.0f, 1, 100, true}, {"rate NaN", 261.6f, nan, 1, 100, true},
-        {"no frames", 261.6f, 44100.0f, 1, 0, true},    {"no channels", 261.6f, 44100.0f, 0, 100, true},
-        {"no data", 261.6f, 44100.0f, 1, 100, false},   {"too large", 261.6f, 44100.0f, 200, 2000000000, true},
+        {"root 0", 0.0f, 44100.0f, 1, 100, true},
+        {"root negative", -5.0f, 44100.0f, 1, 100, true},
+        {"root NaN", nan, 44100.0f, 1, 100, true},
+        {"rate 0", 261.6f, 0.0f, 1, 100, true},
+        {"rate negative", 261.6f, -1.0f, 1, 100, true},
+        {"rate NaN", 261.6f, nan, 1, 100, true},
+        {"no frames", 261.6f, 44100.0f, 1, 0, true},
+        {"no channels", 261.6f, 44100.0f, 0, 100, true},
+        {"no data", 261.6f, 44100.0f, 1, 100, false},
+        {"too large", 261.6f, 44100.0f, 200, 2000000000, true},
     };
     for (const auto& c : cases) {
         TSCoreSampler core;

@@ -1,6 +1,6 @@
+#include "Sound/Engine/TSSamplerAudioUnit.h"
 #include "EngineTestSupport.h"
 #include "Sound/Engine/TSSampler.h"
-#include "Sound/Engine/TSSamplerAudioUnit.h"
 #include "Sound/Engine/TSSamplerParameters.h"
 #include "audio/ComponentRegistry.h"
 
@@ -13,10 +13,11 @@ std::shared_ptr<TSSamplerAudioUnit> makeUnit() {
     audio::ComponentRegistry::registerSubclass<TSSamplerAudioUnit>(TSSampler::componentDescription(),
                                                                    "Local TSSampler", 0xFFFFFFFFu);
     std::shared_ptr<TSSamplerAudioUnit> unit;
-    audio::ComponentRegistry::instantiate(TSSampler::componentDescription(), 0,
-                                          [&unit](std::shared_ptr<audio::AudioUnitBase> made, const foundation::Error*) {
-                                              unit = std::dynamic_pointer_cast<TSSamplerAudioUnit>(made);
-                                          });
+    audio::ComponentRegistry::instantiate(
+        TSSampler::componentDescription(), 0,
+        [&unit](std::shared_ptr<audio::AudioUnitBase> made, const foundation::Error*) {
+            unit = std::dynamic_pointer_cast<TSSamplerAudioUnit>(made);
+        });
     return unit;
 }
 

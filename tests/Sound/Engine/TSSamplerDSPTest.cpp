@@ -1,5 +1,5 @@
-#include "EngineTestSupport.h"
 #include "Sound/Engine/TSSamplerDSP.h"
+#include "EngineTestSupport.h"
 #include "Sound/Engine/TSSamplerParameters.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,9 @@ protected:
     void SetUp() override { dsp.reset(dspCreate(44100.0, 2)); }
 
     void initialise(double rate = 44100.0) { dsp->init(2, rate); }
-    test::Stereo render(int frames, int block = 512) { return test::renderKernel(*dsp, frames, sampleTime, block); }
+    test::Stereo render(int frames, int block = 512) {
+        return test::renderKernel(*dsp, frames, sampleTime, block);
+    }
 
     std::unique_ptr<TSSamplerDSP> dsp;
     int64_t sampleTime = 0;
@@ -27,7 +29,8 @@ protected:
 
 TEST_F(TSSamplerDSPTest, ResonanceIsSetInDecibelsAndStoredAsALinearFactor) {
     initialise();
-    const std::pair<float, float> cases[] = {{6.0f, 0.5011872f}, {0.0f, 1.0f}, {-20.0f, 10.0f}, {20.0f, 0.1f}};
+    const std::pair<float, float> cases[] = {
+        {6.0f, 0.5011872f}, {0.0f, 1.0f}, {-20.0f, 10.0f}, {20.0f, 0.1f}};
     for (const auto& [decibels, factor] : cases) {
         dsp->setParameter(filterResonanceAddress, decibels, false);
         render(16);
@@ -109,7 +112,8 @@ TEST_F(TSSamplerDSPTest, OutOfRangeAndNaNValuesAndUnknownAddresses) {
     for (const auto& c : cases) {
         dsp->setParameter(c.address, c.value, false);
         render(16);
-        EXPECT_FLOAT_EQ(dsp->getParameter(c.address), c.expected) << "address " << c.address << " value " << c.value;
+        EXPECT_FLOAT_EQ(dsp->getParameter(c.address), c.expected)
+            << "address " << c.address << " value " << c.value;
     }
     dsp->setParameter(33, 7.0f, true);
     dsp->setParameter(1000, 7.0f, true);

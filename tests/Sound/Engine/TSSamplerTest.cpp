@@ -1,5 +1,5 @@
-#include "EngineTestSupport.h"
 #include "Sound/Engine/TSSampler.h"
+#include "EngineTestSupport.h"
 #include "Sound/Engine/TSSamplerParameters.h"
 #include "audio/ComponentRegistry.h"
 
@@ -24,7 +24,9 @@ public:
 
     const std::string& path() const override { return path_; }
     double sampleRate() const override { return rate_; }
-    int64_t frameCount() const override { return channels_.empty() ? 0 : static_cast<int64_t>(channels_[0].size()); }
+    int64_t frameCount() const override {
+        return channels_.empty() ? 0 : static_cast<int64_t>(channels_[0].size());
+    }
     int channelCount() const override { return static_cast<int>(channels_.size()); }
     std::optional<std::vector<std::vector<float>>> readChannels(foundation::Error* error) override {
         if (!readable_) return std::nullopt;
@@ -83,15 +85,15 @@ TEST_F(TSSamplerTest, RegistersTheSamplerComponentUnderItsCodes) {
 }
 
 TEST_F(TSSamplerTest, InitializerPushesItsValuesIntoTheKernelImmediately) {
-    auto custom = std::make_unique<TSSampler>(0.8, 0.5, 0.0, 5.0, 0.0, 5.0, 7.0, 20.0, 6.0, 0.1, 0.0, 0.3, 0.7,
-                                              0.0, 1.5, true, true, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0,
-                                              0.25, false, true, false, 0.5, 0.0);
+    auto custom = std::make_unique<TSSampler>(0.8, 0.5, 0.0, 5.0, 0.0, 5.0, 7.0, 20.0, 6.0, 0.1, 0.0, 0.3,
+                                              0.7, 0.0, 1.5, true, true, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0,
+                                              0.0, 0.0, 0.25, false, true, false, 0.5, 0.0);
     auto& dsp = *custom->internalAU->samplerDSP();
     const std::pair<uint64_t, float> expected[] = {
-        {masterVolumeAddress, 0.8f}, {pitchBendAddress, 0.5f},     {filterCutoffAddress, 7.0f},
+        {masterVolumeAddress, 0.8f},    {pitchBendAddress, 0.5f},      {filterCutoffAddress, 7.0f},
         {filterResonanceAddress, 6.0f}, {attackDurationAddress, 0.1f}, {sustainLevelAddress, 0.7f},
         {releaseDurationAddress, 1.5f}, {filterEnableAddress, 1.0f},   {restartVoiceLFOAddress, 1.0f},
-        {glideRateAddress, 0.25f},   {monophonicAddress, 1.0f},     {keyTrackingAddress, 0.5f},
+        {glideRateAddress, 0.25f},      {monophonicAddress, 1.0f},     {keyTrackingAddress, 0.5f},
     };
     for (const auto& [address, value] : expected) {
         EXPECT_NEAR(dsp.getParameter(address), value, 1e-5) << "address " << address;
@@ -170,7 +172,8 @@ TEST_F(TSSamplerTest, StopLetsTheReleaseRingWhileSilenceCutsAtOnce) {
 TEST_F(TSSamplerTest, LoadsFilesPlanarAndSkipsUnreadableOnes) {
     allocate(44100.0);
     auto stereo = std::make_shared<MemoryAudioFile>(
-        44100.0, std::vector<std::vector<float>>{std::vector<float>(1000, 0.25f), std::vector<float>(1000, -0.5f)});
+        44100.0,
+        std::vector<std::vector<float>>{std::vector<float>(1000, 0.25f), std::vector<float>(1000, -0.5f)});
     sampler->loadSampleFile(rootDescriptor(60), stereo);
     sampler->buildSimpleKeyMap();
     sampler->play(60, 127);
@@ -217,7 +220,8 @@ TEST_F(TSSamplerTest, RendersSilenceForUnsupportedFormatsInsteadOfReadingPastThe
 }
 
 int writeBlock(void* id, void* data, int32_t count) {
-    return std::fwrite(data, 1, static_cast<size_t>(count), static_cast<FILE*>(id)) == static_cast<size_t>(count);
+    return std::fwrite(data, 1, static_cast<size_t>(count), static_cast<FILE*>(id)) ==
+           static_cast<size_t>(count);
 }
 
 TEST_F(TSSamplerTest, LoadsWavPackCompressedSamples) {
@@ -236,7 +240,8 @@ TEST_F(TSSamplerTest, LoadsWavPackCompressedSamples) {
         ASSERT_TRUE(WavpackSetConfiguration64(context, &config, static_cast<int64_t>(sine.size()), nullptr));
         ASSERT_TRUE(WavpackPackInit(context));
         std::vector<int32_t> pcm(sine.size());
-        for (size_t i = 0; i < sine.size(); ++i) pcm[i] = static_cast<int32_t>(std::lround(sine[i] * 32767.0f));
+        for (size_t i = 0; i < sine.size(); ++i)
+            pcm[i] = static_cast<int32_t>(std::lround(sine[i] * 32767.0f));
         ASSERT_TRUE(WavpackPackSamples(context, pcm.data(), static_cast<uint32_t>(pcm.size())));
         ASSERT_TRUE(WavpackFlushSamples(context));
         WavpackCloseFile(context);

@@ -12,7 +12,8 @@ namespace {
 class RecordingKernel : public DSPKernel {
 public:
     void process(uint32_t frameCount, int32_t bufferOffset) override {
-        for (uint32_t i = 0; i < frameCount; ++i) outputBuffers_[0][bufferOffset + i] += 1.0f;
+        for (uint32_t i = 0; i < frameCount; ++i)
+            outputBuffers_[0][bufferOffset + i] += 1.0f;
         times.push_back(now_);
     }
     void setParameter(uint64_t address, float value, bool immediate) override {
@@ -43,7 +44,8 @@ protected:
     DSPKernel* initDSP(double, int) override { return nullptr; }
 };
 
-const ComponentDescription testDescription{musicDeviceComponentType, fourCharCode("Test"), fourCharCode("Tsly"), 0, 0};
+const ComponentDescription testDescription{musicDeviceComponentType, fourCharCode("Test"),
+                                           fourCharCode("Tsly"), 0, 0};
 
 TEST(FourCharCodeTest, FirstCharacterInTheHighestByte) {
     EXPECT_EQ(fourCharCode("aumu"), 0x61756D75u);
@@ -54,28 +56,32 @@ TEST(FourCharCodeTest, FirstCharacterInTheHighestByte) {
 TEST(ComponentRegistryTest, InstantiatesRegisteredClassesAndReportsMissingOnes) {
     ComponentRegistry::registerSubclass<TestUnit>(testDescription, "Test Unit", 3);
     std::shared_ptr<AudioUnitBase> unit;
-    ComponentRegistry::instantiate(testDescription, 0, [&](std::shared_ptr<AudioUnitBase> made, const foundation::Error* error) {
-        unit = made;
-        EXPECT_EQ(error, nullptr);
-    });
+    ComponentRegistry::instantiate(testDescription, 0,
+                                   [&](std::shared_ptr<AudioUnitBase> made, const foundation::Error* error) {
+                                       unit = made;
+                                       EXPECT_EQ(error, nullptr);
+                                   });
     ASSERT_NE(unit, nullptr);
     EXPECT_NE(unit->dsp(), nullptr);
     EXPECT_EQ(unit->componentDescription(), testDescription);
     EXPECT_EQ(ComponentRegistry::registration(testDescription)->name, "Test Unit");
 
-    const ComponentDescription unknown{musicDeviceComponentType, fourCharCode("None"), fourCharCode("Tsly"), 0, 0};
+    const ComponentDescription unknown{musicDeviceComponentType, fourCharCode("None"), fourCharCode("Tsly"),
+                                       0, 0};
     bool failed = false;
-    ComponentRegistry::instantiate(unknown, 0, [&](std::shared_ptr<AudioUnitBase> made, const foundation::Error* error) {
-        failed = made == nullptr && error != nullptr && error->code != 0;
-    });
+    ComponentRegistry::instantiate(unknown, 0,
+                                   [&](std::shared_ptr<AudioUnitBase> made, const foundation::Error* error) {
+                                       failed = made == nullptr && error != nullptr && error->code != 0;
+                                   });
     EXPECT_TRUE(failed);
 
     ComponentRegistry::registerSubclass<NoKernelUnit>(unknown, "Broken", 1);
-    ComponentRegistry::instantiate(unknown, 0, [&](std::shared_ptr<AudioUnitBase> made, const foundation::Error* error) {
-        EXPECT_EQ(made, nullptr);
-        ASSERT_NE(error, nullptr);
-        EXPECT_FALSE(error->localizedDescription.empty());
-    });
+    ComponentRegistry::instantiate(unknown, 0,
+                                   [&](std::shared_ptr<AudioUnitBase> made, const foundation::Error* error) {
+                                       EXPECT_EQ(made, nullptr);
+                                       ASSERT_NE(error, nullptr);
+                                       EXPECT_FALSE(error->localizedDescription.empty());
+                                   });
 }
 
 TEST(AudioUnitBaseTest, TreeWritesAndReadsGoThroughTheKernel) {

@@ -11,9 +11,11 @@ namespace {
 TEST(SingleProducerQueueTest, KeepsOrderAndRefusesWhenFull) {
     SingleProducerQueue<int, 4> queue;
     EXPECT_TRUE(queue.empty());
-    for (int i = 0; i < 4; ++i) EXPECT_TRUE(queue.push(i));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(queue.push(i));
     EXPECT_FALSE(queue.push(99));
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(queue.pop(), i);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(queue.pop(), i);
     EXPECT_FALSE(queue.pop());
     EXPECT_TRUE(queue.push(5));
     EXPECT_EQ(queue.pop(), 5);
@@ -53,7 +55,8 @@ TEST(RetirementStackTest, TakesEverythingPushedFromAnotherThread) {
     });
     size_t taken = 0;
     while (taken < items.size()) {
-        for (Retired* item = stack.takeAll(); item; item = item->retiredNext) ++taken;
+        for (Retired* item = stack.takeAll(); item; item = item->retiredNext)
+            ++taken;
     }
     pusher.join();
     EXPECT_EQ(taken, items.size());

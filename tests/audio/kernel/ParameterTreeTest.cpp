@@ -11,7 +11,8 @@ namespace {
 
 std::shared_ptr<ParameterTree> makeTree() {
     return ParameterTree::createTree({
-        ParameterTree::createParameter("volume", "Volume", 0, 0.0f, 1.0f, ParameterUnit::generic, std::nullopt,
+        ParameterTree::createParameter("volume", "Volume", 0, 0.0f, 1.0f, ParameterUnit::generic,
+                                       std::nullopt,
                                        parameterIsReadable | parameterIsWritable | parameterCanRamp),
         ParameterTree::createParameter("mode", "Mode", 7, 0.0f, 2.0f, ParameterUnit::indexed, std::nullopt,
                                        parameterIsReadable | parameterIsWritable, {"Off", "Soft", "Hard"}),
@@ -33,9 +34,8 @@ TEST(ParameterTreeTest, WritesAreClampedDropNaNAndReachObserversAndOwner) {
     std::vector<float> observed;
     tree->setImplementorValueObserver([&](const Parameter& p, float value) { owner[p.address()] = value; });
     tree->setImplementorValueProvider([&](const Parameter& p) { return owner[p.address()] * 10.0f; });
-    const auto token = tree->tokenByAddingParameterObserver([&](ParameterAddress, float value) {
-        observed.push_back(value);
-    });
+    const auto token = tree->tokenByAddingParameterObserver(
+        [&](ParameterAddress, float value) { observed.push_back(value); });
     const auto volume = tree->valueForKey("volume");
     const std::pair<float, float> cases[] = {{0.5f, 0.5f}, {3.0f, 1.0f}, {-1.0f, 0.0f}};
     for (const auto& [written, stored] : cases) {

@@ -39,7 +39,8 @@ private:
             test::watchCurrentThread(true);
             node_.render(buffers);
             test::watchCurrentThread(false);
-            for (const float value : left) loudest = std::max(loudest, static_cast<double>(std::fabs(value)));
+            for (const float value : left)
+                loudest = std::max(loudest, static_cast<double>(std::fabs(value)));
             blocks_.fetch_add(1, std::memory_order_relaxed);
         }
         peak_ = loudest;
@@ -99,7 +100,8 @@ TEST(RealTimeRenderTest, RenderThreadNeitherAllocatesNorLocksDuringASixtyFourVoi
         sampler->set_rampDuration(0.001 * rounds);
         // Notes that meet an unloaded key map are dropped: play until all 64 sound.
         for (int attempt = 0; attempt < 100 && kernel.activeVoiceCount() < 64; ++attempt) {
-            for (uint8_t note = 30; note < 94; ++note) sampler->play(note, static_cast<uint8_t>(40 + note));
+            for (uint8_t note = 30; note < 94; ++note)
+                sampler->play(note, static_cast<uint8_t>(40 + note));
             const int blocks = render.blocks();
             waitFor([&] { return render.blocks() > blocks + 1; });
         }
@@ -110,10 +112,12 @@ TEST(RealTimeRenderTest, RenderThreadNeitherAllocatesNorLocksDuringASixtyFourVoi
         sampler->set_voiceVibratoDepth(0.1 * (rounds % 4));
         sampler->set_attackDuration(0.001 * (rounds % 3));
         sampler->sustainPedal(true);
-        for (uint8_t note = 30; note < 94; note += 2) sampler->stop(note);
+        for (uint8_t note = 30; note < 94; note += 2)
+            sampler->stop(note);
         sampler->play(100, 100); // the 65th note
         sampler->sustainPedal(false);
-        for (uint8_t note = 31; note < 94; note += 2) sampler->silence(note);
+        for (uint8_t note = 31; note < 94; note += 2)
+            sampler->silence(note);
         const int blocks = render.blocks();
         waitFor([&] { return render.blocks() > blocks + 8; });
         if (rounds % 3 == 2) {

@@ -27,14 +27,24 @@ inline void countCall(const char* what) {
     lastCall.store(what, std::memory_order_relaxed);
 }
 
-void watchCurrentThread(bool watching) { watchingThisThread = watching; }
-int forbiddenCallCount() { return forbiddenCalls.load(); }
-const char* lastForbiddenCall() { return lastCall.load(); }
+void watchCurrentThread(bool watching) {
+    watchingThisThread = watching;
+}
+int forbiddenCallCount() {
+    return forbiddenCalls.load();
+}
+const char* lastForbiddenCall() {
+    return lastCall.load();
+}
 
 #if defined(TESSALY_SANITIZED)
-bool callCountingAvailable() { return false; }
+bool callCountingAvailable() {
+    return false;
+}
 #else
-bool callCountingAvailable() { return true; }
+bool callCountingAvailable() {
+    return true;
+}
 #endif
 
 } // namespace tessaly::test
@@ -145,7 +155,8 @@ long syscall(long number, ...) {
     va_list arguments;
     va_start(arguments, number);
     long a[6];
-    for (long& each : a) each = va_arg(arguments, long);
+    for (long& each : a)
+        each = va_arg(arguments, long);
     va_end(arguments);
     static const auto next = nextDefinition<long (*)(long, ...)>("syscall");
     return next(number, a[0], a[1], a[2], a[3], a[4], a[5]);
