@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ui/Geometry.h"
+
+namespace ui {
+
+class Canvas;
+
+// Where frames go and input comes from: a window on the desktop, or nothing at all in tests.
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // Size of the drawing area in points, and pixels per point.
+    virtual Size size() const = 0;
+    virtual double scale() const = 0;
+    // Hands every input waiting now to the application at once, then waits for more for up to
+    // `timeout` seconds (negative: until input or wake()). Returns as soon as input was handled.
+    virtual void pumpInput(double timeout) = 0;
+    // Ends a wait in pumpInput; safe from any thread.
+    virtual void wake() = 0;
+    virtual void present(const Canvas& canvas) = 0;
+    // Frames per second of the display.
+    virtual double refreshRate() const { return 60; }
+    virtual bool quitRequested() const { return false; }
+};
+
+} // namespace ui

@@ -1,0 +1,43 @@
+#include "ui/Canvas.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace ui {
+
+Canvas::~Canvas() {
+    if (surface_) cairo_surface_destroy(surface_);
+}
+
+bool Canvas::resize(int pixelWidth, int pixelHeight) {
+    if (surface_ && pixelWidth == width_ && pixelHeight == height_) return false;
+    if (surface_) cairo_surface_destroy(surface_);
+    width_ = std::max(1, pixelWidth);
+    height_ = std::max(1, pixelHeight);
+    // Windows are opaque: RGB24 lets every opaque blit take the copying fast path.
+    surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_, height_);
+    return true;
+}
+
+int Canvas::stride() const {
+    return surface_ ? cairo_image_surface_get_stride(surface_) : 0;
+}
+
+const unsigned char* Canvas::data() const {
+    if (!surface_) return nullptr;
+    cairo_surface_flush(surface_);
+    return cairo_image_surface_get_data(surface_);
+}
+
+unsigned Canvas::pixel(int x, int y) const {
+    if (!surface_ || x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+    const unsigned char* d = data();
+    return reinterpret_cast<const std::uint32_t*>(d + y * stride())[x] | 0xFF000000u;
+}
+
+bool Canvas::writePng(const std::string& path) const {
+    if (!surface_) return false;
+    return cairo_surface_write_to_png(surface_, path.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+} // namespace ui

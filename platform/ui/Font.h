@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+namespace ui {
+
+enum class FontWeight { ultraLight, thin, light, regular, medium, semibold, bold, heavy, black };
+
+// A font for labels: family, size in points and weight.
+struct Font {
+    std::string family = "Sans";
+    double size = 17;
+    FontWeight weight = FontWeight::regular;
+
+    friend bool operator==(const Font&, const Font&) = default;
+
+    static Font systemFont(double size, FontWeight weight = FontWeight::regular) {
+        return {"Sans", size, weight};
+    }
+    static Font boldSystemFont(double size) { return {"Sans", size, FontWeight::bold}; }
+    Font withSize(double s) const { return {family, s, weight}; }
+};
+
+} // namespace ui
+
+namespace ui {
+
+enum class TextAlignment { left, center, right };
+
+} // namespace ui

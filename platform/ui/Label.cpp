@@ -1,0 +1,80 @@
+#include "ui/Label.h"
+
+#include "ui/GraphicsContext.h"
+#include "ui/TextLayout.h"
+
+#include <cmath>
+
+namespace ui {
+
+Label::Label(Rect frame) : View(frame) {
+    setUserInteractionEnabled(false);
+}
+
+void Label::setText(const std::string& text) {
+    if (text == text_) return;
+    text_ = text;
+    contentChanged();
+}
+
+void Label::setFont(const Font& font) {
+    font_ = font;
+    contentChanged();
+}
+
+void Label::setTextColor(const Color& color) {
+    textColor_ = color;
+    contentChanged();
+}
+
+void Label::setTextAlignment(TextAlignment alignment) {
+    alignment_ = alignment;
+    contentChanged();
+}
+
+void Label::setNumberOfLines(int lines) {
+    numberOfLines_ = lines;
+    contentChanged();
+}
+
+void Label::setAdjustsFontSizeToFitWidth(bool on) {
+    adjustsFontSize_ = on;
+    contentChanged();
+}
+
+void Label::setMinimumScaleFactor(double factor) {
+    minimumScaleFactor_ = factor;
+    contentChanged();
+}
+
+double Label::effectiveFontSize() const {
+    if (!adjustsFontSize_ || numberOfLines_ != 1 || text_.empty()) return font_.size;
+    double natural = TextLayout(text_, font_, alignment_, 0, 1).naturalWidth();
+    double width = bounds().width();
+    if (natural <= width || natural <= 0) return font_.size;
+    double k = std::max(width / natural, minimumScaleFactor_ > 0 ? minimumScaleFactor_ : 0.0);
+    return font_.size * std::min(k, 1.0);
+}
+
+Size Label::sizeThatFits(Size size) const {
+    if (text_.empty()) return {};
+    double width = numberOfLines_ == 1 ? 0 : size.width;
+    TextLayout layout(text_, font_, alignment_, width, numberOfLines_);
+    Size s = layout.size();
+    return {std::ceil(s.width), std::ceil(s.height)};
+}
+
+void Label::draw(GraphicsContext& context, const Rect&) {
+    Rect b = bounds();
+    Font font = font_.withSize(effectiveFontSize());
+    TextLayout layout(context.native(), text_, font, alignment_, b.width(), numberOfLines_);
+    Size s = layout.size();
+    cairo_t* cr = context.native();
+    cairo_save(cr);
+    cairo_translate(cr, b.minX(), b.minY() + (b.height() - s.height) / 2);
+    cairo_set_source_rgba(cr, textColor_.red, textColor_.green, textColor_.blue, textColor_.alpha);
+    layout.show(cr);
+    cairo_restore(cr);
+}
+
+} // namespace ui

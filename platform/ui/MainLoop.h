@@ -1,0 +1,51 @@
+#pragma once
+
+#include "ui/Canvas.h"
+#include "ui/Renderer.h"
+
+#include <memory>
+
+namespace ui {
+
+class Backend;
+class Window;
+
+// The user interface's run loop on the main thread: input is dispatched the moment it
+// arrives, then due work of the main queue runs, then, when something changed, animates or a
+// display link runs, one frame is drawn and presented. With nothing to draw it sleeps until
+// input, a queued closure or a timer.
+class MainLoop {
+public:
+    MainLoop(Backend& backend, std::shared_ptr<Window> window);
+    ~MainLoop();
+    MainLoop(const MainLoop&) = delete;
+    MainLoop& operator=(const MainLoop&) = delete;
+
+    // Runs until quit() or the back-end asks to quit.
+    void run();
+    void quit() { quit_ = true; }
+    // One pass: input, due closures, and a frame when one is due. With `mayWait` the pass first
+    // sleeps until there is something to do.
+    void runOnce(bool mayWait);
+    // Draws a frame now (animations and display links step to the clock's time).
+    void drawFrame();
+
+    const Canvas& canvas() const { return canvas_; }
+    const Renderer& renderer() const { return renderer_; }
+    unsigned framesDrawn() const { return frames_; }
+    // True when the loop would draw continuously (animations or running display links).
+    bool wantsFrames() const;
+
+private:
+    double frameInterval() const;
+
+    Backend& backend_;
+    std::shared_ptr<Window> window_;
+    Canvas canvas_;
+    Renderer renderer_;
+    double lastFrame_ = -1e9;
+    unsigned frames_ = 0;
+    bool quit_ = false;
+};
+
+} // namespace ui

@@ -1,0 +1,225 @@
+#include "ui/SdlBackend.h"
+
+#include "ui/Application.h"
+#include "ui/Canvas.h"
+#include "ui/Screen.h"
+#include "ui/Time.h"
+#include "ui/Window.h"
+
+#include <SDL.h>
+#include <cctype>
+#include <cmath>
+
+namespace ui {
+
+namespace {
+
+constexpr std::int64_t mouseFinger = -1;
+
+std::int64_t fingerKey(SDL_TouchID device, SDL_FingerID finger) {
+    return (std::int64_t(device) << 24) ^ std::int64_t(finger);
+}
+
+} // namespace
+
+std::unique_ptr<SdlBackend> SdlBackend::open(const std::string& title, Size size) {
+    // Touches arrive as touches and the mouse as the mouse: no synthetic copies of either.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return nullptr;
+    std::unique_ptr<SdlBackend> backend(new SdlBackend());
+    backend->window_ =
+        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(size.width),
+                         int(size.height), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!backend->window_) return nullptr;
+    backend->renderer_ = SDL_CreateRenderer(backend->window_, -1, 0);
+    if (!backend->renderer_)
+        backend->renderer_ = SDL_CreateRenderer(backend->window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!backend->renderer_) return nullptr;
+    backend->wakeEvent_ = SDL_RegisterEvents(1);
+    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+    SDL_DisplayMode mode;
+    if (SDL_GetWindowDisplayMode(backend->window_, &mode) == 0 && mode.refresh_rate > 0)
+        backend->refreshRate_ = mode.refresh_rate;
+    backend->resized();
+    return backend;
+}
+
+SdlBackend::~SdlBackend() {
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+void SdlBackend::resized() {
+    int w = 0, h = 0, pw = 0, ph = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+    size_ = {double(w), double(h)};
+    scale_ = w > 0 ? double(pw) / w : 1;
+    Screen::main().configure(size_, scale_);
+    if (attached_) attached_->setFrame({0, 0, size_.width, size_.height});
+    Application::setNeedsFrame();
+}
+
+void SdlBackend::attach(std::shared_ptr<Window> window) {
+    attached_ = std::move(window);
+    resized();
+}
+
+void SdlBackend::wake() {
+    SDL_Event e{};
+    e.type = wakeEvent_;
+    SDL_PushEvent(&e);
+}
+
+void SdlBackend::pumpInput(double timeout) {
+    std::vector<TouchChange> batch;
+    SDL_Event e;
+    if (timeout != 0) {
+        int got = timeout < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, int(std::ceil(timeout * 1000)));
+        if (got) handle(e, batch);
+    }
+    // Everything already queued is one moment: the fingers' moves go out as one event.
+    while (SDL_PollEvent(&e))
+        handle(e, batch);
+    flush(batch);
+}
+
+void SdlBackend::flush(std::vector<TouchChange>& batch) {
+    if (batch.empty()) return;
+    Application::shared().deliverTouches(batch, uptime());
+    batch.clear();
+}
+
+void SdlBackend::handle(const SDL_Event& e, std::vector<TouchChange>& batch) {
+    auto add = [&](std::int64_t finger, TouchPhase phase, Point p) {
+        if (phase == TouchPhase::moved) {
+            for (auto it = batch.rbegin(); it != batch.rend(); ++it) {
+                if (it->finger != finger) continue;
+                if (it->phase == TouchPhase::began || it->phase == TouchPhase::moved) {
+                    it->location = p; // a later position of the same finger replaces the earlier
+                    return;
+                }
+                break;
+            }
+        }
+        batch.push_back({finger, phase, p});
+    };
+    auto& app = Application::shared();
+    switch (e.type) {
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+        Point p{e.tfinger.x * size_.width, e.tfinger.y * size_.height};
+        TouchPhase phase = e.type == SDL_FINGERDOWN ? TouchPhase::began
+                           : e.type == SDL_FINGERUP ? TouchPhase::ended
+                                                    : TouchPhase::moved;
+        add(fingerKey(e.tfinger.touchId, e.tfinger.fingerId), phase, p);
+        return;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return;
+        mouseDown_ = true;
+        add(mouseFinger, TouchPhase::began, {double(e.button.x), double(e.button.y)});
+        return;
+    case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) return;
+        add(mouseFinger, TouchPhase::moved, {double(e.motion.x), double(e.motion.y)});
+        return;
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseDown_) return;
+        mouseDown_ = false;
+        add(mouseFinger, TouchPhase::ended, {double(e.button.x), double(e.button.y)});
+        return;
+    default:
+        break;
+    }
+    // Anything else keeps its order relative to the touches before it.
+    flush(batch);
+    switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        if (e.key.repeat) return;
+        std::string chars;
+        SDL_Keycode sym = e.key.keysym.sym;
+        if (sym > 0 && sym < 128 && std::isprint(int(sym))) chars = std::string(1, char(sym));
+        app.deliverPress({e.type == SDL_KEYDOWN ? PressPhase::began : PressPhase::ended,
+                          int(e.key.keysym.scancode), chars, uptime()});
+        return;
+    }
+    case SDL_DROPFILE:
+        if (e.drop.file) {
+            std::string path = e.drop.file;
+            SDL_free(e.drop.file);
+            app.deliverOpenFile(path);
+        }
+        return;
+    case SDL_QUIT:
+        quit_ = true;
+        return;
+    case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            app.setApplicationState(ApplicationState::active);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            mouseDown_ = false;
+            app.cancelAllTouches(uptime());
+            if (app.applicationState() == ApplicationState::active)
+                app.setApplicationState(ApplicationState::inactive);
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+            mouseDown_ = false;
+            app.cancelAllTouches(uptime());
+            app.setApplicationState(ApplicationState::background);
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+            if (app.applicationState() == ApplicationState::background)
+                app.setApplicationState(ApplicationState::inactive);
+            Application::setNeedsFrame();
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            resized();
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            Application::setNeedsFrame();
+            break;
+        default:
+            break;
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+void SdlBackend::present(const Canvas& canvas) {
+    int w = canvas.pixelWidth(), h = canvas.pixelHeight();
+    if (!texture_ || w != textureWidth_ || h != textureHeight_) {
+        if (texture_) SDL_DestroyTexture(texture_);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+        textureWidth_ = w;
+        textureHeight_ = h;
+        if (!texture_) return;
+        SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+    }
+    SDL_UpdateTexture(texture_, nullptr, canvas.data(), canvas.stride());
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+}
+
+std::vector<std::uint32_t> SdlBackend::screenshot(int& width, int& height) {
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    std::vector<std::uint32_t> pixels(size_t(width) * size_t(height));
+    if (!texture_) return pixels;
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4);
+    SDL_RenderPresent(renderer_);
+    return pixels;
+}
+
+} // namespace ui

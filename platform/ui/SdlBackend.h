@@ -1,0 +1,63 @@
+#pragma once
+
+#include "ui/Backend.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+
+namespace ui {
+
+struct TouchChange;
+class Window;
+
+// A desktop window through SDL2: fingers of a touch screen (SDL_FINGER*) and the mouse (as one
+// more finger) become touches, key presses become presses, dropped files are opened, and focus
+// and minimising drive the application's life cycle. Frames are copied to the window without
+// waiting for the display, so input is never held back by a frame.
+class SdlBackend : public Backend {
+public:
+    // Null when SDL cannot open a window (no display).
+    static std::unique_ptr<SdlBackend> open(const std::string& title, Size size);
+    ~SdlBackend() override;
+
+    Size size() const override { return size_; }
+    double scale() const override { return scale_; }
+    void pumpInput(double timeout) override;
+    void wake() override;
+    void present(const Canvas& canvas) override;
+    double refreshRate() const override { return refreshRate_; }
+    bool quitRequested() const override { return quit_; }
+
+    // Keeps the window's size in step with the application's window.
+    void attach(std::shared_ptr<Window> window);
+    // Pixels of what the window shows now (premultiplied ARGB, row by row), read back from it.
+    std::vector<std::uint32_t> screenshot(int& width, int& height);
+
+private:
+    SdlBackend() = default;
+    void handle(const SDL_Event& event, std::vector<TouchChange>& batch);
+    void flush(std::vector<TouchChange>& batch);
+    void resized();
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int textureWidth_ = 0, textureHeight_ = 0;
+    Size size_;
+    double scale_ = 1;
+    double refreshRate_ = 60;
+    bool quit_ = false;
+    bool mouseDown_ = false;
+    std::uint32_t wakeEvent_ = 0;
+    std::shared_ptr<Window> attached_;
+};
+
+} // namespace ui

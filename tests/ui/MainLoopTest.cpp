@@ -1,0 +1,117 @@
+#include "UiTestSupport.h"
+
+#include "foundation/DispatchQueue.h"
+#include "ui/Backend.h"
+#include "ui/Canvas.h"
+#include "ui/DisplayLink.h"
+#include "ui/MainLoop.h"
+
+#include <cmath>
+
+using namespace ui;
+
+namespace {
+
+// Records how long the loop asks to wait for input; waiting moves the manual clock instead.
+class WaitRecorder : public Backend {
+public:
+    explicit WaitRecorder(foundation::ManualClock& clock) : clock_(clock) {}
+    Size size() const override { return {100, 100}; }
+    double scale() const override { return 1; }
+    void pumpInput(double timeout) override {
+        waits.push_back(timeout);
+        if (timeout > 0) clock_.advance(timeout);
+    }
+    void wake() override {}
+    void present(const Canvas&) override { ++presented; }
+    double refreshRate() const override { return 60; }
+
+    std::vector<double> waits;
+    int presented = 0;
+
+private:
+    foundation::ManualClock& clock_;
+};
+
+class MainLoopTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        DisplayLink::removeAll();
+        foundation::DispatchQueue::main().removeAllPending();
+        backend = std::make_unique<WaitRecorder>(*clock);
+        loop = std::make_unique<MainLoop>(*backend, window);
+    }
+    void TearDown() override {
+        loop.reset();
+        DisplayLink::removeAll();
+        foundation::DispatchQueue::main().removeAllPending();
+        UiTest::TearDown();
+    }
+    std::unique_ptr<WaitRecorder> backend;
+    std::unique_ptr<MainLoop> loop;
+};
+
+} // namespace
+
+TEST_F(MainLoopTest, IdleLoopBlocksUntilInputOrATimer) {
+    loop->runOnce(true); // first frame
+    EXPECT_EQ(backend->presented, 1);
+    loop->runOnce(true);
+    EXPECT_LT(backend->waits.back(), 0) << "nothing to draw and nothing queued: block";
+
+    bool ran = false;
+    foundation::DispatchQueue::main().asyncAfter(0.25, [&] { ran = true; });
+    loop->runOnce(true);
+    EXPECT_NEAR(backend->waits.back(), 0.25, 1e-9) << "sleeps exactly until the timer";
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(backend->presented, 1) << "no frame without a change";
+}
+
+TEST_F(MainLoopTest, AnimationsAndRunningLinksDrawEveryFrame) {
+    loop->runOnce(true);
+    auto v = std::make_shared<View>(Rect(0, 0, 10, 10));
+    window->addSubview(v);
+    View::animate(1.0, [&] { v->setAlpha(0); });
+    int before = backend->presented;
+    for (int i = 0; i < 10; ++i)
+        loop->runOnce(true);
+    EXPECT_GE(backend->presented - before, 5);
+    for (double w : std::vector<double>(backend->waits.end() - 5, backend->waits.end()))
+        EXPECT_GE(w, 0) << "animating: waits at most one frame";
+    for (int i = 0; i < 80; ++i)
+        loop->runOnce(true);
+    EXPECT_LT(backend->waits.back(), 0) << "the animation is over: block again";
+
+    int ticks = 0;
+    auto link = DisplayLink::make([&](DisplayLink&) { ++ticks; });
+    link->setPreferredFrameRateRange({60, 120, 120});
+    link->addToMainLoop();
+    for (int i = 0; i < 12; ++i)
+        loop->runOnce(true);
+    EXPECT_GE(ticks, 10);
+    EXPECT_NEAR(link->duration(), 1.0 / 120, 1e-9) << "the preferred rate above the display's";
+    link->setPaused(true);
+    int paused = ticks;
+    for (int i = 0; i < 5; ++i)
+        loop->runOnce(true);
+    EXPECT_EQ(ticks, paused);
+    EXPECT_LT(backend->waits.back(), 0);
+}
+
+TEST_F(MainLoopTest, ALinkCanPauseItselfFromItsCallback) {
+    // The pattern of a drag link: run until some time after the last wake, then pause.
+    double disableTime = clock->now() + 5;
+    auto link = DisplayLink::make([&](DisplayLink& l) {
+        if (clock->now() > disableTime) l.setPaused(true);
+    });
+    link->addToMainLoop();
+    int frames = 0;
+    while (!link->isPaused() && frames < 2000) {
+        loop->runOnce(true);
+        ++frames;
+    }
+    EXPECT_TRUE(link->isPaused());
+    EXPECT_GT(clock->now(), disableTime);
+    EXPECT_LT(clock->now(), disableTime + 0.1);
+}

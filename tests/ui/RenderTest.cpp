@@ -1,0 +1,240 @@
+#include "UiTestSupport.h"
+
+#include "ui/Button.h"
+#include "ui/HeadlessBackend.h"
+#include "ui/Image.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+#include "ui/MainLoop.h"
+
+#include <cairo.h>
+#include <cstdlib>
+#include <filesystem>
+
+using namespace ui;
+
+namespace {
+
+unsigned rgb(unsigned argb) {
+    return argb & 0xFFFFFF;
+}
+int red(unsigned argb) {
+    return (argb >> 16) & 0xFF;
+}
+int green(unsigned argb) {
+    return (argb >> 8) & 0xFF;
+}
+int blue(unsigned argb) {
+    return argb & 0xFF;
+}
+
+// Writes a solid PNG asset with a dark band at the top into the bundle folder.
+void writeAsset(const std::filesystem::path& dir, const std::string& name, int w, int h, double r, double g,
+                double b) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, r, g, b);
+    cairo_paint(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_rectangle(cr, 0, 0, w, h / 10.0);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_write_to_png(s, (dir / (name + ".png")).c_str());
+    cairo_surface_destroy(s);
+}
+
+class RenderTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        bundle = std::filesystem::temp_directory_path() /
+                 ("ui_render_" + std::to_string(::getpid()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(bundle / "Assets");
+        ::setenv("TESSALY_BUNDLE", bundle.c_str(), 1);
+        Image::clearCache();
+        backend = std::make_unique<HeadlessBackend>(Size{200, 100}, 2);
+        window->setFrame({0, 0, 200, 100});
+        window->setBackgroundColor(Color::whiteColor());
+        loop = std::make_unique<MainLoop>(*backend, window);
+    }
+    void TearDown() override {
+        loop.reset();
+        Image::clearCache();
+        std::filesystem::remove_all(bundle);
+        UiTest::TearDown();
+    }
+    // The pixel under a point of the window (scale 2).
+    unsigned at(double x, double y) { return loop->canvas().pixel(int(x * 2), int(y * 2)); }
+
+    std::filesystem::path bundle;
+    std::unique_ptr<HeadlessBackend> backend;
+    std::unique_ptr<MainLoop> loop;
+};
+
+} // namespace
+
+TEST_F(RenderTest, ViewsCompositeWithAlphaClipAndTransform) {
+    auto box = std::make_shared<View>(Rect(10, 10, 50, 30));
+    box->setBackgroundColor(Color::rgb(1, 0, 0));
+    window->addSubview(box);
+    auto half = std::make_shared<View>(Rect(100, 10, 20, 20));
+    half->setBackgroundColor(Color::black());
+    half->setAlpha(0.5);
+    window->addSubview(half);
+    auto clipper = std::make_shared<View>(Rect(130, 10, 20, 20));
+    clipper->setClipsToBounds(true);
+    auto overflow = std::make_shared<View>(Rect(0, 0, 60, 60));
+    overflow->setBackgroundColor(Color::rgb(0, 0, 1));
+    clipper->addSubview(overflow);
+    window->addSubview(clipper);
+    auto hidden = std::make_shared<View>(Rect(0, 60, 200, 40));
+    hidden->setBackgroundColor(Color::black());
+    hidden->setHidden(true);
+    window->addSubview(hidden);
+    loop->drawFrame();
+
+    EXPECT_EQ(loop->canvas().pixelWidth(), 400) << "drawn at the screen's scale";
+    EXPECT_EQ(rgb(at(20, 20)), 0xFF0000u);
+    EXPECT_EQ(rgb(at(5, 5)), 0xFFFFFFu);
+    EXPECT_EQ(rgb(at(59.8, 20)), 0xFF0000u);
+    EXPECT_EQ(rgb(at(60.2, 20)), 0xFFFFFFu);
+    EXPECT_NEAR(red(at(110, 20)), 128, 2) << "half transparent black over white";
+    EXPECT_EQ(rgb(at(140, 20)), 0x0000FFu);
+    EXPECT_EQ(rgb(at(155, 20)), 0xFFFFFFu) << "clipped to its superview";
+    EXPECT_EQ(rgb(at(100, 80)), 0xFFFFFFu) << "hidden views are not drawn";
+
+    box->setTransform(AffineTransform::scale(0.5, 0.5)); // about the centre (35, 25)
+    loop->drawFrame();
+    EXPECT_EQ(rgb(at(12, 12)), 0xFFFFFFu);
+    EXPECT_EQ(rgb(at(35, 25)), 0xFF0000u);
+}
+
+TEST_F(RenderTest, ImagesAndPressedButtons) {
+    writeAsset(bundle / "Assets", "ivory", 40, 80, 1, 1, 0.9);
+    writeAsset(bundle / "Assets", "ivory_pressed", 40, 80, 0.6, 0.6, 0.55);
+    auto normal = Image::named("ivory");
+    ASSERT_TRUE(normal);
+    EXPECT_EQ(normal->size(), Size(40, 80));
+    EXPECT_EQ(Image::named("missing"), nullptr);
+
+    auto stretched = std::make_shared<ImageView>(Rect(0, 0, 20, 100));
+    stretched->setImage(normal);
+    window->addSubview(stretched);
+    auto button = std::make_shared<Button>(Rect(100, 10, 40, 80));
+    button->setImage(normal);
+    window->addSubview(button);
+    loop->drawFrame();
+    EXPECT_EQ(rgb(at(10, 50)), 0xFFFFE6u) << "scale-to-fill stretches the ivory";
+    EXPECT_EQ(rgb(at(10, 2)), 0u) << "the dark band at the top is stretched too";
+    unsigned resting = at(120, 60);
+    EXPECT_EQ(rgb(resting), 0xFFFFE6u);
+
+    backend->touchDown(1, {120, 60});
+    loop->drawFrame();
+    unsigned held = at(120, 60);
+    EXPECT_LT(red(held), red(resting) - 40) << "a held button darkens its image";
+    backend->touchUp(1, {120, 60});
+    button->setImage(Image::named("ivory_pressed"), controlStateHighlighted);
+    backend->touchDown(2, {120, 60});
+    loop->drawFrame();
+    EXPECT_NEAR(red(at(120, 60)), 153, 2) << "its own pressed image, not darkened";
+    EXPECT_NEAR(blue(at(120, 60)), 140, 2);
+    backend->touchUp(2, {120, 60});
+    loop->drawFrame();
+    EXPECT_EQ(at(120, 60), resting);
+}
+
+TEST_F(RenderTest, AspectModesAndCapInsets) {
+    writeAsset(bundle / "Assets", "wide", 40, 20, 0, 0.5, 0);
+    auto fit = std::make_shared<ImageView>(Rect(0, 0, 40, 80));
+    fit->setImage(Image::named("wide"));
+    fit->setContentMode(ContentMode::scaleAspectFit);
+    window->addSubview(fit);
+    auto right = std::make_shared<ImageView>(Rect(150, 0, 10, 20));
+    right->setImage(Image::named("wide"));
+    right->setContentMode(ContentMode::right);
+    window->addSubview(right);
+    loop->drawFrame();
+    EXPECT_EQ(fit->imageRect(), Rect(0, 30, 40, 20));
+    EXPECT_EQ(rgb(at(20, 20)), 0xFFFFFFu) << "fit leaves bands";
+    EXPECT_EQ(green(at(20, 45)), 128);
+    EXPECT_EQ(green(at(135, 15)), 128) << "right-aligned content reaches past the left edge unclipped";
+
+    auto capped = Image::named("wide")->resizable({2, 0, 0, 0});
+    auto tall = std::make_shared<ImageView>(Rect(60, 0, 40, 100));
+    tall->setImage(capped);
+    window->addSubview(tall);
+    loop->drawFrame();
+    EXPECT_EQ(rgb(at(80, 1)), 0u) << "the top cap keeps its 2 points";
+    EXPECT_EQ(green(at(80, 5)), 128) << "the middle stretches";
+}
+
+TEST_F(RenderTest, LabelsDrawTheirTextWhereTheyAre) {
+    auto label = std::make_shared<Label>(Rect(50, 20, 100, 40));
+    label->setText("C4");
+    label->setFont(Font::systemFont(24, FontWeight::bold));
+    label->setTextAlignment(TextAlignment::center);
+    window->addSubview(label);
+    loop->drawFrame();
+    // The ink lies inside the label, around its middle.
+    double sumX = 0, sumY = 0;
+    int count = 0, outside = 0;
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 400; ++x) {
+            if (red(loop->canvas().pixel(x, y)) > 100) continue;
+            double px = x / 2.0, py = y / 2.0;
+            if (!Rect(50, 20, 100, 40).contains({px, py})) ++outside;
+            sumX += px;
+            sumY += py;
+            ++count;
+        }
+    }
+    ASSERT_GT(count, 50);
+    EXPECT_EQ(outside, 0);
+    EXPECT_NEAR(sumX / count, 100, 6);
+    EXPECT_NEAR(sumY / count, 40, 6);
+
+    label->setFrame({0, 0, 40, 20});
+    label->setText("A long name of a note");
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setMinimumScaleFactor(0.5);
+    EXPECT_DOUBLE_EQ(label->effectiveFontSize(), 12) << "shrinks no further than half";
+    label->setText("C");
+    EXPECT_DOUBLE_EQ(label->effectiveFontSize(), 24);
+}
+
+TEST_F(RenderTest, FramesShowThePresentationOfAnimations) {
+    auto box = std::make_shared<View>(Rect(0, 0, 20, 20));
+    box->setBackgroundColor(Color::black());
+    window->addSubview(box);
+    loop->drawFrame();
+    View::animate(1.0, 0, curveLinear, [&] { box->setFrame({100, 0, 20, 20}); });
+    clock->advance(0.5);
+    loop->drawFrame();
+    EXPECT_EQ(rgb(at(60, 10)), 0u) << "halfway";
+    EXPECT_EQ(rgb(at(110, 10)), 0xFFFFFFu);
+    EXPECT_TRUE(loop->wantsFrames());
+    clock->advance(0.5);
+    loop->drawFrame();
+    EXPECT_EQ(rgb(at(110, 10)), 0u);
+    EXPECT_FALSE(loop->wantsFrames());
+}
+
+TEST_F(RenderTest, UnchangedContentIsNotDrawnAgain) {
+    writeAsset(bundle / "Assets", "ivory", 40, 80, 1, 1, 0.9);
+    writeAsset(bundle / "Assets", "grey", 40, 80, 0.5, 0.5, 0.5);
+    auto key = std::make_shared<ImageView>(Rect(0, 0, 40, 80));
+    key->setImage(Image::named("ivory"));
+    window->addSubview(key);
+    loop->drawFrame();
+    size_t rasters = loop->renderer().cachedRasterCount();
+    key->setFrame({30, 0, 40, 80}); // moving reuses the raster
+    loop->drawFrame();
+    EXPECT_EQ(loop->renderer().cachedRasterCount(), rasters);
+    EXPECT_EQ(rgb(at(50, 50)), 0xFFFFE6u);
+    key->setImage(Image::named("grey"));
+    loop->drawFrame();
+    EXPECT_EQ(red(at(50, 50)), 128) << "a new image is drawn";
+    EXPECT_TRUE(loop->canvas().writePng((bundle / "frame.png").string()));
+}

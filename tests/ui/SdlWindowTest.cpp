@@ -1,0 +1,176 @@
+#include "UiTestSupport.h"
+
+#include "ui/Button.h"
+#include "ui/Label.h"
+#include "ui/MainLoop.h"
+#include "ui/SdlBackend.h"
+#include "ui/ViewController.h"
+
+#include <SDL.h>
+#include <cstdlib>
+
+using namespace ui;
+
+namespace {
+
+class SdlWindowTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        // The test environment asks for the off-screen driver; with a display, use a real window.
+        const char* display = std::getenv("DISPLAY");
+        hasDisplay = display && *display;
+        if (hasDisplay) ::setenv("SDL_VIDEODRIVER", "x11", 1);
+        backend = SdlBackend::open("Tessaly toolkit", {320, 200});
+        ASSERT_TRUE(backend) << SDL_GetError();
+        backend->attach(window);
+        loop = std::make_unique<MainLoop>(*backend, window);
+    }
+    void TearDown() override {
+        loop.reset();
+        backend.reset();
+        UiTest::TearDown();
+    }
+    void push(SDL_Event e) { SDL_PushEvent(&e); }
+    SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.touchId = 1;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = x;
+        e.tfinger.y = y;
+        return e;
+    }
+    SDL_Event mouse(Uint32 type, int x, int y, Uint32 which = 0) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.which = which;
+            e.motion.x = x;
+            e.motion.y = y;
+        } else {
+            e.button.which = which;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = x;
+            e.button.y = y;
+        }
+        return e;
+    }
+
+    bool hasDisplay = false;
+    std::unique_ptr<SdlBackend> backend;
+    std::unique_ptr<MainLoop> loop;
+};
+
+// Counts touch events and the touches in each.
+class Pad : public View {
+public:
+    using View::View;
+    std::vector<size_t> moved;
+    int began = 0, cancelled = 0;
+    void touchesBegan(const TouchSet& t, Event*) override { began += int(t.size()); }
+    void touchesMoved(const TouchSet& t, Event*) override { moved.push_back(t.size()); }
+    void touchesCancelled(const TouchSet& t, Event*) override { cancelled += int(t.size()); }
+};
+
+} // namespace
+
+TEST_F(SdlWindowTest, ShowsTheDemoInARealWindow) {
+    if (!hasDisplay) GTEST_SKIP() << "no X display";
+    window->setBackgroundColor(Color::rgb255(20, 40, 60));
+    auto box = std::make_shared<View>(Rect(20, 20, 100, 60));
+    box->setBackgroundColor(Color::rgb(1, 0, 0));
+    box->setCornerRadius(8);
+    window->addSubview(box);
+    auto label = std::make_shared<Label>(Rect(140, 20, 160, 60));
+    label->setText("Tessaly");
+    label->setFont(Font::systemFont(28, FontWeight::bold));
+    label->setTextColor(Color::whiteColor());
+    window->addSubview(label);
+    for (int i = 0; i < 3; ++i)
+        loop->drawFrame();
+
+    int w = 0, h = 0;
+    auto pixels = backend->screenshot(w, h);
+    ASSERT_EQ(w, int(backend->size().width * backend->scale()));
+    double s = backend->scale();
+    auto at = [&](double x, double y) {
+        return pixels[size_t(int(y * s)) * size_t(w) + size_t(int(x * s))] & 0xFFFFFF;
+    };
+    EXPECT_EQ(at(70, 50), 0xFF0000u);
+    EXPECT_EQ(at(10, 150), 0x14283Cu);
+    int bright = 0;
+    for (int y = int(20 * s); y < int(80 * s); ++y)
+        for (int x = int(140 * s); x < int(300 * s); ++x)
+            if ((pixels[size_t(y) * size_t(w) + size_t(x)] & 0xFF) > 200) ++bright;
+    EXPECT_GT(bright, 100) << "the label's white text is on screen";
+}
+
+TEST_F(SdlWindowTest, FingersAndMouseBecomeTouches) {
+    auto pad = std::make_shared<Pad>(window->bounds());
+    window->addSubview(pad);
+    push(finger(SDL_FINGERDOWN, 1, 0.1f, 0.5f));
+    push(finger(SDL_FINGERDOWN, 2, 0.6f, 0.5f));
+    backend->pumpInput(0);
+    EXPECT_EQ(pad->began, 2);
+    push(finger(SDL_FINGERMOTION, 1, 0.12f, 0.5f));
+    push(finger(SDL_FINGERMOTION, 2, 0.62f, 0.5f));
+    push(finger(SDL_FINGERMOTION, 1, 0.14f, 0.5f));
+    backend->pumpInput(0);
+    ASSERT_EQ(pad->moved.size(), 1u) << "queued moves of both fingers make one event";
+    EXPECT_EQ(pad->moved[0], 2u);
+
+    // Focus loss cancels the fingers.
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    push(focus);
+    backend->pumpInput(0);
+    EXPECT_EQ(pad->cancelled, 2);
+    EXPECT_EQ(Application::shared().activeTouchCount(), 0u);
+
+    push(mouse(SDL_MOUSEBUTTONDOWN, 50, 50, SDL_TOUCH_MOUSEID)); // a copy made from a finger
+    backend->pumpInput(0);
+    EXPECT_EQ(pad->began, 2) << "synthetic mouse events from touches are dropped";
+    push(mouse(SDL_MOUSEBUTTONDOWN, 50, 50));
+    push(mouse(SDL_MOUSEMOTION, 60, 50));
+    backend->pumpInput(0);
+    EXPECT_EQ(pad->began, 3);
+    EXPECT_EQ(Application::shared().activeTouchCount(), 1u);
+    push(mouse(SDL_MOUSEBUTTONUP, 60, 50));
+    backend->pumpInput(0);
+    EXPECT_EQ(Application::shared().activeTouchCount(), 0u);
+}
+
+TEST_F(SdlWindowTest, KeysAndDroppedFilesReachTheApplication) {
+    struct Delegate : ApplicationDelegate {
+        std::string opened;
+        bool openFile(const std::string& path) override {
+            opened = path;
+            return true;
+        }
+    };
+    struct Keys : ViewController {
+        std::vector<int> codes;
+        void pressesBegan(const PressSet& p, Event*) override { codes.push_back(p[0].keyCode); }
+    };
+    auto delegate = std::make_shared<Delegate>();
+    Application::shared().setDelegate(delegate);
+    auto keys = std::make_shared<Keys>();
+    window->setRootViewController(keys);
+
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.scancode = SDL_SCANCODE_K;
+    key.key.keysym.sym = SDLK_k;
+    push(key);
+    key.key.repeat = 1;
+    push(key);
+    SDL_Event drop{};
+    drop.type = SDL_DROPFILE;
+    drop.drop.file = SDL_strdup("/tmp/Piano.sf2");
+    push(drop);
+    backend->pumpInput(0);
+    EXPECT_EQ(keys->codes, std::vector<int>{SDL_SCANCODE_K}) << "auto-repeat is not a new press";
+    EXPECT_EQ(delegate->opened, "/tmp/Piano.sf2");
+}
