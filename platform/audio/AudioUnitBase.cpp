@@ -20,7 +20,8 @@ void fill(foundation::Error* error, int code, std::string description) {
 void clear(const RenderBuffers& buffers) {
     for (int channel = 0; channel < buffers.channelCount; ++channel) {
         if (buffers.channels[channel] && buffers.frameCount > 0) {
-            std::memset(buffers.channels[channel], 0, sizeof(float) * static_cast<size_t>(buffers.frameCount));
+            std::memset(buffers.channels[channel], 0,
+                        sizeof(float) * static_cast<size_t>(buffers.frameCount));
         }
     }
 }

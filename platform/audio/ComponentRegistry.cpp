@@ -31,7 +31,8 @@ void ComponentRegistry::registerSubclass(Factory factory, const ComponentDescrip
                                          const std::string& name, uint32_t version) {
     std::lock_guard lock(registryMutex());
     auto& list = entries();
-    std::erase_if(list, [&](const Entry& entry) { return sameComponent(entry.registration.description, description); });
+    std::erase_if(
+        list, [&](const Entry& entry) { return sameComponent(entry.registration.description, description); });
     list.push_back({{description, name, version}, std::move(factory)});
 }
 
@@ -60,7 +61,8 @@ void ComponentRegistry::instantiate(const ComponentDescription& description, uin
     if (completion) completion(std::move(unit), nullptr);
 }
 
-std::optional<ComponentRegistry::Registration> ComponentRegistry::registration(const ComponentDescription& description) {
+std::optional<ComponentRegistry::Registration>
+ComponentRegistry::registration(const ComponentDescription& description) {
     std::lock_guard lock(registryMutex());
     for (const auto& entry : entries()) {
         if (sameComponent(entry.registration.description, description)) return entry.registration;

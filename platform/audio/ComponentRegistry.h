@@ -17,7 +17,8 @@ namespace audio {
 class ComponentRegistry {
 public:
     using Factory = std::function<std::shared_ptr<AudioUnitBase>()>;
-    using Completion = std::function<void(std::shared_ptr<AudioUnitBase> unit, const foundation::Error* error)>;
+    using Completion =
+        std::function<void(std::shared_ptr<AudioUnitBase> unit, const foundation::Error* error)>;
 
     struct Registration {
         ComponentDescription description;
@@ -26,8 +27,8 @@ public:
     };
 
     // Registers (or registers again, replacing) a class under a description.
-    static void registerSubclass(Factory factory, const ComponentDescription& description, const std::string& name,
-                                 uint32_t version);
+    static void registerSubclass(Factory factory, const ComponentDescription& description,
+                                 const std::string& name, uint32_t version);
 
     template <typename Unit>
     static void registerSubclass(const ComponentDescription& description, const std::string& name,
@@ -37,7 +38,8 @@ public:
 
     // Constructs and initialises the class registered under the description;
     // the completion runs before this returns, with the unit or an error.
-    static void instantiate(const ComponentDescription& description, uint32_t options, const Completion& completion);
+    static void instantiate(const ComponentDescription& description, uint32_t options,
+                            const Completion& completion);
 
     static std::optional<Registration> registration(const ComponentDescription& description);
 };

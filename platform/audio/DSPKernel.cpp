@@ -8,7 +8,9 @@ void DSPKernel::init(int32_t channelCount, double sampleRate) {
     initialized_.store(true, std::memory_order_release);
 }
 
-void DSPKernel::deinit() { initialized_.store(false, std::memory_order_release); }
+void DSPKernel::deinit() {
+    initialized_.store(false, std::memory_order_release);
+}
 
 void DSPKernel::setBuffers(float* const* outputs, int channelCount) {
     outputBuffers_ = outputs;

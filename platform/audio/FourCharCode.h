@@ -11,7 +11,8 @@ using FourCharCode = uint32_t;
 constexpr FourCharCode fourCharCode(std::string_view text) {
     FourCharCode code = 0;
     for (size_t i = 0; i < 4; ++i) {
-        const auto byte = i < text.size() ? static_cast<unsigned char>(text[i]) : static_cast<unsigned char>(' ');
+        const auto byte =
+            i < text.size() ? static_cast<unsigned char>(text[i]) : static_cast<unsigned char>(' ');
         code = (code << 8) | byte;
     }
     return code;

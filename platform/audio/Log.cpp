@@ -18,12 +18,17 @@ std::string_view fileName(std::string_view path) {
 void log(std::string_view message, std::source_location where) {
     if (!logEnabled.load(std::memory_order_relaxed)) return;
     const auto file = fileName(where.file_name());
-    std::fprintf(stderr, "%.*s:%s:%u %.*s\n", static_cast<int>(file.size()), file.data(), where.function_name(),
-                 static_cast<unsigned>(where.line()), static_cast<int>(message.size()), message.data());
+    std::fprintf(stderr, "%.*s:%s:%u %.*s\n", static_cast<int>(file.size()), file.data(),
+                 where.function_name(), static_cast<unsigned>(where.line()), static_cast<int>(message.size()),
+                 message.data());
 }
 
-void setLogEnabled(bool enabled) { logEnabled.store(enabled, std::memory_order_relaxed); }
+void setLogEnabled(bool enabled) {
+    logEnabled.store(enabled, std::memory_order_relaxed);
+}
 
-bool isLogEnabled() { return logEnabled.load(std::memory_order_relaxed); }
+bool isLogEnabled() {
+    return logEnabled.load(std::memory_order_relaxed);
+}
 
 } // namespace audio

@@ -40,8 +40,8 @@ enum ParameterFlags : uint32_t {
 // range; NaN is ignored.
 class Parameter {
 public:
-    Parameter(std::string identifier, std::string name, ParameterAddress address, float minValue, float maxValue,
-              ParameterUnit unit, std::optional<std::string> unitName, uint32_t flags,
+    Parameter(std::string identifier, std::string name, ParameterAddress address, float minValue,
+              float maxValue, ParameterUnit unit, std::optional<std::string> unitName, uint32_t flags,
               std::vector<std::string> valueStrings, std::vector<ParameterAddress> dependentParameters);
 
     const std::string& identifier() const { return identifier_; }

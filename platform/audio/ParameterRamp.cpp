@@ -19,7 +19,9 @@ void ParameterRamp::setTarget(float value, bool immediate) {
     hasPendingTarget_ = true;
 }
 
-void ParameterRamp::setDurationInSamples(int64_t samples) { duration_ = std::max<int64_t>(samples, 0); }
+void ParameterRamp::setDurationInSamples(int64_t samples) {
+    duration_ = std::max<int64_t>(samples, 0);
+}
 
 void ParameterRamp::advanceTo(int64_t sampleTime) {
     if (hasPendingTarget_) {
@@ -34,7 +36,8 @@ void ParameterRamp::advanceTo(int64_t sampleTime) {
         value_ = target;
         return;
     }
-    const double progress = static_cast<double>(std::max<int64_t>(elapsed, 0)) / static_cast<double>(duration_);
+    const double progress =
+        static_cast<double>(std::max<int64_t>(elapsed, 0)) / static_cast<double>(duration_);
     value_ = static_cast<float>(startValue_ + (target - startValue_) * progress);
 }
 

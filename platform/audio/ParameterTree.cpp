@@ -6,30 +6,33 @@
 namespace audio {
 
 std::shared_ptr<Parameter> ParameterTree::createParameter(std::string identifier, std::string name,
-                                                          ParameterAddress address, float minValue, float maxValue,
-                                                          ParameterUnit unit, std::optional<std::string> unitName,
-                                                          uint32_t flags, std::vector<std::string> valueStrings,
+                                                          ParameterAddress address, float minValue,
+                                                          float maxValue, ParameterUnit unit,
+                                                          std::optional<std::string> unitName, uint32_t flags,
+                                                          std::vector<std::string> valueStrings,
                                                           std::vector<ParameterAddress> dependentParameters) {
-    return std::make_shared<Parameter>(std::move(identifier), std::move(name), address, minValue, maxValue, unit,
-                                       std::move(unitName), flags, std::move(valueStrings),
+    return std::make_shared<Parameter>(std::move(identifier), std::move(name), address, minValue, maxValue,
+                                       unit, std::move(unitName), flags, std::move(valueStrings),
                                        std::move(dependentParameters));
 }
 
 std::shared_ptr<ParameterTree> ParameterTree::createTree(std::vector<std::shared_ptr<Parameter>> children) {
     std::shared_ptr<ParameterTree> tree(new ParameterTree(std::move(children)));
-    tree->setImplementorStringFromValueCallback(
-        [](const Parameter& parameter, std::optional<float> value) {
-            return defaultStringFromValue(parameter, value.value_or(parameter.value()));
-        });
+    tree->setImplementorStringFromValueCallback([](const Parameter& parameter, std::optional<float> value) {
+        return defaultStringFromValue(parameter, value.value_or(parameter.value()));
+    });
     return tree;
 }
 
-ParameterTree::ParameterTree(std::vector<std::shared_ptr<Parameter>> children) : children_(std::move(children)) {
-    for (auto& child : children_) child->tree_ = this;
+ParameterTree::ParameterTree(std::vector<std::shared_ptr<Parameter>> children)
+    : children_(std::move(children)) {
+    for (auto& child : children_)
+        child->tree_ = this;
 }
 
 ParameterTree::~ParameterTree() {
-    for (auto& child : children_) child->tree_ = nullptr;
+    for (auto& child : children_)
+        child->tree_ = nullptr;
 }
 
 std::shared_ptr<Parameter> ParameterTree::parameterWithAddress(ParameterAddress address) const {
@@ -78,7 +81,8 @@ std::string ParameterTree::defaultStringFromValue(const Parameter& parameter, fl
     const auto& strings = parameter.valueStrings();
     if (!strings.empty()) {
         const auto index = static_cast<long>(std::lround(value - parameter.minValue()));
-        if (index >= 0 && index < static_cast<long>(strings.size())) return strings[static_cast<size_t>(index)];
+        if (index >= 0 && index < static_cast<long>(strings.size()))
+            return strings[static_cast<size_t>(index)];
     }
     char text[64];
     std::snprintf(text, sizeof text, "%.3f", static_cast<double>(value));
@@ -91,10 +95,12 @@ void ParameterTree::valueWritten(const Parameter& parameter, float value) {
     {
         std::lock_guard lock(mutex_);
         observer = valueObserver_;
-        for (const auto& entry : observers_) observers.push_back(entry.second);
+        for (const auto& entry : observers_)
+            observers.push_back(entry.second);
     }
     if (observer) observer(parameter, value);
-    for (const auto& each : observers) each(parameter.address(), value);
+    for (const auto& each : observers)
+        each(parameter.address(), value);
 }
 
 std::optional<float> ParameterTree::providedValue(const Parameter& parameter) const {

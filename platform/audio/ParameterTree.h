@@ -21,11 +21,12 @@ public:
     using StringFromValue = std::function<std::string(const Parameter&, std::optional<float>)>;
     using ObserverToken = uint64_t;
 
-    static std::shared_ptr<Parameter>
-    createParameter(std::string identifier, std::string name, ParameterAddress address, float minValue,
-                    float maxValue, ParameterUnit unit, std::optional<std::string> unitName, uint32_t flags,
-                    std::vector<std::string> valueStrings = {},
-                    std::vector<ParameterAddress> dependentParameters = {});
+    static std::shared_ptr<Parameter> createParameter(std::string identifier, std::string name,
+                                                      ParameterAddress address, float minValue,
+                                                      float maxValue, ParameterUnit unit,
+                                                      std::optional<std::string> unitName, uint32_t flags,
+                                                      std::vector<std::string> valueStrings = {},
+                                                      std::vector<ParameterAddress> dependentParameters = {});
 
     // A tree over the given parameters, with the framework's value-to-text callback.
     static std::shared_ptr<ParameterTree> createTree(std::vector<std::shared_ptr<Parameter>> children);

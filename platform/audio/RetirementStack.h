@@ -17,7 +17,8 @@ public:
         T* head = head_.load(std::memory_order_relaxed);
         do {
             item->retiredNext = head;
-        } while (!head_.compare_exchange_weak(head, item, std::memory_order_release, std::memory_order_relaxed));
+        } while (
+            !head_.compare_exchange_weak(head, item, std::memory_order_release, std::memory_order_relaxed));
     }
 
     // Every item pushed so far, linked through retiredNext, newest first.

@@ -30,7 +30,9 @@ public:
         return item;
     }
 
-    bool empty() const { return head_.load(std::memory_order_acquire) == tail_.load(std::memory_order_acquire); }
+    bool empty() const {
+        return head_.load(std::memory_order_acquire) == tail_.load(std::memory_order_acquire);
+    }
 
 private:
     std::array<T, Capacity> items_{};

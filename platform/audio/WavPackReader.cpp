@@ -26,8 +26,8 @@ std::optional<WavPackReader::Contents> WavPackReader::read(const std::string& pa
     contents.frameCount = WavpackGetNumSamples64(context.get());
     const int bytesPerSample = WavpackGetBytesPerSample(context.get());
     const bool isFloat = (WavpackGetMode(context.get()) & MODE_FLOAT) != 0;
-    if (contents.sampleRate <= 0.0 || contents.channelCount <= 0 || contents.frameCount <= 0 || bytesPerSample <= 0 ||
-        bytesPerSample > 4) {
+    if (contents.sampleRate <= 0.0 || contents.channelCount <= 0 || contents.frameCount <= 0 ||
+        bytesPerSample <= 0 || bytesPerSample > 4) {
         return std::nullopt;
     }
     const int64_t total = contents.frameCount * contents.channelCount;

@@ -8,9 +8,19 @@ namespace tessaly {
 // Attack, hold, decay, sustain, release-hold and release of a voice's amplitude.
 class AmpEnvelopeGenerator {
 public:
-    enum Segment { idleSegment, restartFadeSegment, attackSegment, holdSegment, decaySegment, sustainSegment, releaseHoldSegment, releaseSegment };
+    enum Segment {
+        idleSegment,
+        restartFadeSegment,
+        attackSegment,
+        holdSegment,
+        decaySegment,
+        sustainSegment,
+        releaseHoldSegment,
+        releaseSegment
+    };
 
-    explicit AmpEnvelopeGenerator(const AmpEnvelopeParameters* parameters = nullptr) : parameters(parameters) {}
+    explicit AmpEnvelopeGenerator(const AmpEnvelopeParameters* parameters = nullptr)
+        : parameters(parameters) {}
 
     void init();
     void updateParams();

@@ -69,6 +69,8 @@ void EngineVoice::start(unsigned note, const KeyedSampleBuffer* buffer, float ra
     sampleIncrement = (static_cast<double>(buffer->sampleRate) / rate) *
                       (static_cast<double>(frequency) / buffer->noteFrequency);
     pitchMultiplier = 1.0;
+    lastSemitones = 0.0f;
+    pitchRatio = 1.0f;
     isLooping = buffer->isLooping;
     noteVolume = volume;
     ampEnvelope.start();
@@ -129,10 +131,10 @@ void EngineVoice::stop() {
     pitchEnvelope.reset();
 }
 
-bool EngineVoice::prepToGetSamples(int frameCount, float masterVolume, float pitchOffset, float cutoffMultiple,
-                                   float keyTracking, float cutoffEnvelopeStrength,
-                                   float cutoffEnvelopeVelocityScaling, float resonance, float pitchADSRSemitones,
-                                   float voiceLFODepth, float voiceLFOFrequency) {
+bool EngineVoice::prepToGetSamples(int frameCount, float masterVolume, float pitchOffset,
+                                   float cutoffMultiple, float keyTracking, float cutoffEnvelopeStrength,
+                                   float cutoffEnvelopeVelocityScaling, float resonance,
+                                   float pitchADSRSemitones, float voiceLFODepth, float voiceLFOFrequency) {
     if (ampEnvelope.isIdle()) return true;
 
     if (ampEnvelope.isPreStarting()) {
@@ -174,17 +176,24 @@ bool EngineVoice::prepToGetSamples(int frameCount, float masterVolume, float pit
 
     pitchEnvelopeSemitones = pitchEnvelope.getSample() * pitchADSRSemitones;
     vibratoLFO.setFrequency(voiceLFOFrequency);
-    vibratoSemitones = vibratoLFO.getSample() * voiceLFODepth;
+    // Without depth the vibrato only keeps its phase moving.
+    vibratoSemitones =
+        voiceLFODepth != 0.0f ? vibratoLFO.getSample() * voiceLFODepth : (vibratoLFO.advance(), 0.0f);
 
     const float semitones = glideSemitones + pitchOffset + pitchEnvelopeSemitones + vibratoSemitones;
-    pitchMultiplier = std::pow(2.0, semitones / 12.0);
+    // The exponentials cost more than the rest of the chunk: reuse them while the pitch holds.
+    if (semitones != lastSemitones) {
+        lastSemitones = semitones;
+        pitchMultiplier = std::pow(2.0, semitones / 12.0);
+        pitchRatio = std::exp2(semitones / 12.0f);
+    }
 
     if (cutoffMultiple < 0.0f) {
         isFilterActive = false;
         return false;
     }
     isFilterActive = true;
-    const float ratio = std::exp2(semitones / 12.0f);
+    const float ratio = pitchRatio;
     const float envelope = filterEnvelope.getSample();
     const float cutoff =
         ((ratio * noteFrequency - keyTrackingReference) * keyTracking + keyTrackingReference) *
@@ -196,57 +205,107 @@ bool EngineVoice::prepToGetSamples(int frameCount, float masterVolume, float pit
     return false;
 }
 
-bool EngineVoice::getSamples(int frameCount, float* leftOutput, float* rightOutput) {
-    const KeyedSampleBuffer* buffer = sampleBuffer;
-    if (!buffer) return true;
-    const float* samples = buffer->samples.get();
-    const int64_t count = buffer->sampleCount;
-    const double endPoint = buffer->endPoint;
-    const bool loops = buffer->isLooping && isLooping;
-    const double loopStart = buffer->loopStartPoint;
-    const double loopEnd = buffer->loopEndPoint;
+namespace {
+// Whether two filters would give the same output for the same input.
+bool sameState(const VoiceLowPassFilter& a, const VoiceLowPassFilter& b) {
+    return a.a0 == b.a0 && a.a1 == b.a1 && a.a2 == b.a2 && a.b1 == b.b1 && a.b2 == b.b2 && a.x1 == b.x1 &&
+           a.x2 == b.x2 && a.y1 == b.y1 && a.y2 == b.y2;
+}
+} // namespace
+
+template <bool isMono, bool isFiltered, bool filtersAgree>
+bool EngineVoice::renderFrames(int frameCount, float* leftOutput, float* rightOutput) {
+    const KeyedSampleBuffer& buffer = *sampleBuffer;
+    // Locals, filters included, not members: the compiler would otherwise
+    // store and reload the voice's state around every output store.
+    const float* left = buffer.samples.get();
+    const float* right = isMono ? left : left + buffer.sampleCount;
+    const int64_t count = buffer.sampleCount;
+    const double endPoint = buffer.endPoint;
+    const bool loops = buffer.isLooping && isLooping;
+    const double loopStart = buffer.loopStartPoint;
+    const double loopEnd = buffer.loopEndPoint;
     const double loopLength = loopEnd - loopStart;
     const double increment = pitchMultiplier * sampleIncrement;
-    const float* right = buffer->channelCount == 1 ? samples : samples + count;
-    const bool hasData = samples && count > 0;
+    const double chunkGain = gain;
+    float amplitude = ampValue;
+    const float amplitudeStep = ampIncrement;
+    int32_t rampFrames = ampRampFrames;
+    double position = samplePosition;
+    VoiceLowPassFilter leftLowPass = leftFilter;
+    VoiceLowPassFilter rightLowPass = rightFilter;
+    bool ended = false;
 
     for (int frame = 0; frame < frameCount; ++frame) {
-        if (ampRampFrames > 0) {
-            ampValue += ampIncrement;
-            --ampRampFrames;
+        if (rampFrames > 0) {
+            amplitude += amplitudeStep;
+            --rampFrames;
         }
-        if (samplePosition > endPoint) return true;
-
-        float leftValue = 0.0f;
-        float rightValue = 0.0f;
-        if (hasData) {
-            const auto i = static_cast<int64_t>(samplePosition);
-            const double frac = samplePosition - static_cast<double>(i);
-            const double g = static_cast<double>(gain) * ampValue;
-            const bool inside = i >= 0 && i < count;
-            const bool nextInside = i + 1 >= 0 && i + 1 < count;
-            const double l0 = inside ? samples[i] : 0.0;
-            const double l1 = nextInside ? samples[i + 1] : 0.0;
-            const double r0 = inside ? right[i] : 0.0;
-            const double r1 = nextInside ? right[i + 1] : 0.0;
-            leftValue = static_cast<float>(((1.0 - frac) * l0 + frac * l1) * g);
-            rightValue = static_cast<float>(((1.0 - frac) * r0 + frac * r1) * g);
+        // The position never falls below the start point; past the end point the note ends.
+        if (position > endPoint) {
+            ended = true;
+            break;
+        }
+        const auto i = static_cast<int64_t>(position);
+        const double frac = position - static_cast<double>(i);
+        const double g = chunkGain * amplitude;
+        const bool hasNext = i + 1 < count;
+        float leftValue =
+            static_cast<float>(((1.0 - frac) * left[i] + frac * (hasNext ? left[i + 1] : 0.0f)) * g);
+        float rightValue = leftValue;
+        if constexpr (!isMono) {
+            rightValue =
+                static_cast<float>(((1.0 - frac) * right[i] + frac * (hasNext ? right[i + 1] : 0.0f)) * g);
         }
 
-        samplePosition += increment;
-        if (loops && samplePosition > loopEnd) {
+        position += increment;
+        if (loops && position > loopEnd) {
             // fmod keeps the position inside the loop however far one frame overshoots it.
-            samplePosition = loopStart + std::fmod(samplePosition - loopEnd, loopLength);
+            position = loopStart + std::fmod(position - loopEnd, loopLength);
         }
 
-        if (isFilterActive) {
-            leftValue = leftFilter.process(leftValue);
-            rightValue = rightFilter.process(rightValue);
+        if constexpr (isFiltered) {
+            leftValue = leftLowPass.process(leftValue);
+            // A mono sample through two filters in the same state: one filter does for both.
+            rightValue = filtersAgree ? leftValue : rightLowPass.process(rightValue);
         }
         leftOutput[frame] += leftValue;
         rightOutput[frame] += rightValue;
     }
-    return false;
+    if constexpr (isFiltered) {
+        leftFilter = leftLowPass;
+        rightFilter = filtersAgree ? leftLowPass : rightLowPass;
+    }
+    ampValue = amplitude;
+    ampRampFrames = rampFrames;
+    samplePosition = position;
+    return ended;
+}
+
+bool EngineVoice::getSamples(int frameCount, float* leftOutput, float* rightOutput) {
+    const KeyedSampleBuffer* buffer = sampleBuffer;
+    if (!buffer) return true;
+    if (!buffer->samples || buffer->sampleCount <= 0) {
+        // Nothing to read: the frames are silent until the position passes the end point.
+        for (int frame = 0; frame < frameCount; ++frame) {
+            if (ampRampFrames > 0) {
+                ampValue += ampIncrement;
+                --ampRampFrames;
+            }
+            if (samplePosition > buffer->endPoint) return true;
+            samplePosition += pitchMultiplier * sampleIncrement;
+        }
+        return false;
+    }
+    const bool mono = buffer->channelCount == 1;
+    if (isFilterActive) {
+        if (!mono) return renderFrames<false, true, false>(frameCount, leftOutput, rightOutput);
+        return sameState(leftFilter, rightFilter)
+                   ? renderFrames<true, true, true>(frameCount, leftOutput, rightOutput)
+                   : renderFrames<true, true, false>(frameCount, leftOutput, rightOutput);
+    }
+    return mono ? renderFrames<true, false, false>(frameCount, leftOutput, rightOutput)
+                : renderFrames<false, false, false>(frameCount, leftOutput, rightOutput);
 }
 
 } // namespace tessaly

@@ -17,7 +17,8 @@ class EngineVoice {
 public:
     void init(double rate);
     void start(unsigned note, const KeyedSampleBuffer* buffer, float rate, float frequency, float volume);
-    void restartNewNote(unsigned note, const KeyedSampleBuffer* buffer, float rate, float frequency, float volume);
+    void restartNewNote(unsigned note, const KeyedSampleBuffer* buffer, float rate, float frequency,
+                        float volume);
     void restartNewNoteLegato(unsigned note, float rate, float frequency);
     void restartSameNote(const KeyedSampleBuffer* buffer, float volume);
     void release(bool loopThruRelease);
@@ -25,8 +26,9 @@ public:
 
     // Returns true when the amplitude envelope has finished.
     bool prepToGetSamples(int frameCount, float masterVolume, float pitchOffset, float cutoffMultiple,
-                          float keyTracking, float cutoffEnvelopeStrength, float cutoffEnvelopeVelocityScaling,
-                          float resonance, float pitchADSRSemitones, float voiceLFODepth, float voiceLFOFrequency);
+                          float keyTracking, float cutoffEnvelopeStrength,
+                          float cutoffEnvelopeVelocityScaling, float resonance, float pitchADSRSemitones,
+                          float voiceLFODepth, float voiceLFOFrequency);
     // Adds the chunk into the outputs; returns true when the sample has ended.
     bool getSamples(int frameCount, float* leftOutput, float* rightOutput);
 
@@ -61,6 +63,13 @@ public:
     bool hasStartedVibrato = false;
 
 private:
+    template <bool isMono, bool isFiltered, bool filtersAgree>
+    bool renderFrames(int frameCount, float* leftOutput, float* rightOutput);
+
+    // The pitch deviation of the last chunk and its ratio in single precision.
+    float lastSemitones = 0.0f;
+    float pitchRatio = 1.0f;
+
     void applyGlide(unsigned note, float frequency);
     void restartVibratoIfDue();
     void clearAmplitudeRamp();

@@ -50,7 +50,8 @@ void EnvelopeSegmentRunner::setSegments(const SegmentTable* table, int32_t index
 }
 
 bool EnvelopeSegmentRunner::skipEmptySegments() {
-    while (segmentIndex < tableSize() && current().length == 0) ++segmentIndex;
+    while (segmentIndex < tableSize() && current().length == 0)
+        ++segmentIndex;
     if (segmentIndex >= tableSize()) {
         segmentIndex = 0;
         loadSegment();

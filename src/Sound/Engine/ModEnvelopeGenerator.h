@@ -8,9 +8,17 @@ namespace tessaly {
 // Attack, decay, sustain and release of a voice's filter cutoff or pitch.
 class ModEnvelopeGenerator {
 public:
-    enum Segment { idleSegment, restartFadeSegment, attackSegment, decaySegment, sustainSegment, releaseSegment };
+    enum Segment {
+        idleSegment,
+        restartFadeSegment,
+        attackSegment,
+        decaySegment,
+        sustainSegment,
+        releaseSegment
+    };
 
-    explicit ModEnvelopeGenerator(const ModEnvelopeParameters* parameters = nullptr) : parameters(parameters) {}
+    explicit ModEnvelopeGenerator(const ModEnvelopeParameters* parameters = nullptr)
+        : parameters(parameters) {}
 
     void init();
     void updateParams();

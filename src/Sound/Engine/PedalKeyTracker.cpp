@@ -2,7 +2,9 @@
 
 namespace tessaly {
 
-bool PedalKeyTracker::isAnyKeyDown() const { return firstKeyDown() >= 0; }
+bool PedalKeyTracker::isAnyKeyDown() const {
+    return firstKeyDown() >= 0;
+}
 
 int PedalKeyTracker::firstKeyDown() const {
     for (int note = 0; note < 128; ++note) {

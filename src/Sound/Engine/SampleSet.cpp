@@ -9,7 +9,8 @@ SampleSet::SampleSet(std::vector<std::shared_ptr<const KeyedSampleBuffer>> buffe
                      std::array<std::vector<const KeyedSampleBuffer*>, 128> keyMap, bool isKeyMapValid)
     : buffers_(std::move(buffers)), keyMap_(std::move(keyMap)), isKeyMapValid_(isKeyMapValid) {
     sortedBuffers_.reserve(buffers_.size());
-    for (const auto& buffer : buffers_) sortedBuffers_.push_back(buffer.get());
+    for (const auto& buffer : buffers_)
+        sortedBuffers_.push_back(buffer.get());
     std::sort(sortedBuffers_.begin(), sortedBuffers_.end(), std::less<>());
 }
 

@@ -18,7 +18,9 @@ float equalTemperedFrequency(int noteNumber) {
     return 440.0f * std::exp2(static_cast<float>(noteNumber - 69) / 12.0f);
 }
 
-bool isPositiveFinite(float value) { return std::isfinite(value) && value > 0.0f; }
+bool isPositiveFinite(float value) {
+    return std::isfinite(value) && value > 0.0f;
+}
 
 float clampedPoint(float value, float low, float high) {
     if (std::isnan(value)) return low;
@@ -60,7 +62,8 @@ int TSCoreSampler::init(double rate) {
     data->globalLFO.table.resize(lfoTableSize);
     data->globalLFO.table.fillSine(1.0f);
     data->globalLFO.init(lfoTableSize, updateRate, 5.0f);
-    for (auto& voice : data->voices) voice.init(rate);
+    for (auto& voice : data->voices)
+        voice.init(rate);
     return 0;
 }
 
@@ -84,7 +87,8 @@ bool TSCoreSampler::loadSampleData(SampleDataDescriptor& descriptor) {
     const int64_t frames = descriptor.sampleCount;
     const int64_t channels = descriptor.channelCount;
     if (!descriptor.isInterleaved) {
-        std::memcpy(buffer->samples.get(), descriptor.data, sizeof(float) * static_cast<size_t>(frames * channels));
+        std::memcpy(buffer->samples.get(), descriptor.data,
+                    sizeof(float) * static_cast<size_t>(frames * channels));
     } else {
         for (int64_t frame = 0; frame < frames; ++frame) {
             for (int64_t channel = 0; channel < channels; ++channel) {
@@ -109,7 +113,8 @@ bool TSCoreSampler::loadSampleData(SampleDataDescriptor& descriptor) {
         float loopEnd = sd.loopEndPoint;
         if (loopEnd <= 1.0f) loopEnd *= buffer->endPoint;
         loopStart = clampedPoint(loopStart, buffer->startPoint, buffer->endPoint);
-        loopEnd = std::isnan(loopEnd) ? buffer->endPoint : std::clamp(loopEnd, buffer->startPoint, buffer->endPoint);
+        loopEnd = std::isnan(loopEnd) ? buffer->endPoint
+                                      : std::clamp(loopEnd, buffer->startPoint, buffer->endPoint);
         if (loopEnd > loopStart) {
             buffer->loopStartPoint = loopStart;
             buffer->loopEndPoint = loopEnd;
@@ -186,7 +191,9 @@ void TSCoreSampler::setLoadingNoteFrequency(int noteNumber, float frequency) {
     data->loadingNoteFrequencies[static_cast<size_t>(noteNumber)] = frequency;
 }
 
-void TSCoreSampler::freeRetiredSampleSets() { freeSets(data->retiredSets.takeAll()); }
+void TSCoreSampler::freeRetiredSampleSets() {
+    freeSets(data->retiredSets.takeAll());
+}
 
 void TSCoreSampler::freeSets(SampleSet* first) {
     while (first) {
@@ -303,7 +310,8 @@ void TSCoreSampler::playNote(unsigned noteNumber, unsigned velocity) {
 
     for (auto& voice : data->voices) {
         if (voice.noteNumber == static_cast<int32_t>(noteNumber)) {
-            if (const auto* buffer = lookupSample(noteNumber, velocity)) voice.restartSameNote(buffer, volume);
+            if (const auto* buffer = lookupSample(noteNumber, velocity))
+                voice.restartSameNote(buffer, volume);
             return;
         }
     }
@@ -350,7 +358,8 @@ void TSCoreSampler::releaseNote(unsigned noteNumber) {
             return;
         }
         if (const auto* buffer = lookupSample(key, returnVelocity)) {
-            voice->restartNewNote(key, buffer, sampleRate, frequency, static_cast<float>(returnVelocity) / 127.0f);
+            voice->restartNewNote(key, buffer, sampleRate, frequency,
+                                  static_cast<float>(returnVelocity) / 127.0f);
             return;
         }
         // No sample for the held key: let the note end instead of sounding on.
@@ -377,11 +386,14 @@ void TSCoreSampler::stopAllVoices() {
     }
 }
 
-void TSCoreSampler::restartVoices() { isStoppingAllVoices = false; }
+void TSCoreSampler::restartVoices() {
+    isStoppingAllVoices = false;
+}
 
 int TSCoreSampler::soundingVoiceCount() const {
     int count = 0;
-    for (const auto& voice : data->voices) count += voice.noteNumber >= 0 ? 1 : 0;
+    for (const auto& voice : data->voices)
+        count += voice.noteNumber >= 0 ? 1 : 0;
     return count;
 }
 
@@ -406,52 +418,62 @@ void TSCoreSampler::render(unsigned, unsigned frameCount, float* leftOutput, flo
         voice.restartVoiceLFO = restartVoiceLFO;
         if (voice.noteNumber < 0) continue;
         const int heldNote = voice.noteNumber;
-        bool toStop = isStoppingAllVoices ||
-                      voice.prepToGetSamples(frames, masterVolume, pitch, cutoff, keyTracking,
-                                             filterEnvelopeStrength, filterEnvelopeVelocityScaling,
-                                             linearResonance, pitchADSRSemitones, voiceVibratoDepth,
-                                             voiceVibratoFrequency);
+        bool toStop =
+            isStoppingAllVoices ||
+            voice.prepToGetSamples(frames, masterVolume, pitch, cutoff, keyTracking, filterEnvelopeStrength,
+                                   filterEnvelopeVelocityScaling, linearResonance, pitchADSRSemitones,
+                                   voiceVibratoDepth, voiceVibratoFrequency);
         if (!toStop && voice.getSamples(frames, leftOutput, rightOutput) && !monoLegato) toStop = true;
         if (toStop) stopVoiceOfNote(static_cast<unsigned>(heldNote));
     }
 }
 
 void TSCoreSampler::updateAmpEnvelopes() {
-    for (auto& voice : data->voices) voice.ampEnvelope.updateParams();
+    for (auto& voice : data->voices)
+        voice.ampEnvelope.updateParams();
 }
 
 void TSCoreSampler::updateFilterEnvelopes() {
-    for (auto& voice : data->voices) voice.filterEnvelope.updateParams();
+    for (auto& voice : data->voices)
+        voice.filterEnvelope.updateParams();
 }
 
 void TSCoreSampler::updatePitchEnvelopes() {
-    for (auto& voice : data->voices) voice.pitchEnvelope.updateParams();
+    for (auto& voice : data->voices)
+        voice.pitchEnvelope.updateParams();
 }
 
-#define TS_ENVELOPE_DURATION(Name, block, field, update)                                                        \
-    void TSCoreSampler::set##Name(float value) {                                                                 \
-        data->block.field = value * data->block.updateRate;                                                     \
-        update();                                                                                               \
-    }                                                                                                           \
-    float TSCoreSampler::get##Name() const { return data->block.field / data->block.updateRate; }
+#define TS_ENVELOPE_DURATION(Name, block, field, update)                                                     \
+    void TSCoreSampler::set##Name(float value) {                                                             \
+        data->block.field = value * data->block.updateRate;                                                  \
+        update();                                                                                            \
+    }                                                                                                        \
+    float TSCoreSampler::get##Name() const {                                                                 \
+        return data->block.field / data->block.updateRate;                                                   \
+    }
 
-#define TS_ENVELOPE_LEVEL(Name, block, update)                                                                   \
-    void TSCoreSampler::set##Name(float value) {                                                                 \
-        data->block.sustainFraction = value;                                                                    \
-        update();                                                                                               \
-    }                                                                                                           \
-    float TSCoreSampler::get##Name() const { return data->block.sustainFraction; }
+#define TS_ENVELOPE_LEVEL(Name, block, update)                                                               \
+    void TSCoreSampler::set##Name(float value) {                                                             \
+        data->block.sustainFraction = value;                                                                 \
+        update();                                                                                            \
+    }                                                                                                        \
+    float TSCoreSampler::get##Name() const {                                                                 \
+        return data->block.sustainFraction;                                                                  \
+    }
 
 TS_ENVELOPE_DURATION(ADSRAttackDurationSeconds, ampEnvelopeParameters, attackSteps, updateAmpEnvelopes)
 TS_ENVELOPE_DURATION(ADSRHoldDurationSeconds, ampEnvelopeParameters, holdSteps, updateAmpEnvelopes)
 TS_ENVELOPE_DURATION(ADSRDecayDurationSeconds, ampEnvelopeParameters, decaySteps, updateAmpEnvelopes)
 TS_ENVELOPE_LEVEL(ADSRSustainFraction, ampEnvelopeParameters, updateAmpEnvelopes)
-TS_ENVELOPE_DURATION(ADSRReleaseHoldDurationSeconds, ampEnvelopeParameters, releaseHoldSteps, updateAmpEnvelopes)
+TS_ENVELOPE_DURATION(ADSRReleaseHoldDurationSeconds, ampEnvelopeParameters, releaseHoldSteps,
+                     updateAmpEnvelopes)
 TS_ENVELOPE_DURATION(ADSRReleaseDurationSeconds, ampEnvelopeParameters, releaseSteps, updateAmpEnvelopes)
-TS_ENVELOPE_DURATION(FilterAttackDurationSeconds, filterEnvelopeParameters, attackSteps, updateFilterEnvelopes)
+TS_ENVELOPE_DURATION(FilterAttackDurationSeconds, filterEnvelopeParameters, attackSteps,
+                     updateFilterEnvelopes)
 TS_ENVELOPE_DURATION(FilterDecayDurationSeconds, filterEnvelopeParameters, decaySteps, updateFilterEnvelopes)
 TS_ENVELOPE_LEVEL(FilterSustainFraction, filterEnvelopeParameters, updateFilterEnvelopes)
-TS_ENVELOPE_DURATION(FilterReleaseDurationSeconds, filterEnvelopeParameters, releaseSteps, updateFilterEnvelopes)
+TS_ENVELOPE_DURATION(FilterReleaseDurationSeconds, filterEnvelopeParameters, releaseSteps,
+                     updateFilterEnvelopes)
 TS_ENVELOPE_DURATION(PitchAttackDurationSeconds, pitchEnvelopeParameters, attackSteps, updatePitchEnvelopes)
 TS_ENVELOPE_DURATION(PitchDecayDurationSeconds, pitchEnvelopeParameters, decaySteps, updatePitchEnvelopes)
 TS_ENVELOPE_LEVEL(PitchSustainFraction, pitchEnvelopeParameters, updatePitchEnvelopes)

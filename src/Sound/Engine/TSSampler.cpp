@@ -13,74 +13,77 @@ namespace tessaly {
 
 namespace {
 // The order in which the initializer pushes its values into the kernel.
-constexpr std::array<uint64_t, 32> initialPushOrder{0,  1,  2,  3,  4,  5,  6,  7,  8,  10, 11, 12, 13, 14, 15, 16,
-                                                    17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 9,  27, 28, 29, 30, 31};
+constexpr std::array<uint64_t, 32> initialPushOrder{0,  1,  2,  3,  4,  5,  6,  7,  8,  10, 11,
+                                                    12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22,
+                                                    23, 24, 25, 26, 9,  27, 28, 29, 30, 31};
 
 bool isFlag(uint64_t address) {
     return address == filterEnableAddress || address == restartVoiceLFOAddress ||
            address == loopThruReleaseAddress || address == monophonicAddress || address == legatoAddress;
 }
 
-double flagValue(double value) { return value != 0.0 ? 1.0 : 0.0; }
+double flagValue(double value) {
+    return value != 0.0 ? 1.0 : 0.0;
+}
 } // namespace
 
 const audio::ComponentDescription& TSSampler::componentDescription() {
-    static const audio::ComponentDescription description{audio::musicDeviceComponentType,
-                                                         audio::fourCharCode("TSss"), audio::fourCharCode("Snrl"),
-                                                         audio::sandboxSafeComponentFlag, 0};
+    static const audio::ComponentDescription description{
+        audio::musicDeviceComponentType, audio::fourCharCode("TSss"), audio::fourCharCode("Snrl"),
+        audio::sandboxSafeComponentFlag, 0};
     return description;
 }
 
 TSSampler::TSSampler(double masterVolume, double pitchBend, double vibratoDepth, double vibratoFrequency,
                      double voiceVibratoDepth, double voiceVibratoFrequency, double filterCutoff,
-                     double filterStrength, double filterResonance, double attackDuration, double holdDuration,
-                     double decayDuration, double sustainLevel, double releaseHoldDuration, double releaseDuration,
-                     bool restartVoiceLFO, bool filterEnable, double filterAttackDuration,
-                     double filterDecayDuration, double filterSustainLevel, double filterReleaseDuration,
-                     double pitchAttackDuration, double pitchDecayDuration, double pitchSustainLevel,
-                     double pitchReleaseDuration, double pitchADSRSemitones, double glideRate, bool loopThruRelease,
-                     bool isMonophonic, bool isLegato, double keyTracking, double filterEnvelopeVelocityScaling)
-    : rampDuration_(audio::defaultRampDuration),
-      values_{masterVolume,
-              pitchBend,
-              vibratoDepth,
-              vibratoFrequency,
-              voiceVibratoDepth,
-              voiceVibratoFrequency,
-              filterCutoff,
-              filterStrength,
-              filterResonance,
-              glideRate,
-              attackDuration,
-              holdDuration,
-              decayDuration,
-              sustainLevel,
-              releaseHoldDuration,
-              releaseDuration,
-              filterAttackDuration,
-              filterDecayDuration,
-              filterSustainLevel,
-              filterReleaseDuration,
-              flagValue(filterEnable),
-              flagValue(restartVoiceLFO),
-              pitchAttackDuration,
-              pitchDecayDuration,
-              pitchSustainLevel,
-              pitchReleaseDuration,
-              pitchADSRSemitones,
-              flagValue(loopThruRelease),
-              flagValue(isMonophonic),
-              flagValue(isLegato),
-              keyTracking,
-              filterEnvelopeVelocityScaling} {
+                     double filterStrength, double filterResonance, double attackDuration,
+                     double holdDuration, double decayDuration, double sustainLevel,
+                     double releaseHoldDuration, double releaseDuration, bool restartVoiceLFO,
+                     bool filterEnable, double filterAttackDuration, double filterDecayDuration,
+                     double filterSustainLevel, double filterReleaseDuration, double pitchAttackDuration,
+                     double pitchDecayDuration, double pitchSustainLevel, double pitchReleaseDuration,
+                     double pitchADSRSemitones, double glideRate, bool loopThruRelease, bool isMonophonic,
+                     bool isLegato, double keyTracking, double filterEnvelopeVelocityScaling)
+    : rampDuration_(audio::defaultRampDuration), values_{masterVolume,
+                                                         pitchBend,
+                                                         vibratoDepth,
+                                                         vibratoFrequency,
+                                                         voiceVibratoDepth,
+                                                         voiceVibratoFrequency,
+                                                         filterCutoff,
+                                                         filterStrength,
+                                                         filterResonance,
+                                                         glideRate,
+                                                         attackDuration,
+                                                         holdDuration,
+                                                         decayDuration,
+                                                         sustainLevel,
+                                                         releaseHoldDuration,
+                                                         releaseDuration,
+                                                         filterAttackDuration,
+                                                         filterDecayDuration,
+                                                         filterSustainLevel,
+                                                         filterReleaseDuration,
+                                                         flagValue(filterEnable),
+                                                         flagValue(restartVoiceLFO),
+                                                         pitchAttackDuration,
+                                                         pitchDecayDuration,
+                                                         pitchSustainLevel,
+                                                         pitchReleaseDuration,
+                                                         pitchADSRSemitones,
+                                                         flagValue(loopThruRelease),
+                                                         flagValue(isMonophonic),
+                                                         flagValue(isLegato),
+                                                         keyTracking,
+                                                         filterEnvelopeVelocityScaling} {
     const auto& description = componentDescription();
     audio::ComponentRegistry::registerSubclass<TSSamplerAudioUnit>(description, "Local TSSampler",
                                                                    std::numeric_limits<uint32_t>::max());
-    audio::ComponentRegistry::instantiate(description, 0,
-                                          [this](std::shared_ptr<audio::AudioUnitBase> unit, const foundation::Error*) {
-                                              setAudioUnit(unit);
-                                              internalAU = std::dynamic_pointer_cast<TSSamplerAudioUnit>(unit);
-                                          });
+    audio::ComponentRegistry::instantiate(
+        description, 0, [this](std::shared_ptr<audio::AudioUnitBase> unit, const foundation::Error*) {
+            setAudioUnit(unit);
+            internalAU = std::dynamic_pointer_cast<TSSamplerAudioUnit>(unit);
+        });
     if (!internalAU) return;
 
     const auto tree = internalAU->parameterTree();
@@ -88,7 +91,8 @@ TSSampler::TSSampler(double masterVolume, double pitchBend, double vibratoDepth,
         audio::log("Parameter Tree Failed");
         return;
     }
-    for (const auto& info : tsSamplerParameters) parameters_[info.address] = tree->valueForKey(info.identifier);
+    for (const auto& info : tsSamplerParameters)
+        parameters_[info.address] = tree->valueForKey(info.identifier);
     for (const uint64_t address : initialPushOrder) {
         internalAU->setParameterImmediately(address, static_cast<float>(values_[address]));
     }
@@ -116,7 +120,8 @@ void TSSampler::set_rampDuration(double value) {
     rampDuration_ = value;
 }
 
-void TSSampler::loadSampleFile(const TSSampleDescriptor& descriptor, const std::shared_ptr<audio::AudioFile>& file) {
+void TSSampler::loadSampleFile(const TSSampleDescriptor& descriptor,
+                               const std::shared_ptr<audio::AudioFile>& file) {
     if (!internalAU || !file) return;
     const double rate = file->sampleRate();
     const int64_t frames = file->frameCount();

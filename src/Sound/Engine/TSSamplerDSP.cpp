@@ -15,8 +15,8 @@ namespace {
 constexpr std::array<uint64_t, TSSamplerDSP::rampCount> rampAddresses{0, 1, 2, 3, 4, 5, 6, 7, 8, 26, 9};
 // The pitch-envelope depth starts at 0: a kernel used without the tree's
 // initial values must not bend every note.
-constexpr std::array<float, TSSamplerDSP::rampCount> rampInitialValues{1.0f, 0.0f, 0.0f, 5.0f, 0.0f, 5.0f,
-                                                                        4.0f, 20.0f, 1.0f, 0.0f, 0.0f};
+constexpr std::array<float, TSSamplerDSP::rampCount> rampInitialValues{1.0f, 0.0f,  0.0f, 5.0f, 0.0f, 5.0f,
+                                                                       4.0f, 20.0f, 1.0f, 0.0f, 0.0f};
 
 int rampIndex(uint64_t address) {
     for (int i = 0; i < TSSamplerDSP::rampCount; ++i) {
@@ -33,11 +33,11 @@ float clampToRange(uint64_t address, float value) {
 } // namespace
 
 TSSamplerDSP::TSSamplerDSP()
-    : ramps_{audio::ParameterRamp(rampInitialValues[0]),  audio::ParameterRamp(rampInitialValues[1]),
-             audio::ParameterRamp(rampInitialValues[2]),  audio::ParameterRamp(rampInitialValues[3]),
-             audio::ParameterRamp(rampInitialValues[4]),  audio::ParameterRamp(rampInitialValues[5]),
-             audio::ParameterRamp(rampInitialValues[6]),  audio::ParameterRamp(rampInitialValues[7]),
-             audio::ParameterRamp(rampInitialValues[8]),  audio::ParameterRamp(rampInitialValues[9]),
+    : ramps_{audio::ParameterRamp(rampInitialValues[0]), audio::ParameterRamp(rampInitialValues[1]),
+             audio::ParameterRamp(rampInitialValues[2]), audio::ParameterRamp(rampInitialValues[3]),
+             audio::ParameterRamp(rampInitialValues[4]), audio::ParameterRamp(rampInitialValues[5]),
+             audio::ParameterRamp(rampInitialValues[6]), audio::ParameterRamp(rampInitialValues[7]),
+             audio::ParameterRamp(rampInitialValues[8]), audio::ParameterRamp(rampInitialValues[9]),
              audio::ParameterRamp(rampInitialValues[10])} {
     settings_[sustainLevelAddress] = getADSRSustainFraction();
     settings_[filterSustainLevelAddress] = getFilterSustainFraction();
@@ -47,7 +47,8 @@ TSSamplerDSP::TSSamplerDSP()
 }
 
 TSSamplerDSP::~TSSamplerDSP() {
-    while (auto command = commands_.pop()) delete command->sampleSet;
+    while (auto command = commands_.pop())
+        delete command->sampleSet;
 }
 
 void TSSamplerDSP::init(int32_t channelCount, double sampleRate) {
@@ -84,7 +85,8 @@ void TSSamplerDSP::perform(const SamplerCommand& command) {
 }
 
 void TSSamplerDSP::drainCommands() {
-    while (auto command = commands_.pop()) apply(*command);
+    while (auto command = commands_.pop())
+        apply(*command);
 }
 
 void TSSamplerDSP::apply(const SamplerCommand& command) {
@@ -145,39 +147,83 @@ void TSSamplerDSP::applyParameter(uint64_t address, float value, bool immediate)
     }
     const bool flag = value > 0.5f;
     switch (address) {
-    case attackDurationAddress: setADSRAttackDurationSeconds(value); break;
-    case holdDurationAddress: setADSRHoldDurationSeconds(value); break;
-    case decayDurationAddress: setADSRDecayDurationSeconds(value); break;
-    case sustainLevelAddress: setADSRSustainFraction(value); break;
-    case releaseHoldDurationAddress: setADSRReleaseHoldDurationSeconds(value); break;
-    case releaseDurationAddress: setADSRReleaseDurationSeconds(value); break;
-    case filterAttackDurationAddress: setFilterAttackDurationSeconds(value); break;
-    case filterDecayDurationAddress: setFilterDecayDurationSeconds(value); break;
-    case filterSustainLevelAddress: setFilterSustainFraction(value); break;
-    case filterReleaseDurationAddress: setFilterReleaseDurationSeconds(value); break;
-    case filterEnableAddress: isFilterEnabled = flag; break;
-    case restartVoiceLFOAddress: restartVoiceLFO = flag; break;
-    case pitchAttackDurationAddress: setPitchAttackDurationSeconds(value); break;
-    case pitchDecayDurationAddress: setPitchDecayDurationSeconds(value); break;
-    case pitchSustainLevelAddress: setPitchSustainFraction(value); break;
-    case pitchReleaseDurationAddress: setPitchReleaseDurationSeconds(value); break;
-    case loopThruReleaseAddress: loopThruRelease = flag; break;
-    case monophonicAddress: isMonophonic = flag; break;
-    case legatoAddress: isLegato = flag; break;
-    case keyTrackingAddress: keyTracking = value; break;
-    case filterEnvelopeVelocityScalingAddress: filterEnvelopeVelocityScaling = value; break;
+    case attackDurationAddress:
+        setADSRAttackDurationSeconds(value);
+        break;
+    case holdDurationAddress:
+        setADSRHoldDurationSeconds(value);
+        break;
+    case decayDurationAddress:
+        setADSRDecayDurationSeconds(value);
+        break;
+    case sustainLevelAddress:
+        setADSRSustainFraction(value);
+        break;
+    case releaseHoldDurationAddress:
+        setADSRReleaseHoldDurationSeconds(value);
+        break;
+    case releaseDurationAddress:
+        setADSRReleaseDurationSeconds(value);
+        break;
+    case filterAttackDurationAddress:
+        setFilterAttackDurationSeconds(value);
+        break;
+    case filterDecayDurationAddress:
+        setFilterDecayDurationSeconds(value);
+        break;
+    case filterSustainLevelAddress:
+        setFilterSustainFraction(value);
+        break;
+    case filterReleaseDurationAddress:
+        setFilterReleaseDurationSeconds(value);
+        break;
+    case filterEnableAddress:
+        isFilterEnabled = flag;
+        break;
+    case restartVoiceLFOAddress:
+        restartVoiceLFO = flag;
+        break;
+    case pitchAttackDurationAddress:
+        setPitchAttackDurationSeconds(value);
+        break;
+    case pitchDecayDurationAddress:
+        setPitchDecayDurationSeconds(value);
+        break;
+    case pitchSustainLevelAddress:
+        setPitchSustainFraction(value);
+        break;
+    case pitchReleaseDurationAddress:
+        setPitchReleaseDurationSeconds(value);
+        break;
+    case loopThruReleaseAddress:
+        loopThruRelease = flag;
+        break;
+    case monophonicAddress:
+        isMonophonic = flag;
+        break;
+    case legatoAddress:
+        isLegato = flag;
+        break;
+    case keyTrackingAddress:
+        keyTracking = value;
+        break;
+    case filterEnvelopeVelocityScalingAddress:
+        filterEnvelopeVelocityScaling = value;
+        break;
     case rampDurationAddress:
         rampDurationSeconds_ = value;
         applyRampDurations();
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
 void TSSamplerDSP::applyRampDurations() {
     const float wholeRate = static_cast<float>(std::trunc(DSPKernel::sampleRate()));
     const auto samples = static_cast<int64_t>(wholeRate * rampDurationSeconds_);
-    for (auto& ramp : ramps_) ramp.setDurationInSamples(samples);
+    for (auto& ramp : ramps_)
+        ramp.setDurationInSamples(samples);
 }
 
 float TSSamplerDSP::getParameter(uint64_t address) {
@@ -195,13 +241,16 @@ float TSSamplerDSP::getParameter(uint64_t address) {
     case restartVoiceLFOAddress:
     case loopThruReleaseAddress:
     case monophonicAddress:
-    case legatoAddress: return value > 0.5f ? 1.0f : 0.0f;
-    default: return value;
+    case legatoAddress:
+        return value > 0.5f ? 1.0f : 0.0f;
+    default:
+        return value;
     }
 }
 
 void TSSamplerDSP::advanceRamps(int64_t sampleTime) {
-    for (auto& ramp : ramps_) ramp.advanceTo(sampleTime);
+    for (auto& ramp : ramps_)
+        ramp.advanceTo(sampleTime);
     masterVolume = ramps_[0].value();
     pitchOffset = ramps_[1].value();
     vibratoDepth = ramps_[2].value();
@@ -324,7 +373,8 @@ void TSSamplerDSP::submitStopAllVoices() {
     }
     perform(command);
     // Never wait forever: the render thread may be stopped or gone.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(stopAllVoicesTimeoutMilliseconds);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(stopAllVoicesTimeoutMilliseconds);
     while (isInitialized() && stopTicketDone_.load(std::memory_order_acquire) < command.ticket) {
         if (std::chrono::steady_clock::now() >= deadline) {
             audio::log("Stopping all voices timed out: the engine is not rendering");
@@ -340,7 +390,9 @@ void TSSamplerDSP::submitRestartVoices() {
     perform(command);
 }
 
-TSSamplerDSP* dspCreate(double, int32_t) { return new TSSamplerDSP(); }
+TSSamplerDSP* dspCreate(double, int32_t) {
+    return new TSSamplerDSP();
+}
 
 void dspLoadSampleData(TSSamplerDSP* dsp, SampleDataDescriptor* descriptor) {
     if (dsp && descriptor) dsp->submitSampleData(*descriptor);

@@ -20,7 +20,9 @@ const WaveTable& sineTable() {
 }
 } // namespace
 
-VoiceLowPassFilter::VoiceLowPassFilter() { sineTable(); }
+VoiceLowPassFilter::VoiceLowPassFilter() {
+    sineTable();
+}
 
 void VoiceLowPassFilter::init(double rate) {
     sampleRate = rate;

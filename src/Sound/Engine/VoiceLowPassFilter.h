@@ -12,13 +12,14 @@ public:
     // Cutoff in Hz; resonance as a linear damping factor (lower is sharper).
     void setParameters(double cutoff, double resonance);
     float process(float input) {
-        const double y = a0 * input + a1 * x1 + a2 * x2 - b1 * y1 - b2 * y2;
-        const float output = static_cast<float>(y);
+        // The terms that do not wait for the previous output go first, and the
+        // history keeps double precision: the recursion through y1 stays short.
+        const double y = (a0 * input + a1 * x1 + a2 * x2 - b2 * y2) - b1 * y1;
         x2 = x1;
         x1 = input;
         y2 = y1;
-        y1 = output;
-        return output;
+        y1 = y;
+        return static_cast<float>(y);
     }
 
     double a0 = 0.0, a1 = 0.0, a2 = 0.0, b1 = 0.0, b2 = 0.0;

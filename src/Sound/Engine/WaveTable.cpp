@@ -27,7 +27,8 @@ float WaveTable::read(double phase) const {
     if (i >= size) i = size - 1;
     const double frac = position - i;
     const int32_t next = i + 1 == size ? 0 : i + 1;
-    return static_cast<float>((1.0 - frac) * values[static_cast<size_t>(i)] + frac * values[static_cast<size_t>(next)]);
+    return static_cast<float>((1.0 - frac) * values[static_cast<size_t>(i)] +
+                              frac * values[static_cast<size_t>(next)]);
 }
 
 } // namespace tessaly

@@ -12,13 +12,26 @@ void WaveTableOscillator::init(int32_t tableSize, double rate, float frequency) 
 }
 
 float WaveTableOscillator::getSample() {
+    normalisePhase();
+    const float value = table.read(phase);
+    step();
+    return value;
+}
+
+void WaveTableOscillator::advance() {
+    normalisePhase();
+    step();
+}
+
+void WaveTableOscillator::normalisePhase() {
     // floor, not repeated subtraction: a huge or non-finite phase must not loop.
     if (!std::isfinite(phase)) phase = 0.0f;
     phase -= std::floor(phase);
-    const float value = table.read(phase);
+}
+
+void WaveTableOscillator::step() {
     phase += phaseIncrement;
     if (phase >= 1.0f) phase -= 1.0f;
-    return value;
 }
 
 } // namespace tessaly

@@ -13,11 +13,17 @@ public:
     void setFrequency(float frequency) { phaseIncrement = static_cast<float>(frequency / sampleRate); }
     // The value at the current phase; then the phase advances one step.
     float getSample();
+    // Advances the phase one step as getSample() does, without reading the table.
+    void advance();
 
     double sampleRate = 44100.0;
     float phase = 0.0f;
     float phaseIncrement = 0.0f;
     WaveTable table;
+
+private:
+    void normalisePhase();
+    void step();
 };
 
 } // namespace tessaly
