@@ -204,8 +204,15 @@ int renderCommand(const Arguments& args) {
     foundation::DispatchQueue::main().runDue();
     if (!instrument->instrumentDataPath) {
         const std::size_t expected = playableSampleFiles(instrument->directory);
-        while (added.load() < expected)
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (added.load() < expected) {
+            if (std::chrono::steady_clock::now() > limit) {
+                std::cerr << "tessaly-probe: only " << added.load() << " of " << expected
+                          << " samples loaded\n";
+                return 1;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
 
     std::shared_ptr<TracingNode> tracingNode;
