@@ -64,8 +64,14 @@ int main() {
     clock->advance(0.2);
     const auto start = Clock::now();
     foundation::DispatchQueue::main().runDue();
-    while (std::size_t(added.load()) < files)
+    const auto limit = start + std::chrono::seconds(60);
+    while (std::size_t(added.load()) < files) {
+        if (Clock::now() > limit) {
+            std::fprintf(stderr, "bench_piano: only %d of %zu samples loaded\n", added.load(), files);
+            return 1;
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
 
     // A chord across the keyboard, so the voices' working memory counts too.
     for (int note : {36, 48, 60, 64, 67, 72, 84, 96})
