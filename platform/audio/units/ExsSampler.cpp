@@ -89,6 +89,8 @@ int ExsSampler::loadZones(const ExsInstrument& instrument, const std::string& pa
                                   instrument.parameter(ExsInstrument::fineTune, 0) / 100.0 +
                                   instrument.parameter(ExsInstrument::transpose, 0);
     std::map<int, std::optional<SampleAudio>> audioBySample;
+    // Keys that some zone releases normally: never one-shot, whatever other zones say.
+    std::array<bool, 128> releasedKey{};
 
     for (const ExsZone& zone : instrument.zones) {
         if (zone.sampleIndex < 0) continue;
@@ -113,6 +115,10 @@ int ExsSampler::loadZones(const ExsInstrument& instrument, const std::string& pa
         }
         if (!cached->second) continue;
         const SampleAudio& audio = *cached->second;
+        for (int key = keyLow; key <= keyHigh; ++key) {
+            if (!zone.oneShot) releasedKey[std::size_t(key)] = true;
+            oneShotKey_[std::size_t(key)] = !releasedKey[std::size_t(key)];
+        }
         const auto frames = uint32_t(audio.channels.front().size());
 
         const double gain = std::pow(10.0, (zone.volume + group.volume + masterDb) / 20.0);
@@ -168,7 +174,7 @@ void ExsSampler::startNote(int note, int velocity) {
 }
 
 void ExsSampler::stopNote(int note) {
-    node_->stop(uint8_t(note));
+    if (!oneShotKey_[std::size_t(note)]) node_->stop(uint8_t(note));
 }
 
 void ExsSampler::setTuning(double cents) {

@@ -5,6 +5,7 @@
 
 #include "foundation/Error.h"
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -16,7 +17,8 @@ namespace audio {
 
 // An exs instrument on the project's own sample-playback engine: every zone becomes one
 // sample buffer (its key and velocity range within its group's, its root, tuning, loop,
-// start and end), with the zone's and group's volume and pan applied to its data.
+// start and end), with the zone's and group's volume and pan applied to its data. Keys
+// played only by one-shot zones ignore note-offs.
 class ExsSampler final : public SamplerUnitSource {
 public:
     ~ExsSampler() override;
@@ -41,6 +43,8 @@ private:
 
     std::shared_ptr<tessaly::TSSampler> node_;
     int bufferCount_ = 0;
+    // Keys whose every zone is one-shot: their note-offs are ignored, so the sample plays out.
+    std::array<bool, 128> oneShotKey_{};
 };
 
 } // namespace audio

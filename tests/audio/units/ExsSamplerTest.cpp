@@ -184,3 +184,22 @@ TEST_F(ExsSamplerTest, PointsOutsideTheSampleAreClamped) {
         EXPECT_TRUE(std::isfinite(played.level)) << c.start << " " << c.end;
     }
 }
+
+TEST_F(ExsSamplerTest, OneShotZonesPlayOnAfterNoteOff) {
+    for (const bool oneShot : {false, true}) {
+        File f = sineInstrument();
+        f.zones[0].flags = oneShot ? 0x09 : 0x08;
+        audio::SamplerUnit unit;
+        ASSERT_FALSE(unit.loadInstrumentFile(save(f)));
+        unit.allocateRenderResources(rate, 2, 512);
+        unit.startNote(69, 100);
+        unit_render::pull(unit, 2048);
+        unit.stopNote(69);
+        const auto after = unit_render::pull(unit, 22050);
+        const double level = pitch_measure::rms(std::span(after.left).subspan(17640));
+        if (oneShot)
+            EXPECT_GT(level, 0.1) << "a one-shot zone plays its sample out";
+        else
+            EXPECT_LT(level, 1e-3) << "a released zone fades";
+    }
+}
