@@ -214,9 +214,15 @@ TEST_F(ButtonsTest, HitTestMarginGrowsTheButtonOnAllSidesWhileEnabledAndVisible)
 TEST_F(ButtonsTest, OtherButtonsKeepTheirBounds) {
     auto plain = std::make_shared<ui::Button>(ui::Rect(0, 0, 44, 44));
     auto wide = std::make_shared<ui::Button>(ui::Rect(0, 0, 44, 44));
+    auto odd = std::make_shared<ui::Button>(ui::Rect(0, 0, 44, 44));
     setHitTestMargin(*wide, 10);
+    // An attachment under the key that is no rectangle counts as none.
+    odd->setAssociatedObject(hitTestRectKey, std::string("(-10, -10, 64, 64)"));
     EXPECT_FALSE(plain->pointInside({-5, -5}, nullptr));
     EXPECT_TRUE(wide->pointInside({-5, -5}, nullptr));
+    EXPECT_TRUE(hitTestRect(*odd).isZero());
+    EXPECT_FALSE(odd->pointInside({-5, -5}, nullptr));
+    EXPECT_TRUE(odd->pointInside({5, 5}, nullptr));
 }
 
 TEST_F(ButtonsTest, PedalHangsFromTheTopLeftAndReachesSixteenPointsLeft) {
@@ -230,6 +236,23 @@ TEST_F(ButtonsTest, PedalHangsFromTheTopLeftAndReachesSixteenPointsLeft) {
     EXPECT_FALSE(pedal->pointInside({-20, h / 2}, nullptr));
     EXPECT_FALSE(pedal->pointInside({size.width / 2, h}, nullptr));
     EXPECT_TRUE(pedal->pointInside({size.width / 2, h - 0.5}, nullptr));
+
+    // The window's hit test finds it there too. Here the pedal's superview starts 50 points in, so
+    // the pedal's left edge lies at x = 66 in the window and its reach ends at 50.
+    auto keyboard = std::make_shared<ui::View>(ui::Rect(50, 100, 400, 300));
+    keyboard->addSubview(pedal);
+    window->addSubview(keyboard);
+    const double middle = 100 + pedal->frame().midY(), bottom = 100 + pedal->frame().maxY();
+    struct Case {
+        ui::Point p;
+        bool hitsPedal;
+    };
+    for (Case c : {Case{{56, middle}, true}, Case{{50, middle}, true}, Case{{46, middle}, false},
+                   Case{{66 + size.width / 2, bottom - 0.5}, true},
+                   Case{{66 + size.width / 2, bottom}, false}, Case{{66 + size.width, middle}, false}}) {
+        SCOPED_TRACE(testing::Message() << c.p.x << ", " << c.p.y);
+        EXPECT_EQ(window->hitTest(c.p, nullptr) == pedal, c.hitsPedal);
+    }
 
     auto next = SustainPedalView::make();
     EXPECT_EQ(SustainPedalView::shared(), next);
