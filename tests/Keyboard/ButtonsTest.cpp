@@ -288,17 +288,28 @@ TEST_F(ButtonsTest, EveryHighlightOfThePedalSendsValueChanged) {
 }
 
 TEST_F(ButtonsTest, PedalTakenOutOfTheWindowWhileHeldIsLetGo) {
-    auto pedal = SustainPedalView::make();
-    window->addSubview(pedal);
-    HighlightLog log;
-    log.attach(*pedal);
-    touches({{1, TouchPhase::began, {30, 20}}});
-    ASSERT_TRUE(pedal->isHighlighted());
-    pedal->removeFromSuperview();
-    EXPECT_FALSE(pedal->isHighlighted());
-    ASSERT_FALSE(log.seen.empty());
-    EXPECT_FALSE(log.seen.back());
-    EXPECT_FALSE(SustainPedalView::shared()->isHighlighted());
+    // Taken out itself, or with the screen it sits on, as when the controller rebuilds its views.
+    for (bool withItsScreen : {false, true}) {
+        SCOPED_TRACE(withItsScreen);
+        auto screen = std::make_shared<ui::View>(ui::Rect(0, 0, 800, 600));
+        window->addSubview(screen);
+        auto pedal = SustainPedalView::make();
+        screen->addSubview(pedal);
+        HighlightLog log;
+        log.attach(*pedal);
+        touches({{1, TouchPhase::began, {30, 20}}});
+        ASSERT_TRUE(pedal->isHighlighted());
+        if (withItsScreen)
+            screen->removeFromSuperview();
+        else
+            pedal->removeFromSuperview();
+        EXPECT_FALSE(pedal->isHighlighted());
+        ASSERT_FALSE(log.seen.empty());
+        EXPECT_FALSE(log.seen.back());
+        EXPECT_FALSE(SustainPedalView::shared()->isHighlighted());
+        touches({{1, TouchPhase::ended, {30, 20}}});
+        screen->removeFromSuperview();
+    }
 }
 
 } // namespace
