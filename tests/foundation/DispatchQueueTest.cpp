@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <string>
@@ -146,4 +148,42 @@ TEST_F(SerialQueueTest, GlobalQueueRunsEveryClosure) {
     }
     done.get_future().wait();
     EXPECT_EQ(ran.load(), count);
+}
+
+using ClockListenerTest = ManualClockTest;
+
+// Queues hand their clock listener a pointer to themselves, so a listener must not run once its
+// removal has returned, even while another thread is telling every listener of a clock change.
+TEST_F(ClockListenerTest, RemovedListenerIsNotCalledOnceRemovalHasReturned) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool removed = false;
+    std::atomic<bool> firstArmed{true}, secondArmed{true}, calledAfterRemoval{false};
+    std::promise<void> firstRunning;
+    auto first = foundation::addClockChangeListener([&] {
+        if (!firstArmed.exchange(false)) return;
+        firstRunning.set_value();
+        // Gives the removal below the chance to overtake this pass; it must wait instead.
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, std::chrono::milliseconds(200), [&] { return removed; });
+    });
+    auto second = foundation::addClockChangeListener([&] {
+        if (!secondArmed) return;
+        std::lock_guard lock(mutex);
+        if (removed) calledAfterRemoval = true;
+    });
+
+    std::thread stepper([this] { clock->advance(1); });
+    firstRunning.get_future().wait();
+    std::thread remover([&] {
+        foundation::removeClockChangeListener(second);
+        std::lock_guard lock(mutex);
+        removed = true;
+        changed.notify_all();
+    });
+    stepper.join();
+    remover.join();
+    secondArmed = false;
+    foundation::removeClockChangeListener(first);
+    EXPECT_FALSE(calledAfterRemoval.load());
 }
