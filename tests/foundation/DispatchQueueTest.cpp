@@ -187,3 +187,22 @@ TEST_F(ClockListenerTest, RemovedListenerIsNotCalledOnceRemovalHasReturned) {
     foundation::removeClockChangeListener(first);
     EXPECT_FALSE(calledAfterRemoval.load());
 }
+
+TEST_F(SerialQueueTest, ClosureMayDestroyItsOwnQueue) {
+    // Signals when the queue's thread has ended, which it may do only without touching the
+    // queue again.
+    struct ThreadEnd {
+        std::promise<void>* ended = nullptr;
+        ~ThreadEnd() {
+            if (ended) ended->set_value();
+        }
+    };
+    std::promise<void> ended;
+    auto* queue = new DispatchQueue("test.self-destroying");
+    queue->async([&ended, queue] {
+        thread_local ThreadEnd end;
+        end.ended = &ended;
+        delete queue;
+    });
+    ended.get_future().wait();
+}
