@@ -66,6 +66,12 @@ std::optional<std::string> stringValue(const Json& value) {
 std::string textValue(const Json& value) {
     if (value.is_string()) return value.get<std::string>();
     if (value.is_boolean()) return value.get<bool>() ? "true" : "false";
+    if (value.is_number_float()) {
+        // A whole number reads as such: 2.0 is "2".
+        double number = value.get<double>();
+        if (std::trunc(number) == number && std::abs(number) < 1e15)
+            return std::to_string(static_cast<long long>(number));
+    }
     if (value.is_number()) return value.dump();
     return "";
 }

@@ -48,6 +48,8 @@ TEST_F(InstrumentTest, DescriptorValuesAreReadByTheirKind) {
     const Case cases[] = {
         {R"({"title": 5, "description": 5})", "Kit", "5", false, {0, 127}},
         {R"({"details": 7, "description": true})", "Kit", "true", false, {0, 127}},
+        {R"({"description": 2.0})", "Kit", "2", false, {0, 127}},
+        {R"({"description": -2.5})", "Kit", "-2.5", false, {0, 127}},
         {R"({"sustain_high_notes": 1})", "Kit", "", true, {0, 127}},
         {R"({"sustain_high_notes": "on"})", "Kit", "", false, {0, 127}},
         {R"({"sustain_high_notes": "T"})", "Kit", "", true, {0, 127}},
