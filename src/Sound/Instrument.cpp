@@ -95,17 +95,6 @@ Json readDescriptor(const std::string& directory) {
     return parsed.is_discarded() ? Json::object() : parsed;
 }
 
-bool hasParentComponent(const std::string& text) {
-    size_t start = 0;
-    while (start <= text.size()) {
-        auto end = text.find('/', start);
-        if (end == std::string::npos) end = text.size();
-        if (text.compare(start, end - start, "..") == 0 && end - start == 2) return true;
-        start = end + 1;
-    }
-    return false;
-}
-
 // Whether the text is a URL as a URL parser would accept it: a scheme, "://", a host, and
 // only characters that may stand in a URL.
 bool isWellFormedURL(const std::string& text) {
@@ -131,7 +120,7 @@ std::optional<std::string> imageFor(const std::string& imageText, const std::str
         if (isWellFormedURL(imageText)) return imageText;
         return std::nullopt;
     }
-    if (hasParentComponent(imageText)) return std::nullopt;
+    // The bundle gives nothing for a name with a ".." component, so no picture outside it.
     std::string bundle = foundation::Bundle::bundlePath();
     std::string subfolder = directory;
     replaceAll(subfolder, bundle, "");

@@ -174,6 +174,7 @@ TEST_F(InstrumentTest, ImageIsFoundByDescriptorOrByTheFirstPicture) {
         {"piano.png", root / "bundle/Instruments/Grand Piano/piano.png"},
         {"missing.png", std::nullopt},
         {"../secret.png", std::nullopt},
+        {"../Grand Piano/piano.png", std::nullopt},
         {"https://example.com/piano.png", "https://example.com/piano.png"},
         {"http://bad host/piano.png", std::nullopt},
         {"http", std::nullopt},
