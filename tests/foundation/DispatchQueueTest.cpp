@@ -197,12 +197,14 @@ TEST_F(SerialQueueTest, ClosureMayDestroyItsOwnQueue) {
             if (ended) ended->set_value();
         }
     };
-    std::promise<void> ended;
+    std::promise<void> ended, posted;
     auto* queue = new DispatchQueue("test.self-destroying");
-    queue->async([&ended, queue] {
+    queue->async([&ended, queue, posted = posted.get_future().share()] {
         thread_local ThreadEnd end;
         end.ended = &ended;
+        posted.wait(); // the posting call is done with the queue
         delete queue;
     });
+    posted.set_value();
     ended.get_future().wait();
 }
