@@ -36,12 +36,14 @@ endfunction()
 # registered case by case with ctest. Tests run from a scratch folder of their own.
 function(tessaly_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
-  # The ThreadSanitizer pass exists for the threaded tests alone; building the rest there costs minutes.
-  if(TESSALY_SANITIZE MATCHES "thread" AND NOT "threaded" IN_LIST ARG_LABELS)
-    return()
-  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  # The ThreadSanitizer pass exists for the threaded tests alone; building the rest there costs
+  # minutes. The target still exists (out of the default build) so folders may refer to it.
+  if(TESSALY_SANITIZE MATCHES "thread" AND NOT "threaded" IN_LIST ARG_LABELS)
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+    return()
+  endif()
   # A list-valued property does not survive gtest_discover_tests' PROPERTIES (the environment's
   # separators split it, an empty label list shifts the pairs): both are set on the discovered
   # tests by a file of our own that ctest reads after the discovered list.
