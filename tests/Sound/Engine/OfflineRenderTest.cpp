@@ -14,7 +14,8 @@ namespace tessaly {
 namespace {
 
 TEST(OfflineRenderTest, SamplerLoadsAWavFileAndPlaysThroughTheOutputEngine) {
-    const auto path = std::filesystem::temp_directory_path() / ("engine-offline-" + std::to_string(getpid()) + ".wav");
+    const auto path =
+        std::filesystem::temp_directory_path() / ("engine-offline-" + std::to_string(getpid()) + ".wav");
     ASSERT_TRUE(audio::WavWriter::write(path.string(), {test::sine(test::noteFrequency(60), 44100.0, 44100)},
                                         44100.0, nullptr, audio::WavWriter::SampleFormat::pcm16));
     foundation::Error error;
