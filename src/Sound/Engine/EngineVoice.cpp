@@ -1,0 +1,326 @@
+#include "Sound/Engine/EngineVoice.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaly {
+
+namespace {
+// Reference pitch of the cutoff's key tracking, close to middle C.
+constexpr float keyTrackingReference = 262.626f;
+constexpr int lfoTableSize = 256;
+} // namespace
+
+void EngineVoice::init(double rate) {
+    sampleRate = static_cast<float>(rate);
+    leftFilter.init(rate);
+    rightFilter.init(rate);
+    ampEnvelope.init();
+    filterEnvelope.init();
+    pitchEnvelope.init();
+    vibratoLFO.table.resize(lfoTableSize);
+    vibratoLFO.table.fillSine(1.0f);
+    vibratoLFO.init(lfoTableSize, rate * 0.0625, 5.0f);
+    restartVoiceLFO = false;
+    gain = 0.0f;
+    clearAmplitudeRamp();
+}
+
+void EngineVoice::clearAmplitudeRamp() {
+    ampValue = 0.0f;
+    ampTarget = 0.0f;
+    ampIncrement = 0.0f;
+    ampRampFrames = 0;
+}
+
+void EngineVoice::setRates(float rate) {
+    sampleRate = rate;
+    leftFilter.setSampleRate(rate);
+    rightFilter.setSampleRate(rate);
+}
+
+void EngineVoice::setIncrement(const KeyedSampleBuffer* buffer) {
+    if (!buffer || !(buffer->noteFrequency > 0.0f)) return;
+    sampleIncrement = (static_cast<double>(buffer->sampleRate) / sampleRate) *
+                      (static_cast<double>(noteFrequency) / buffer->noteFrequency);
+}
+
+void EngineVoice::applyGlide(unsigned note, float frequency) {
+    glideSemitones = 0.0f;
+    if (glideRate && *glideRate != 0.0f && noteFrequency != 0.0f && noteFrequency != frequency) {
+        glideSemitones = static_cast<float>(-12.0 * std::log2(frequency / noteFrequency));
+        if (std::fabs(glideSemitones) < 0.01f) glideSemitones = 0.0f;
+    }
+    noteFrequency = frequency;
+    noteNumber = static_cast<int32_t>(note);
+}
+
+void EngineVoice::restartVibratoIfDue() {
+    if (restartVoiceLFO || !hasStartedVibrato) {
+        vibratoLFO.phase = 0.0f;
+        hasStartedVibrato = true;
+    }
+}
+
+void EngineVoice::start(unsigned note, const KeyedSampleBuffer* buffer, float rate, float frequency,
+                        float volume) {
+    sampleBuffer = buffer;
+    samplePosition = buffer->startPoint;
+    // The increment needs the new note's frequency before the glide rule stores it.
+    sampleIncrement = (static_cast<double>(buffer->sampleRate) / rate) *
+                      (static_cast<double>(frequency) / buffer->noteFrequency);
+    pitchMultiplier = 1.0;
+    lastSemitones = 0.0f;
+    pitchRatio = 1.0f;
+    isLooping = buffer->isLooping;
+    noteVolume = volume;
+    ampEnvelope.start();
+    clearAmplitudeRamp();
+    setRates(rate);
+    filterEnvelope.start();
+    pitchEnvelope.start();
+    pitchEnvelopeSemitones = 0.0f;
+    vibratoSemitones = 0.0f;
+    applyGlide(note, frequency);
+    restartVibratoIfDue();
+}
+
+void EngineVoice::restartNewNote(unsigned note, const KeyedSampleBuffer* buffer, float rate, float frequency,
+                                 float volume) {
+    setRates(rate);
+    applyGlide(note, frequency);
+    setIncrement(sampleBuffer);
+    pitchEnvelopeSemitones = 0.0f;
+    vibratoSemitones = 0.0f;
+    previousNoteVolume = noteVolume;
+    pendingSampleBuffer = buffer;
+    ampEnvelope.restart();
+    noteVolume = volume;
+    filterEnvelope.restart();
+    pitchEnvelope.restart();
+    restartVibratoIfDue();
+}
+
+void EngineVoice::restartNewNoteLegato(unsigned note, float rate, float frequency) {
+    setRates(rate);
+    applyGlide(note, frequency);
+    setIncrement(sampleBuffer);
+}
+
+void EngineVoice::restartSameNote(const KeyedSampleBuffer* buffer, float volume) {
+    previousNoteVolume = noteVolume;
+    pendingSampleBuffer = buffer;
+    ampEnvelope.restart();
+    noteVolume = volume;
+    filterEnvelope.restart();
+    pitchEnvelope.restart();
+    restartVibratoIfDue();
+}
+
+void EngineVoice::release(bool loopThruRelease) {
+    if (!loopThruRelease) isLooping = false;
+    ampEnvelope.release();
+    filterEnvelope.release();
+    pitchEnvelope.release();
+}
+
+void EngineVoice::stop() {
+    noteNumber = -1;
+    ampEnvelope.reset();
+    clearAmplitudeRamp();
+    filterEnvelope.reset();
+    pitchEnvelope.reset();
+}
+
+bool EngineVoice::prepToGetSamples(int frameCount, float masterVolume, float pitchOffset,
+                                   float cutoffMultiple, float keyTracking, float cutoffEnvelopeStrength,
+                                   float cutoffEnvelopeVelocityScaling, float resonance,
+                                   float pitchADSRSemitones, float voiceLFODepth, float voiceLFOFrequency) {
+    if (ampEnvelope.isIdle()) return true;
+
+    if (ampEnvelope.isPreStarting()) {
+        gain = previousNoteVolume * masterVolume;
+        ampTarget = ampEnvelope.getSample();
+        if (!ampEnvelope.isPreStarting()) {
+            gain = noteVolume * masterVolume;
+            ampTarget = ampEnvelope.getSample();
+            if (pendingSampleBuffer) {
+                sampleBuffer = pendingSampleBuffer;
+                setIncrement(sampleBuffer);
+                samplePosition = sampleBuffer->startPoint;
+                isLooping = sampleBuffer->isLooping;
+            }
+        }
+    } else {
+        gain = noteVolume * masterVolume;
+        ampTarget = ampEnvelope.getSample();
+    }
+    ampRampFrames = frameCount;
+    if (frameCount < 1) {
+        ampValue = ampTarget;
+        ampIncrement = 0.0f;
+    } else {
+        ampIncrement = (ampTarget - ampValue) / static_cast<float>(frameCount);
+    }
+
+    const float rate = glideRate ? *glideRate : 0.0f;
+    if (rate != 0.0f && glideSemitones != 0.0f) {
+        const float step = (static_cast<float>(frameCount) / sampleRate) * 12.0f / rate;
+        if (glideSemitones > 0.0f) {
+            glideSemitones -= step;
+            if (glideSemitones < 0.0f) glideSemitones = 0.0f;
+        } else {
+            glideSemitones += step;
+            if (glideSemitones > 0.0f) glideSemitones = 0.0f;
+        }
+    }
+
+    pitchEnvelopeSemitones = pitchEnvelope.getSample() * pitchADSRSemitones;
+    vibratoLFO.setFrequency(voiceLFOFrequency);
+    // Without depth the vibrato only keeps its phase moving.
+    vibratoSemitones =
+        voiceLFODepth != 0.0f ? vibratoLFO.getSample() * voiceLFODepth : (vibratoLFO.advance(), 0.0f);
+
+    const float semitones = glideSemitones + pitchOffset + pitchEnvelopeSemitones + vibratoSemitones;
+    // The exponentials cost more than the rest of the chunk: reuse them while the pitch holds.
+    if (semitones != lastSemitones) {
+        lastSemitones = semitones;
+        pitchMultiplier = std::pow(2.0, semitones / 12.0);
+        pitchRatio = std::exp2(semitones / 12.0f);
+    }
+
+    if (cutoffMultiple < 0.0f) {
+        isFilterActive = false;
+        return false;
+    }
+    isFilterActive = true;
+    const float ratio = pitchRatio;
+    const float envelope = filterEnvelope.getSample();
+    const float cutoff =
+        ((ratio * noteFrequency - keyTrackingReference) * keyTracking + keyTrackingReference) *
+        (cutoffMultiple + 1.0f +
+         ((1.0f - cutoffEnvelopeVelocityScaling) + noteVolume * cutoffEnvelopeVelocityScaling) *
+             cutoffEnvelopeStrength * envelope);
+    leftFilter.setParameters(cutoff, resonance);
+    rightFilter.setParameters(cutoff, resonance);
+    return false;
+}
+
+namespace {
+// Whether two filters would give the same output for the same input.
+bool sameState(const VoiceLowPassFilter& a, const VoiceLowPassFilter& b) {
+    return a.a0 == b.a0 && a.a1 == b.a1 && a.a2 == b.a2 && a.b1 == b.b1 && a.b2 == b.b2 && a.x1 == b.x1 &&
+           a.x2 == b.x2 && a.y1 == b.y1 && a.y2 == b.y2;
+}
+} // namespace
+
+template <bool isMono, bool isFiltered, bool filtersAgree>
+bool EngineVoice::renderFrames(int frameCount, float* leftOutput, float* rightOutput) {
+    const KeyedSampleBuffer& buffer = *sampleBuffer;
+    // Locals, filters included, not members: the compiler would otherwise
+    // store and reload the voice's state around every output store.
+    const float* left = buffer.samples.get();
+    const float* right = isMono ? left : left + buffer.sampleCount;
+    const int64_t count = buffer.sampleCount;
+    const double endPoint = buffer.endPoint;
+    const bool loops = buffer.isLooping && isLooping;
+    const double loopStart = buffer.loopStartPoint;
+    const double loopEnd = buffer.loopEndPoint;
+    const double loopLength = loopEnd - loopStart;
+    const double increment = pitchMultiplier * sampleIncrement;
+    const double chunkGain = gain;
+    float amplitude = ampValue;
+    const float amplitudeStep = ampIncrement;
+    int32_t rampFrames = ampRampFrames;
+    double position = samplePosition;
+    bool ended = false;
+
+    // Frames go in runs of up to 16: first read and scaled, then filtered in a
+    // loop of their own, whose recursion then overlaps with the reading.
+    constexpr int run = 16;
+    float leftValues[run];
+    float rightValues[run];
+    for (int first = 0; first < frameCount && !ended; first += run) {
+        const int length = std::min(run, frameCount - first);
+        int produced = 0;
+        for (; produced < length; ++produced) {
+            if (rampFrames > 0) {
+                amplitude += amplitudeStep;
+                --rampFrames;
+            }
+            // The position never falls below the start point; past the end point the note ends.
+            if (position > endPoint) {
+                ended = true;
+                break;
+            }
+            const auto i = static_cast<int64_t>(position);
+            const double frac = position - static_cast<double>(i);
+            const double g = chunkGain * amplitude;
+            const bool hasNext = i + 1 < count;
+            leftValues[produced] =
+                static_cast<float>(((1.0 - frac) * left[i] + frac * (hasNext ? left[i + 1] : 0.0f)) * g);
+            if constexpr (!isMono) {
+                rightValues[produced] = static_cast<float>(
+                    ((1.0 - frac) * right[i] + frac * (hasNext ? right[i + 1] : 0.0f)) * g);
+            }
+            position += increment;
+            if (loops && position > loopEnd) {
+                // fmod keeps the position inside the loop however far one frame overshoots it.
+                position = loopStart + std::fmod(position - loopEnd, loopLength);
+            }
+        }
+        const float* rightSource = isMono ? leftValues : rightValues;
+        if constexpr (isFiltered) {
+            VoiceLowPassFilter leftLowPass = leftFilter;
+            for (int k = 0; k < produced; ++k)
+                leftValues[k] = leftLowPass.process(leftValues[k]);
+            leftFilter = leftLowPass;
+            if constexpr (filtersAgree) {
+                // A mono sample through two filters in the same state: one filter does for both.
+                rightFilter = leftLowPass;
+            } else {
+                VoiceLowPassFilter rightLowPass = rightFilter;
+                for (int k = 0; k < produced; ++k)
+                    rightValues[k] = rightLowPass.process(rightSource[k]);
+                rightFilter = rightLowPass;
+                rightSource = rightValues;
+            }
+        }
+        for (int k = 0; k < produced; ++k) {
+            leftOutput[first + k] += leftValues[k];
+            rightOutput[first + k] += rightSource[k];
+        }
+    }
+    ampValue = amplitude;
+    ampRampFrames = rampFrames;
+    samplePosition = position;
+    return ended;
+}
+
+bool EngineVoice::getSamples(int frameCount, float* leftOutput, float* rightOutput) {
+    const KeyedSampleBuffer* buffer = sampleBuffer;
+    if (!buffer) return true;
+    if (!buffer->samples || buffer->sampleCount <= 0) {
+        // Nothing to read: the frames are silent until the position passes the end point.
+        for (int frame = 0; frame < frameCount; ++frame) {
+            if (ampRampFrames > 0) {
+                ampValue += ampIncrement;
+                --ampRampFrames;
+            }
+            if (samplePosition > buffer->endPoint) return true;
+            samplePosition += pitchMultiplier * sampleIncrement;
+        }
+        return false;
+    }
+    const bool mono = buffer->channelCount == 1;
+    if (isFilterActive) {
+        if (!mono) return renderFrames<false, true, false>(frameCount, leftOutput, rightOutput);
+        return sameState(leftFilter, rightFilter)
+                   ? renderFrames<true, true, true>(frameCount, leftOutput, rightOutput)
+                   : renderFrames<true, true, false>(frameCount, leftOutput, rightOutput);
+    }
+    return mono ? renderFrames<true, false, false>(frameCount, leftOutput, rightOutput)
+                : renderFrames<false, false, false>(frameCount, leftOutput, rightOutput);
+}
+
+} // namespace tessaly

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "Sound/Engine/AmpEnvelopeGenerator.h"
+#include "Sound/Engine/KeyedSampleBuffer.h"
+#include "Sound/Engine/ModEnvelopeGenerator.h"
+#include "Sound/Engine/VoiceLowPassFilter.h"
+#include "Sound/Engine/WaveTableOscillator.h"
+
+#include <cstdint>
+
+namespace tessaly {
+
+// One note of the sampler: reads its buffer at a pitch-dependent rate, loops
+// it, shapes it with its envelopes, glides and vibrates, and filters it. The
+// core prepares it once per chunk of at most 16 frames, then renders the chunk.
+class EngineVoice {
+public:
+    void init(double rate);
+    void start(unsigned note, const KeyedSampleBuffer* buffer, float rate, float frequency, float volume);
+    void restartNewNote(unsigned note, const KeyedSampleBuffer* buffer, float rate, float frequency,
+                        float volume);
+    void restartNewNoteLegato(unsigned note, float rate, float frequency);
+    void restartSameNote(const KeyedSampleBuffer* buffer, float volume);
+    void release(bool loopThruRelease);
+    void stop();
+
+    // Returns true when the amplitude envelope has finished.
+    bool prepToGetSamples(int frameCount, float masterVolume, float pitchOffset, float cutoffMultiple,
+                          float keyTracking, float cutoffEnvelopeStrength,
+                          float cutoffEnvelopeVelocityScaling, float resonance, float pitchADSRSemitones,
+                          float voiceLFODepth, float voiceLFOFrequency);
+    // Adds the chunk into the outputs; returns true when the sample has ended.
+    bool getSamples(int frameCount, float* leftOutput, float* rightOutput);
+
+    float sampleRate = 44100.0f;
+    bool isLooping = false;
+    double samplePosition = 0.0;
+    double sampleIncrement = 1.0;
+    double pitchMultiplier = 1.0;
+    const KeyedSampleBuffer* sampleBuffer = nullptr;
+    VoiceLowPassFilter leftFilter;
+    VoiceLowPassFilter rightFilter;
+    AmpEnvelopeGenerator ampEnvelope;
+    ModEnvelopeGenerator filterEnvelope;
+    ModEnvelopeGenerator pitchEnvelope;
+    WaveTableOscillator vibratoLFO;
+    bool restartVoiceLFO = false;
+    const float* glideRate = nullptr;
+    int32_t noteNumber = -1;
+    float noteFrequency = 0.0f;
+    float glideSemitones = 0.0f;
+    float pitchEnvelopeSemitones = 0.0f;
+    float vibratoSemitones = 0.0f;
+    float noteVolume = 0.0f;
+    float previousNoteVolume = 0.0f;
+    const KeyedSampleBuffer* pendingSampleBuffer = nullptr;
+    float gain = 0.0f;
+    float ampValue = 0.0f;
+    float ampTarget = 0.0f;
+    float ampIncrement = 0.0f;
+    int32_t ampRampFrames = 0;
+    bool isFilterActive = false;
+    bool hasStartedVibrato = false;
+
+private:
+    template <bool isMono, bool isFiltered, bool filtersAgree>
+    bool renderFrames(int frameCount, float* leftOutput, float* rightOutput);
+
+    // The pitch deviation of the last chunk and its ratio in single precision.
+    float lastSemitones = 0.0f;
+    float pitchRatio = 1.0f;
+
+    void applyGlide(unsigned note, float frequency);
+    void restartVibratoIfDue();
+    void clearAmplitudeRamp();
+    void setRates(float rate);
+    void setIncrement(const KeyedSampleBuffer* buffer);
+};
+
+} // namespace tessaly

@@ -1,0 +1,485 @@
+#include "Sound/Engine/TSCoreSampler.h"
+
+#include "audio/WavPackReader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace tessaly {
+
+namespace {
+constexpr int lfoTableSize = 256;
+// Volume of a note that a monophonic voice returns to: velocity 100.
+constexpr unsigned returnVelocity = 100;
+
+float equalTemperedFrequency(int noteNumber) {
+    return 440.0f * std::exp2(static_cast<float>(noteNumber - 69) / 12.0f);
+}
+
+bool isPositiveFinite(float value) {
+    return std::isfinite(value) && value > 0.0f;
+}
+
+float clampedPoint(float value, float low, float high) {
+    if (std::isnan(value)) return low;
+    return std::clamp(value, low, high);
+}
+} // namespace
+
+TSCoreSampler::TSCoreSampler() : data(std::make_unique<CoreSamplerData>()) {
+    for (auto& voice : data->voices) {
+        voice.ampEnvelope.parameters = &data->ampEnvelopeParameters;
+        voice.filterEnvelope.parameters = &data->filterEnvelopeParameters;
+        voice.pitchEnvelope.parameters = &data->pitchEnvelopeParameters;
+        voice.glideRate = &glideRate;
+    }
+    for (int note = 0; note < 128; ++note) {
+        data->noteFrequencies[static_cast<size_t>(note)] = equalTemperedFrequency(note);
+    }
+    data->loadingNoteFrequencies = data->noteFrequencies;
+    // A note that arrives before init() plays at the default rate instead of
+    // reading tables that do not exist yet.
+    init(sampleRate);
+}
+
+TSCoreSampler::~TSCoreSampler() {
+    SampleSet* current = data->sampleSet;
+    data->sampleSet = nullptr;
+    delete current;
+    freeSets(data->replacedSets);
+    data->replacedSets = nullptr;
+    freeRetiredSampleSets();
+}
+
+int TSCoreSampler::init(double rate) {
+    sampleRate = static_cast<float>(rate);
+    const float updateRate = sampleRate * 0.0625f;
+    data->ampEnvelopeParameters.setUpdateRate(updateRate);
+    data->filterEnvelopeParameters.setUpdateRate(updateRate);
+    data->pitchEnvelopeParameters.setUpdateRate(updateRate);
+    data->globalLFO.table.resize(lfoTableSize);
+    data->globalLFO.table.fillSine(1.0f);
+    data->globalLFO.init(lfoTableSize, updateRate, 5.0f);
+    for (auto& voice : data->voices)
+        voice.init(rate);
+    return 0;
+}
+
+bool TSCoreSampler::loadSampleData(SampleDataDescriptor& descriptor) {
+    auto& sd = descriptor.sampleDescriptor;
+    if (!isPositiveFinite(descriptor.sampleRate) || !isPositiveFinite(sd.noteFrequency)) return false;
+    if (descriptor.channelCount <= 0 || descriptor.sampleCount <= 0 || !descriptor.data) return false;
+
+    std::shared_ptr<KeyedSampleBuffer> buffer;
+    try {
+        buffer = std::make_shared<KeyedSampleBuffer>();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    buffer->minimumNoteNumber = sd.minimumNoteNumber;
+    buffer->maximumNoteNumber = sd.maximumNoteNumber;
+    buffer->minimumVelocity = sd.minimumVelocity;
+    buffer->maximumVelocity = sd.maximumVelocity;
+    if (!buffer->init(descriptor.sampleRate, descriptor.channelCount, descriptor.sampleCount)) return false;
+
+    const int64_t frames = descriptor.sampleCount;
+    const int64_t channels = descriptor.channelCount;
+    if (!descriptor.isInterleaved) {
+        std::memcpy(buffer->samples.get(), descriptor.data,
+                    sizeof(float) * static_cast<size_t>(frames * channels));
+    } else {
+        for (int64_t frame = 0; frame < frames; ++frame) {
+            for (int64_t channel = 0; channel < channels; ++channel) {
+                buffer->setData(channel * frames + frame, descriptor.data[frame * channels + channel]);
+            }
+        }
+    }
+
+    buffer->noteFrequency = sd.noteFrequency;
+    buffer->noteNumber = sd.noteNumber;
+    const float lastFrame = static_cast<float>(frames - 1);
+    if (sd.loopEndPoint == 0.0f) sd.loopEndPoint = lastFrame;
+    if (sd.startPoint > 0.0f) buffer->startPoint = sd.startPoint;
+    if (sd.endPoint > 0.0f) buffer->endPoint = sd.endPoint;
+    buffer->startPoint = clampedPoint(buffer->startPoint, 0.0f, lastFrame);
+    buffer->endPoint = clampedPoint(buffer->endPoint, buffer->startPoint, lastFrame);
+
+    buffer->isLooping = sd.isLooping;
+    if (buffer->isLooping) {
+        float loopStart = sd.loopStartPoint;
+        if (loopStart <= 1.0f) loopStart *= buffer->endPoint;
+        float loopEnd = sd.loopEndPoint;
+        if (loopEnd <= 1.0f) loopEnd *= buffer->endPoint;
+        loopStart = clampedPoint(loopStart, buffer->startPoint, buffer->endPoint);
+        loopEnd = std::isnan(loopEnd) ? buffer->endPoint
+                                      : std::clamp(loopEnd, buffer->startPoint, buffer->endPoint);
+        if (loopEnd > loopStart) {
+            buffer->loopStartPoint = loopStart;
+            buffer->loopEndPoint = loopEnd;
+        } else {
+            // An empty or inverted loop would wrap forever on one spot: play straight through.
+            buffer->isLooping = false;
+        }
+    }
+
+    try {
+        data->sampleBuffers.push_back(std::move(buffer));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+bool TSCoreSampler::loadCompressedSampleFile(const SampleFileDescriptor& descriptor) {
+    auto file = audio::WavPackReader::read(descriptor.path);
+    if (!file || file->frameCount > INT32_MAX || file->channelCount <= 0) return false;
+    SampleDataDescriptor sampleData;
+    sampleData.sampleDescriptor = descriptor.sampleDescriptor;
+    sampleData.sampleRate = static_cast<float>(file->sampleRate);
+    sampleData.isInterleaved = true;
+    sampleData.channelCount = file->channelCount;
+    sampleData.sampleCount = static_cast<int32_t>(file->frameCount);
+    sampleData.data = file->samples.data();
+    return loadSampleData(sampleData);
+}
+
+std::unique_ptr<SampleSet> TSCoreSampler::makeSimpleKeyMap() const {
+    std::vector<std::shared_ptr<const KeyedSampleBuffer>> buffers(data->sampleBuffers.begin(),
+                                                                  data->sampleBuffers.end());
+    std::array<std::vector<const KeyedSampleBuffer*>, 128> keyMap;
+    if (!buffers.empty()) {
+        std::vector<float> distances(buffers.size());
+        for (size_t note = 0; note < 128; ++note) {
+            const float frequency = data->loadingNoteFrequencies[note];
+            float smallest = 1000000.0f;
+            for (size_t i = 0; i < buffers.size(); ++i) {
+                distances[i] = std::fabs(equalTemperedFrequency(buffers[i]->noteNumber) - frequency);
+                smallest = std::min(smallest, distances[i]);
+            }
+            for (size_t i = 0; i < buffers.size(); ++i) {
+                if (distances[i] == smallest) keyMap[note].push_back(buffers[i].get());
+            }
+        }
+    }
+    return std::make_unique<SampleSet>(std::move(buffers), std::move(keyMap), true);
+}
+
+std::unique_ptr<SampleSet> TSCoreSampler::makeKeyMap() const {
+    std::vector<std::shared_ptr<const KeyedSampleBuffer>> buffers(data->sampleBuffers.begin(),
+                                                                  data->sampleBuffers.end());
+    std::array<std::vector<const KeyedSampleBuffer*>, 128> keyMap;
+    for (size_t note = 0; note < 128; ++note) {
+        const float frequency = data->loadingNoteFrequencies[note];
+        for (const auto& buffer : buffers) {
+            const float low = equalTemperedFrequency(buffer->minimumNoteNumber);
+            const float high = equalTemperedFrequency(buffer->maximumNoteNumber);
+            if (low <= frequency && frequency <= high) keyMap[note].push_back(buffer.get());
+        }
+    }
+    return std::make_unique<SampleSet>(std::move(buffers), std::move(keyMap), true);
+}
+
+std::unique_ptr<SampleSet> TSCoreSampler::releaseAllSamples() {
+    data->sampleBuffers.clear();
+    return std::make_unique<SampleSet>();
+}
+
+void TSCoreSampler::setLoadingNoteFrequency(int noteNumber, float frequency) {
+    if (noteNumber < 0 || noteNumber > 127 || !isPositiveFinite(frequency)) return;
+    data->loadingNoteFrequencies[static_cast<size_t>(noteNumber)] = frequency;
+}
+
+void TSCoreSampler::freeRetiredSampleSets() {
+    freeSets(data->retiredSets.takeAll());
+}
+
+void TSCoreSampler::freeSets(SampleSet* first) {
+    while (first) {
+        SampleSet* next = first->retiredNext;
+        delete first;
+        first = next;
+    }
+}
+
+void TSCoreSampler::installSampleSet(SampleSet* set) {
+    SampleSet* replaced = data->sampleSet;
+    data->sampleSet = set;
+    if (replaced) {
+        replaced->retiredNext = data->replacedSets;
+        data->replacedSets = replaced;
+    }
+    retireUnusedSampleSets();
+}
+
+bool TSCoreSampler::isPlayedFromReplacedSet(const SampleSet& set) const {
+    const SampleSet* current = data->sampleSet;
+    for (const auto& voice : data->voices) {
+        if (voice.noteNumber < 0) continue;
+        for (const KeyedSampleBuffer* buffer : {voice.sampleBuffer, voice.pendingSampleBuffer}) {
+            if (buffer && set.contains(buffer) && !(current && current->contains(buffer))) return true;
+        }
+    }
+    return false;
+}
+
+void TSCoreSampler::retireUnusedSampleSets() {
+    SampleSet** link = &data->replacedSets;
+    while (*link) {
+        SampleSet* set = *link;
+        if (isPlayedFromReplacedSet(*set)) {
+            link = &set->retiredNext;
+            continue;
+        }
+        *link = set->retiredNext;
+        data->retiredSets.push(set);
+    }
+}
+
+void TSCoreSampler::setPlayingNoteFrequency(int noteNumber, float frequency) {
+    if (noteNumber < 0 || noteNumber > 127 || !isPositiveFinite(frequency)) return;
+    data->noteFrequencies[static_cast<size_t>(noteNumber)] = frequency;
+}
+
+void TSCoreSampler::setNoteFrequency(int noteNumber, float frequency) {
+    setLoadingNoteFrequency(noteNumber, frequency);
+    setPlayingNoteFrequency(noteNumber, frequency);
+}
+
+void TSCoreSampler::unloadAllSamples() {
+    installSampleSet(releaseAllSamples().release());
+    freeRetiredSampleSets();
+}
+
+void TSCoreSampler::buildSimpleKeyMap() {
+    installSampleSet(makeSimpleKeyMap().release());
+    freeRetiredSampleSets();
+}
+
+void TSCoreSampler::buildKeyMap() {
+    installSampleSet(makeKeyMap().release());
+    freeRetiredSampleSets();
+}
+
+const KeyedSampleBuffer* TSCoreSampler::lookupSample(unsigned noteNumber, unsigned velocity) const {
+    const SampleSet* set = data->sampleSet;
+    if (!set || noteNumber > 127) return nullptr;
+    const auto& list = set->keyMap(noteNumber);
+    if (list.size() == 1) return list.front();
+    const auto v = static_cast<int32_t>(velocity);
+    for (const KeyedSampleBuffer* buffer : list) {
+        if (buffer->minimumVelocity < 0 || buffer->maximumVelocity < 0) return buffer;
+        if (buffer->minimumVelocity <= v && v <= buffer->maximumVelocity) return buffer;
+    }
+    return nullptr;
+}
+
+void TSCoreSampler::playNote(unsigned noteNumber, unsigned velocity) {
+    if (noteNumber > 127) return;
+    velocity = std::min(velocity, 127u);
+    auto& tracker = data->pedalTracker;
+    const bool anyKeyHeld = tracker.isAnyKeyDown();
+    tracker.keyDown(noteNumber);
+
+    const SampleSet* set = data->sampleSet;
+    if (isStoppingAllVoices || !set || !set->isKeyMapValid() || set->empty()) return;
+
+    const float frequency = data->noteFrequencies[noteNumber];
+    const float volume = static_cast<float>(velocity) / 127.0f;
+
+    if (isMonophonic) {
+        auto& voice = data->voices[0];
+        if (isLegato && anyKeyHeld) {
+            if (voice.noteNumber >= 0) {
+                voice.restartNewNoteLegato(noteNumber, sampleRate, frequency);
+            } else if (const auto* buffer = lookupSample(noteNumber, velocity)) {
+                voice.start(noteNumber, buffer, sampleRate, frequency, volume);
+            }
+            return;
+        }
+        const auto* buffer = lookupSample(noteNumber, velocity);
+        if (!buffer) return;
+        if (voice.noteNumber >= 0) {
+            voice.restartNewNote(noteNumber, buffer, sampleRate, frequency, volume);
+        } else {
+            voice.start(noteNumber, buffer, sampleRate, frequency, volume);
+        }
+        return;
+    }
+
+    for (auto& voice : data->voices) {
+        if (voice.noteNumber == static_cast<int32_t>(noteNumber)) {
+            if (const auto* buffer = lookupSample(noteNumber, velocity))
+                voice.restartSameNote(buffer, volume);
+            return;
+        }
+    }
+    for (auto& voice : data->voices) {
+        if (voice.noteNumber >= 0) continue;
+        if (const auto* buffer = lookupSample(noteNumber, velocity)) {
+            voice.start(noteNumber, buffer, sampleRate, frequency, volume);
+        }
+        return;
+    }
+}
+
+void TSCoreSampler::stopNote(unsigned noteNumber, bool immediate) {
+    if (noteNumber > 127) return;
+    if (!immediate && !data->pedalTracker.keyUp(noteNumber)) return;
+    if (immediate) {
+        for (auto& voice : data->voices) {
+            if (voice.noteNumber == static_cast<int32_t>(noteNumber)) {
+                voice.stop();
+                return;
+            }
+        }
+        return;
+    }
+    releaseNote(noteNumber);
+}
+
+void TSCoreSampler::releaseNote(unsigned noteNumber) {
+    EngineVoice* voice = nullptr;
+    for (auto& each : data->voices) {
+        if (each.noteNumber == static_cast<int32_t>(noteNumber)) {
+            voice = &each;
+            break;
+        }
+    }
+    if (!voice) return;
+
+    const int heldKey = data->pedalTracker.firstKeyDown();
+    if (isMonophonic && heldKey >= 0) {
+        const auto key = static_cast<unsigned>(heldKey);
+        const float frequency = data->noteFrequencies[key];
+        if (isLegato) {
+            voice->restartNewNoteLegato(key, sampleRate, frequency);
+            return;
+        }
+        if (const auto* buffer = lookupSample(key, returnVelocity)) {
+            voice->restartNewNote(key, buffer, sampleRate, frequency,
+                                  static_cast<float>(returnVelocity) / 127.0f);
+            return;
+        }
+        // No sample for the held key: let the note end instead of sounding on.
+    }
+    voice->release(loopThruRelease);
+}
+
+void TSCoreSampler::sustainPedal(bool down) {
+    auto& tracker = data->pedalTracker;
+    if (down) {
+        tracker.pedalDown();
+        return;
+    }
+    for (unsigned note = 0; note < 128; ++note) {
+        if (tracker.isNoteSustaining(note)) releaseNote(note);
+    }
+    tracker.pedalUp();
+}
+
+void TSCoreSampler::stopAllVoices() {
+    isStoppingAllVoices = true;
+    for (auto& voice : data->voices) {
+        if (voice.noteNumber >= 0) voice.stop();
+    }
+}
+
+void TSCoreSampler::restartVoices() {
+    isStoppingAllVoices = false;
+}
+
+int TSCoreSampler::soundingVoiceCount() const {
+    int count = 0;
+    for (const auto& voice : data->voices)
+        count += voice.noteNumber >= 0 ? 1 : 0;
+    return count;
+}
+
+void TSCoreSampler::stopVoiceOfNote(unsigned noteNumber) {
+    for (auto& voice : data->voices) {
+        if (voice.noteNumber == static_cast<int32_t>(noteNumber)) {
+            voice.stop();
+            return;
+        }
+    }
+}
+
+void TSCoreSampler::render(unsigned, unsigned frameCount, float* leftOutput, float* rightOutput) {
+    auto& lfo = data->globalLFO;
+    lfo.setFrequency(vibratoFrequency);
+    const float pitch = pitchOffset + vibratoDepth * lfo.getSample();
+    const float cutoff = isFilterEnabled ? cutoffMultiple : -1.0f;
+    const bool monoLegato = isMonophonic && isLegato;
+    const int frames = static_cast<int>(frameCount);
+
+    for (auto& voice : data->voices) {
+        voice.restartVoiceLFO = restartVoiceLFO;
+        if (voice.noteNumber < 0) continue;
+        const int heldNote = voice.noteNumber;
+        bool toStop =
+            isStoppingAllVoices ||
+            voice.prepToGetSamples(frames, masterVolume, pitch, cutoff, keyTracking, filterEnvelopeStrength,
+                                   filterEnvelopeVelocityScaling, linearResonance, pitchADSRSemitones,
+                                   voiceVibratoDepth, voiceVibratoFrequency);
+        if (!toStop && voice.getSamples(frames, leftOutput, rightOutput) && !monoLegato) toStop = true;
+        if (toStop) stopVoiceOfNote(static_cast<unsigned>(heldNote));
+    }
+}
+
+void TSCoreSampler::updateAmpEnvelopes() {
+    for (auto& voice : data->voices)
+        voice.ampEnvelope.updateParams();
+}
+
+void TSCoreSampler::updateFilterEnvelopes() {
+    for (auto& voice : data->voices)
+        voice.filterEnvelope.updateParams();
+}
+
+void TSCoreSampler::updatePitchEnvelopes() {
+    for (auto& voice : data->voices)
+        voice.pitchEnvelope.updateParams();
+}
+
+#define TS_ENVELOPE_DURATION(Name, block, field, update)                                                     \
+    void TSCoreSampler::set##Name(float value) {                                                             \
+        data->block.field = value * data->block.updateRate;                                                  \
+        update();                                                                                            \
+    }                                                                                                        \
+    float TSCoreSampler::get##Name() const {                                                                 \
+        return data->block.field / data->block.updateRate;                                                   \
+    }
+
+#define TS_ENVELOPE_LEVEL(Name, block, update)                                                               \
+    void TSCoreSampler::set##Name(float value) {                                                             \
+        data->block.sustainFraction = value;                                                                 \
+        update();                                                                                            \
+    }                                                                                                        \
+    float TSCoreSampler::get##Name() const {                                                                 \
+        return data->block.sustainFraction;                                                                  \
+    }
+
+TS_ENVELOPE_DURATION(ADSRAttackDurationSeconds, ampEnvelopeParameters, attackSteps, updateAmpEnvelopes)
+TS_ENVELOPE_DURATION(ADSRHoldDurationSeconds, ampEnvelopeParameters, holdSteps, updateAmpEnvelopes)
+TS_ENVELOPE_DURATION(ADSRDecayDurationSeconds, ampEnvelopeParameters, decaySteps, updateAmpEnvelopes)
+TS_ENVELOPE_LEVEL(ADSRSustainFraction, ampEnvelopeParameters, updateAmpEnvelopes)
+TS_ENVELOPE_DURATION(ADSRReleaseHoldDurationSeconds, ampEnvelopeParameters, releaseHoldSteps,
+                     updateAmpEnvelopes)
+TS_ENVELOPE_DURATION(ADSRReleaseDurationSeconds, ampEnvelopeParameters, releaseSteps, updateAmpEnvelopes)
+TS_ENVELOPE_DURATION(FilterAttackDurationSeconds, filterEnvelopeParameters, attackSteps,
+                     updateFilterEnvelopes)
+TS_ENVELOPE_DURATION(FilterDecayDurationSeconds, filterEnvelopeParameters, decaySteps, updateFilterEnvelopes)
+TS_ENVELOPE_LEVEL(FilterSustainFraction, filterEnvelopeParameters, updateFilterEnvelopes)
+TS_ENVELOPE_DURATION(FilterReleaseDurationSeconds, filterEnvelopeParameters, releaseSteps,
+                     updateFilterEnvelopes)
+TS_ENVELOPE_DURATION(PitchAttackDurationSeconds, pitchEnvelopeParameters, attackSteps, updatePitchEnvelopes)
+TS_ENVELOPE_DURATION(PitchDecayDurationSeconds, pitchEnvelopeParameters, decaySteps, updatePitchEnvelopes)
+TS_ENVELOPE_LEVEL(PitchSustainFraction, pitchEnvelopeParameters, updatePitchEnvelopes)
+TS_ENVELOPE_DURATION(PitchReleaseDurationSeconds, pitchEnvelopeParameters, releaseSteps, updatePitchEnvelopes)
+
+#undef TS_ENVELOPE_DURATION
+#undef TS_ENVELOPE_LEVEL
+
+} // namespace tessaly

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "Sound/Engine/CoreSamplerData.h"
+#include "Sound/Engine/SampleDataDescriptor.h"
+#include "Sound/Engine/SampleFileDescriptor.h"
+#include "Sound/Engine/SampleSet.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace tessaly {
+
+// The polyphonic sample player: sample buffers, key map, 64 voices, shared
+// envelope settings, global vibrato and the sustain pedal. It renders chunks
+// of at most 16 frames.
+//
+// Two sides: the loading side (loadSampleData, the make...KeyMap builders,
+// releaseAllSamples, freeRetiredSampleSets) may allocate and runs off the
+// render thread; everything else is the playing side, which allocates nothing
+// and, once rendering runs, belongs to the render thread. A key map reaches
+// the playing side as an immutable SampleSet through installSampleSet(); the
+// sets it replaces go back to the loading side to be freed. The plain forms
+// (buildSimpleKeyMap, unloadAllSamples, setNoteFrequency) do both sides at
+// once, for a caller that owns the whole core.
+class TSCoreSampler {
+public:
+    static constexpr int voiceCount = CoreSamplerData::voiceCount;
+
+    // Ready to play at 44100 Hz even before init().
+    TSCoreSampler();
+    ~TSCoreSampler();
+    TSCoreSampler(const TSCoreSampler&) = delete;
+    TSCoreSampler& operator=(const TSCoreSampler&) = delete;
+
+    int init(double rate);
+
+    // Loading side.
+    // Appends one buffer; false (nothing appended) for a sample that cannot be played.
+    bool loadSampleData(SampleDataDescriptor& descriptor);
+    // Reads a WavPack file and appends it like loadSampleData.
+    bool loadCompressedSampleFile(const SampleFileDescriptor& descriptor);
+    std::unique_ptr<SampleSet> makeSimpleKeyMap() const;
+    std::unique_ptr<SampleSet> makeKeyMap() const;
+    // Forgets the loaded buffers; returns the empty set to install in place of the key map.
+    std::unique_ptr<SampleSet> releaseAllSamples();
+    void setLoadingNoteFrequency(int noteNumber, float frequency);
+    void freeRetiredSampleSets();
+
+    // Playing side.
+    void installSampleSet(SampleSet* set);
+    void setPlayingNoteFrequency(int noteNumber, float frequency);
+    const KeyedSampleBuffer* lookupSample(unsigned noteNumber, unsigned velocity) const;
+    void playNote(unsigned noteNumber, unsigned velocity);
+    void stopNote(unsigned noteNumber, bool immediate);
+    void sustainPedal(bool down);
+    // Sets the stop-all state and frees every voice at once.
+    void stopAllVoices();
+    void restartVoices();
+    void render(unsigned channelCount, unsigned frameCount, float* leftOutput, float* rightOutput);
+    // Hands replaced sets that no voice plays from any more to the loading side.
+    void retireUnusedSampleSets();
+    int soundingVoiceCount() const;
+
+    // Both sides at once.
+    void unloadAllSamples();
+    void buildSimpleKeyMap();
+    void buildKeyMap();
+    void setNoteFrequency(int noteNumber, float frequency);
+
+    bool isKeyMapValid() const { return data->sampleSet && data->sampleSet->isKeyMapValid(); }
+
+    // Envelope settings: durations in seconds, levels as fractions.
+    void setADSRAttackDurationSeconds(float value);
+    float getADSRAttackDurationSeconds() const;
+    void setADSRHoldDurationSeconds(float value);
+    float getADSRHoldDurationSeconds() const;
+    void setADSRDecayDurationSeconds(float value);
+    float getADSRDecayDurationSeconds() const;
+    void setADSRSustainFraction(float value);
+    float getADSRSustainFraction() const;
+    void setADSRReleaseHoldDurationSeconds(float value);
+    float getADSRReleaseHoldDurationSeconds() const;
+    void setADSRReleaseDurationSeconds(float value);
+    float getADSRReleaseDurationSeconds() const;
+    void setFilterAttackDurationSeconds(float value);
+    float getFilterAttackDurationSeconds() const;
+    void setFilterDecayDurationSeconds(float value);
+    float getFilterDecayDurationSeconds() const;
+    void setFilterSustainFraction(float value);
+    float getFilterSustainFraction() const;
+    void setFilterReleaseDurationSeconds(float value);
+    float getFilterReleaseDurationSeconds() const;
+    void setPitchAttackDurationSeconds(float value);
+    float getPitchAttackDurationSeconds() const;
+    void setPitchDecayDurationSeconds(float value);
+    float getPitchDecayDurationSeconds() const;
+    void setPitchSustainFraction(float value);
+    float getPitchSustainFraction() const;
+    void setPitchReleaseDurationSeconds(float value);
+    float getPitchReleaseDurationSeconds() const;
+
+    float sampleRate = 44100.0f;
+    std::unique_ptr<CoreSamplerData> data;
+    bool isFilterEnabled = false;
+    bool restartVoiceLFO = false;
+    float masterVolume = 1.0f;
+    float pitchOffset = 0.0f;
+    float vibratoDepth = 0.0f;
+    float vibratoFrequency = 5.0f;
+    float voiceVibratoDepth = 0.0f;
+    float voiceVibratoFrequency = 5.0f;
+    float glideRate = 0.0f;
+    bool isMonophonic = false;
+    bool isLegato = false;
+    float cutoffMultiple = 4.0f;
+    float keyTracking = 1.0f;
+    float filterEnvelopeStrength = 20.0f;
+    float filterEnvelopeVelocityScaling = 0.0f;
+    float linearResonance = 0.5f;
+    float pitchADSRSemitones = 0.0f;
+    bool loopThruRelease = false;
+    bool isStoppingAllVoices = false;
+
+private:
+    void stopVoiceOfNote(unsigned noteNumber);
+    void releaseNote(unsigned noteNumber);
+    void updateAmpEnvelopes();
+    void updateFilterEnvelopes();
+    void updatePitchEnvelopes();
+    bool isPlayedFromReplacedSet(const SampleSet& set) const;
+    static void freeSets(SampleSet* first);
+};
+
+} // namespace tessaly

@@ -1,0 +1,210 @@
+#include "Sound/Engine/TSSampler.h"
+
+#include "Sound/Engine/TSSamplerParameters.h"
+#include "audio/ComponentRegistry.h"
+#include "audio/Log.h"
+#include "audio/ParameterRamp.h"
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace tessaly {
+
+namespace {
+// The order in which the initializer pushes its values into the kernel.
+constexpr std::array<uint64_t, 32> initialPushOrder{0,  1,  2,  3,  4,  5,  6,  7,  8,  10, 11,
+                                                    12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22,
+                                                    23, 24, 25, 26, 9,  27, 28, 29, 30, 31};
+
+bool isFlag(uint64_t address) {
+    return address == filterEnableAddress || address == restartVoiceLFOAddress ||
+           address == loopThruReleaseAddress || address == monophonicAddress || address == legatoAddress;
+}
+
+double flagValue(double value) {
+    return value != 0.0 ? 1.0 : 0.0;
+}
+} // namespace
+
+const audio::ComponentDescription& TSSampler::componentDescription() {
+    static const audio::ComponentDescription description{
+        audio::musicDeviceComponentType, audio::fourCharCode("TSss"), audio::fourCharCode("Snrl"),
+        audio::sandboxSafeComponentFlag, 0};
+    return description;
+}
+
+TSSampler::TSSampler(double masterVolume, double pitchBend, double vibratoDepth, double vibratoFrequency,
+                     double voiceVibratoDepth, double voiceVibratoFrequency, double filterCutoff,
+                     double filterStrength, double filterResonance, double attackDuration,
+                     double holdDuration, double decayDuration, double sustainLevel,
+                     double releaseHoldDuration, double releaseDuration, bool restartVoiceLFO,
+                     bool filterEnable, double filterAttackDuration, double filterDecayDuration,
+                     double filterSustainLevel, double filterReleaseDuration, double pitchAttackDuration,
+                     double pitchDecayDuration, double pitchSustainLevel, double pitchReleaseDuration,
+                     double pitchADSRSemitones, double glideRate, bool loopThruRelease, bool isMonophonic,
+                     bool isLegato, double keyTracking, double filterEnvelopeVelocityScaling)
+    : rampDuration_(audio::defaultRampDuration), values_{masterVolume,
+                                                         pitchBend,
+                                                         vibratoDepth,
+                                                         vibratoFrequency,
+                                                         voiceVibratoDepth,
+                                                         voiceVibratoFrequency,
+                                                         filterCutoff,
+                                                         filterStrength,
+                                                         filterResonance,
+                                                         glideRate,
+                                                         attackDuration,
+                                                         holdDuration,
+                                                         decayDuration,
+                                                         sustainLevel,
+                                                         releaseHoldDuration,
+                                                         releaseDuration,
+                                                         filterAttackDuration,
+                                                         filterDecayDuration,
+                                                         filterSustainLevel,
+                                                         filterReleaseDuration,
+                                                         flagValue(filterEnable),
+                                                         flagValue(restartVoiceLFO),
+                                                         pitchAttackDuration,
+                                                         pitchDecayDuration,
+                                                         pitchSustainLevel,
+                                                         pitchReleaseDuration,
+                                                         pitchADSRSemitones,
+                                                         flagValue(loopThruRelease),
+                                                         flagValue(isMonophonic),
+                                                         flagValue(isLegato),
+                                                         keyTracking,
+                                                         filterEnvelopeVelocityScaling} {
+    const auto& description = componentDescription();
+    audio::ComponentRegistry::registerSubclass<TSSamplerAudioUnit>(description, "Local TSSampler",
+                                                                   std::numeric_limits<uint32_t>::max());
+    audio::ComponentRegistry::instantiate(
+        description, 0, [this](std::shared_ptr<audio::AudioUnitBase> unit, const foundation::Error*) {
+            setAudioUnit(unit);
+            internalAU = std::dynamic_pointer_cast<TSSamplerAudioUnit>(unit);
+        });
+    if (!internalAU) return;
+
+    const auto tree = internalAU->parameterTree();
+    if (!tree) {
+        audio::log("Parameter Tree Failed");
+        return;
+    }
+    for (const auto& info : tsSamplerParameters)
+        parameters_[info.address] = tree->valueForKey(info.identifier);
+    for (const uint64_t address : initialPushOrder) {
+        internalAU->setParameterImmediately(address, static_cast<float>(values_[address]));
+    }
+}
+
+void TSSampler::setValue(uint64_t address, double value) {
+    if (isFlag(address)) value = flagValue(value);
+    if (values_[address] == value) return;
+    if (internalAU) {
+        if (address <= glideRateAddress) {
+            if (const auto& parameter = parameters_[address]) parameter->setValue(static_cast<float>(value));
+        } else {
+            internalAU->storedProperty(address) = value;
+            internalAU->setParameter(address, static_cast<float>(value));
+        }
+    }
+    values_[address] = value;
+}
+
+void TSSampler::set_rampDuration(double value) {
+    if (internalAU) {
+        internalAU->rampDuration = value;
+        internalAU->setParameter(rampDurationAddress, static_cast<float>(value));
+    }
+    rampDuration_ = value;
+}
+
+void TSSampler::loadSampleFile(const TSSampleDescriptor& descriptor,
+                               const std::shared_ptr<audio::AudioFile>& file) {
+    if (!internalAU || !file) return;
+    const double rate = file->sampleRate();
+    const int64_t frames = file->frameCount();
+    const int channels = file->channelCount();
+    if (frames <= 0 || frames > std::numeric_limits<int32_t>::max() || channels <= 0) {
+        audio::log("Sample file has no frames or too many: " + file->path());
+        return;
+    }
+    foundation::Error error;
+    const auto channelData = file->readChannels(&error);
+    if (!channelData || channelData->size() != static_cast<size_t>(channels)) {
+        audio::log("Sample file cannot be read: " + file->path());
+        return;
+    }
+    std::vector<float> planar;
+    planar.reserve(static_cast<size_t>(frames) * static_cast<size_t>(channels));
+    for (const auto& channel : *channelData) {
+        if (channel.size() != static_cast<size_t>(frames)) {
+            audio::log("Sample file channels differ in length: " + file->path());
+            return;
+        }
+        planar.insert(planar.end(), channel.begin(), channel.end());
+    }
+    SampleDataDescriptor sampleData;
+    sampleData.sampleDescriptor = descriptor;
+    sampleData.sampleRate = static_cast<float>(rate);
+    sampleData.isInterleaved = false;
+    sampleData.channelCount = channels;
+    sampleData.sampleCount = static_cast<int32_t>(frames);
+    sampleData.data = planar.data();
+    dspLoadSampleData(dsp(), &sampleData);
+}
+
+void TSSampler::loadRawSampleData(SampleDataDescriptor descriptor) {
+    if (internalAU) dspLoadSampleData(dsp(), &descriptor);
+}
+
+void TSSampler::loadCompressedSampleFile(const SampleFileDescriptor& descriptor) {
+    if (internalAU) dspLoadCompressedSampleFile(dsp(), &descriptor);
+}
+
+void TSSampler::unloadAllSamples() {
+    if (internalAU) dspUnloadAllSamples(dsp());
+}
+
+void TSSampler::setNoteFrequency(uint8_t noteNumber, double frequency) {
+    if (internalAU) dspSetNoteFrequency(dsp(), noteNumber, static_cast<float>(frequency));
+}
+
+void TSSampler::buildSimpleKeyMap() {
+    if (internalAU) dspBuildSimpleKeyMap(dsp());
+}
+
+void TSSampler::buildKeyMap() {
+    if (internalAU) dspBuildKeyMap(dsp());
+}
+
+void TSSampler::setLoop(bool thruRelease) {
+    if (internalAU) dspSetLoopThruRelease(dsp(), thruRelease);
+}
+
+void TSSampler::play(uint8_t noteNumber, uint8_t velocity, uint8_t) {
+    if (internalAU) dspPlayNote(dsp(), noteNumber, velocity);
+}
+
+void TSSampler::stop(uint8_t noteNumber) {
+    if (internalAU) dspStopNote(dsp(), noteNumber, false);
+}
+
+void TSSampler::silence(uint8_t noteNumber) {
+    if (internalAU) dspStopNote(dsp(), noteNumber, true);
+}
+
+void TSSampler::sustainPedal(bool pedalDown) {
+    if (internalAU) dspSustainPedal(dsp(), pedalDown);
+}
+
+void TSSampler::stopAllVoices() {
+    if (internalAU) dspStopAllVoices(dsp());
+}
+
+void TSSampler::restartVoices() {
+    if (internalAU) dspRestartVoices(dsp());
+}
+
+} // namespace tessaly

@@ -1,0 +1,55 @@
+#include "Sound/Engine/VoiceLowPassFilter.h"
+
+#include "Sound/Engine/WaveTable.h"
+
+#include <algorithm>
+
+namespace tessaly {
+
+namespace {
+constexpr int sineTableSize = 2048;
+
+const WaveTable& sineTable() {
+    static const WaveTable table = [] {
+        WaveTable sine;
+        sine.resize(sineTableSize);
+        sine.fillSine(1.0f);
+        return sine;
+    }();
+    return table;
+}
+} // namespace
+
+VoiceLowPassFilter::VoiceLowPassFilter() {
+    sineTable();
+}
+
+void VoiceLowPassFilter::init(double rate) {
+    sampleRate = rate;
+    x1 = x2 = y1 = y2 = 0.0;
+    lastCutoff = -1.0;
+    lastResonance = -1.0;
+}
+
+void VoiceLowPassFilter::setParameters(double cutoff, double resonance) {
+    if (cutoff == lastCutoff && resonance == lastResonance) return;
+    cutoff = std::max(cutoff, 12.0);
+    resonance = std::min(std::max(resonance, 0.10000000149011612), 10.0);
+    lastCutoff = cutoff;
+    lastResonance = resonance;
+    const double theta = std::min(2.0 * cutoff / sampleRate, 0.99);
+    const auto& table = sineTable();
+    const double s = table.read(static_cast<float>(theta * 0.5));
+    const double c = table.read(static_cast<float>(theta * 0.5 + 0.25));
+    const double d = resonance * 0.5 * s;
+    const double beta = 0.5 * (1.0 - d) / (1.0 + d);
+    const double gamma = (0.5 + beta) * c;
+    const double alpha = (0.5 + beta - gamma) * 0.25;
+    a0 = 2.0 * alpha;
+    a1 = 4.0 * alpha;
+    a2 = 2.0 * alpha;
+    b1 = -2.0 * gamma;
+    b2 = 2.0 * beta;
+}
+
+} // namespace tessaly

@@ -1,0 +1,239 @@
+#include "Sound/Engine/EngineVoice.h"
+#include "EngineTestSupport.h"
+#include "Sound/Engine/VoiceLowPassFilter.h"
+#include "Sound/Engine/WaveTableOscillator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tessaly {
+namespace {
+
+using test::noteFrequency;
+
+class EngineVoiceTest : public ::testing::Test {
+protected:
+    void SetUp() override { wire(44100.0); }
+
+    void wire(double rate) {
+        amp.setUpdateRate(static_cast<float>(rate / 16.0));
+        filter.setUpdateRate(static_cast<float>(rate / 16.0));
+        pitch.setUpdateRate(static_cast<float>(rate / 16.0));
+        voice.ampEnvelope.parameters = &amp;
+        voice.filterEnvelope.parameters = &filter;
+        voice.pitchEnvelope.parameters = &pitch;
+        voice.glideRate = &glideRate;
+        voice.init(rate);
+    }
+
+    KeyedSampleBuffer& buffer(int frames, int root = 60, float rate = 44100.0f, float value = 1.0f) {
+        sample.init(rate, 1, frames);
+        for (int i = 0; i < frames; ++i)
+            sample.setData(i, value);
+        sample.noteNumber = root;
+        sample.noteFrequency = noteFrequency(root);
+        return sample;
+    }
+
+    bool prep(float cutoffMultiple = -1.0f) {
+        return voice.prepToGetSamples(16, 1.0f, 0.0f, cutoffMultiple, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f,
+                                      5.0f);
+    }
+
+    AmpEnvelopeParameters amp;
+    ModEnvelopeParameters filter;
+    ModEnvelopeParameters pitch;
+    float glideRate = 0.0f;
+    KeyedSampleBuffer sample;
+    EngineVoice voice;
+};
+
+TEST_F(EngineVoiceTest, IncrementFollowsRatesAndPitch) {
+    voice.start(72, &buffer(1000), 48000.0f, noteFrequency(72), 1.0f);
+    EXPECT_NEAR(voice.sampleIncrement, (44100.0 / 48000.0) * (523.2511 / 261.6256), 1e-4);
+    EXPECT_NEAR(voice.sampleIncrement, 1.8375, 1e-3);
+}
+
+TEST_F(EngineVoiceTest, GlideStartsAtThePreviousPitchAndTakesGlideRatePerOctave) {
+    glideRate = 1.0f;
+    auto& b = buffer(100000);
+    voice.start(60, &b, 44100.0f, noteFrequency(60), 1.0f);
+    EXPECT_EQ(voice.glideSemitones, 0.0f) << "the first note a voice plays has no glide";
+    voice.stop();
+    voice.start(72, &b, 44100.0f, noteFrequency(72), 1.0f);
+    EXPECT_NEAR(voice.glideSemitones, -12.0f, 1e-4);
+    int chunks = 0;
+    while (voice.glideSemitones != 0.0f && chunks < 10000) {
+        prep();
+        ++chunks;
+    }
+    EXPECT_NEAR(chunks * 16 / 44100.0, 1.0, 0.01);
+    voice.stop();
+    voice.start(72, &b, 44100.0f, noteFrequency(72), 1.0f);
+    EXPECT_EQ(voice.glideSemitones, 0.0f) << "same frequency again: no glide";
+}
+
+TEST_F(EngineVoiceTest, LoopWrapsBackByTheOvershoot) {
+    auto& b = buffer(1001);
+    b.isLooping = true;
+    b.loopStartPoint = 250.0f;
+    b.loopEndPoint = 750.0f;
+    voice.start(60, &b, 44100.0f, noteFrequency(60), 1.0f);
+    voice.samplePosition = 700.0;
+    voice.sampleIncrement = 1.5;
+    prep();
+    std::vector<float> out(16);
+    std::vector<double> positions;
+    for (int chunk = 0; chunk < 3; ++chunk) {
+        for (int frame = 0; frame < 16; ++frame) {
+            positions.push_back(voice.samplePosition);
+            voice.getSamples(1, out.data(), out.data());
+        }
+    }
+    EXPECT_DOUBLE_EQ(positions[33], 749.5);
+    EXPECT_DOUBLE_EQ(positions[34], 251.0);
+}
+
+TEST_F(EngineVoiceTest, LoopWrapStaysInsideTheLoopWhenOneFrameOvershootsItSeveralTimes) {
+    auto& b = buffer(1000);
+    b.isLooping = true;
+    b.loopStartPoint = 100.0f;
+    b.loopEndPoint = 102.0f;
+    voice.start(60, &b, 44100.0f, noteFrequency(60), 1.0f);
+    voice.samplePosition = 100.0;
+    voice.sampleIncrement = 7.25;
+    prep();
+    std::vector<float> out(64);
+    for (int i = 0; i < 64; ++i) {
+        voice.getSamples(1, out.data(), out.data());
+        ASSERT_GE(voice.samplePosition, 100.0);
+        ASSERT_LE(voice.samplePosition, 102.0);
+    }
+}
+
+TEST_F(EngineVoiceTest, AmplitudeRampsFromZeroAcrossTheFirstChunk) {
+    voice.start(60, &buffer(1000), 44100.0f, noteFrequency(60), 1.0f);
+    prep();
+    std::vector<float> left(16), right(16);
+    voice.getSamples(16, left.data(), right.data());
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(left[static_cast<size_t>(i)], (i + 1) / 16.0, 1e-6);
+}
+
+TEST_F(EngineVoiceTest, ReleaseWithoutLoopThroughReleaseRunsToTheEndPoint) {
+    amp.releaseSteps = 100000.0f;
+    voice.ampEnvelope.updateParams();
+    auto& b = buffer(100);
+    b.isLooping = true;
+    b.loopStartPoint = 10.0f;
+    b.loopEndPoint = 90.0f;
+    voice.start(60, &b, 44100.0f, noteFrequency(60), 1.0f);
+    voice.release(false);
+    std::vector<float> out(16);
+    bool ended = false;
+    for (int chunk = 0; chunk < 20 && !ended; ++chunk) {
+        EXPECT_FALSE(prep());
+        ended = voice.getSamples(16, out.data(), out.data());
+    }
+    EXPECT_TRUE(ended);
+}
+
+TEST_F(EngineVoiceTest, FilterEnvelopeIsFrozenWhileTheFilterIsOff) {
+    filter.attackSteps = 100.0f;
+    voice.filterEnvelope.updateParams();
+    voice.start(60, &buffer(10000), 44100.0f, noteFrequency(60), 1.0f);
+    for (int i = 0; i < 10; ++i)
+        prep(-1.0f);
+    EXPECT_FALSE(voice.isFilterActive);
+    EXPECT_EQ(voice.filterEnvelope.runner.output, 0.0);
+    prep(4.0f);
+    EXPECT_TRUE(voice.isFilterActive);
+    EXPECT_GT(voice.filterEnvelope.runner.output, 0.0);
+}
+
+TEST_F(EngineVoiceTest, RestartFadesTheOldSoundThenSwitchesToThePendingBuffer) {
+    auto& b = buffer(100000);
+    KeyedSampleBuffer other;
+    other.init(44100.0f, 1, 100000);
+    other.noteFrequency = noteFrequency(60);
+    other.startPoint = 5.0f;
+    voice.start(60, &b, 44100.0f, noteFrequency(60), 1.0f);
+    prep();
+    voice.restartSameNote(&other, 0.5f);
+    int fadeChunks = 0;
+    while (voice.ampEnvelope.isPreStarting() && fadeChunks < 100) {
+        EXPECT_EQ(voice.sampleBuffer, &b);
+        prep();
+        ++fadeChunks;
+    }
+    EXPECT_GE(fadeChunks, 27);
+    EXPECT_LE(fadeChunks, 28);
+    EXPECT_EQ(voice.sampleBuffer, &other);
+    EXPECT_EQ(voice.samplePosition, 5.0);
+    EXPECT_FLOAT_EQ(voice.gain, 0.5f);
+}
+
+struct FilterCase {
+    double resonance;
+    double frequency;
+    double expectedGain;
+    double tolerance;
+};
+
+TEST(VoiceLowPassFilterTest, GainAtDCAtCutoffAndAbove) {
+    // The resonance is a damping factor: the gain at the cutoff is its inverse.
+    const FilterCase cases[] = {
+        {1.0, 0.0, 1.0, 0.001},    {1.0, 1000.0, 1.0, 0.02}, {0.5011872, 1000.0, 1.9953, 0.03},
+        {0.25, 1000.0, 4.0, 0.06}, {2.0, 1000.0, 0.5, 0.01}, {1.0, 4000.0, 0.0625, 0.01},
+    };
+    for (const auto& c : cases) {
+        VoiceLowPassFilter filter;
+        filter.init(44100.0);
+        filter.setParameters(1000.0, c.resonance);
+        double peakOut = 0.0;
+        for (int i = 0; i < 44100; ++i) {
+            const double x =
+                c.frequency == 0.0 ? 0.5 : 0.5 * std::sin(2.0 * M_PI * c.frequency * i / 44100.0);
+            const float y = filter.process(static_cast<float>(x));
+            if (i > 22050) peakOut = std::max(peakOut, std::fabs(static_cast<double>(y)));
+        }
+        EXPECT_NEAR(peakOut / 0.5, c.expectedGain, c.tolerance)
+            << "resonance " << c.resonance << " at " << c.frequency << " Hz";
+    }
+}
+
+TEST(VoiceLowPassFilterTest, ClampsCutoffAndComputesOnlyOnChange) {
+    VoiceLowPassFilter filter;
+    filter.init(44100.0);
+    filter.setParameters(5.0, 0.01);
+    EXPECT_EQ(filter.lastCutoff, 12.0);
+    EXPECT_DOUBLE_EQ(filter.lastResonance, 0.10000000149011612);
+    VoiceLowPassFilter reference;
+    reference.init(44100.0);
+    reference.setParameters(12.0, 0.1);
+    EXPECT_EQ(filter.a0, reference.a0);
+    filter.a0 = 123.0;
+    filter.setParameters(12.0, 0.10000000149011612);
+    EXPECT_EQ(filter.a0, 123.0) << "same settings: coefficients are not recomputed";
+}
+
+TEST(WaveTableOscillatorTest, ReadsTheSineAndNormalisesAnyPhase) {
+    WaveTableOscillator lfo;
+    lfo.table.resize(256);
+    lfo.table.fillSine(1.0f);
+    lfo.init(256, 100.0, 25.0f);
+    EXPECT_FLOAT_EQ(lfo.getSample(), 0.0f);
+    EXPECT_NEAR(lfo.getSample(), 1.0f, 1e-6);
+    lfo.phase = 1.0e9f + 0.25f;
+    const float value = lfo.getSample();
+    EXPECT_GE(value, -1.0f);
+    EXPECT_LE(value, 1.0f);
+    EXPECT_GE(lfo.phase, 0.0f);
+    EXPECT_LT(lfo.phase, 1.0f);
+    lfo.phase = -3.75f;
+    EXPECT_NEAR(lfo.getSample(), 1.0f, 1e-6);
+}
+
+} // namespace
+} // namespace tessaly

@@ -1,0 +1,51 @@
+#include "audio/ParameterRamp.h"
+
+#include <gtest/gtest.h>
+
+namespace audio {
+namespace {
+
+TEST(ParameterRampTest, MovesLinearlyFromWhereTheChangeIsFirstSeen) {
+    struct Case {
+        int64_t duration;
+        int64_t seenAt;
+        int64_t readAt;
+        float expected;
+    } cases[] = {
+        {0, 100, 100, 2.0f},   {100, 100, 100, 0.0f}, {100, 100, 150, 1.0f},
+        {100, 100, 200, 2.0f}, {100, 100, 900, 2.0f}, {882, 0, 441, 1.0f},
+    };
+    for (const auto& c : cases) {
+        ParameterRamp ramp(0.0f);
+        ramp.setDurationInSamples(c.duration);
+        ramp.advanceTo(c.seenAt - 10);
+        ramp.setTarget(2.0f, false);
+        EXPECT_EQ(ramp.target(), 0.0f) << "not seen before the next advance";
+        ramp.advanceTo(c.seenAt);
+        EXPECT_EQ(ramp.target(), 2.0f);
+        ramp.advanceTo(c.readAt);
+        EXPECT_FLOAT_EQ(ramp.value(), c.expected) << "duration " << c.duration << " read at " << c.readAt;
+    }
+}
+
+TEST(ParameterRampTest, ImmediateTargetsJumpAndRetargetingStartsFromTheCurrentValue) {
+    ParameterRamp ramp(1.0f);
+    ramp.setDurationInSamples(100);
+    ramp.setTarget(5.0f, true);
+    EXPECT_EQ(ramp.value(), 5.0f);
+    EXPECT_EQ(ramp.target(), 5.0f);
+    ramp.advanceTo(0);
+    ramp.setTarget(7.0f, false);
+    ramp.advanceTo(50);
+    ramp.advanceTo(100);
+    EXPECT_FLOAT_EQ(ramp.value(), 6.0f);
+    ramp.setTarget(0.0f, false);
+    ramp.advanceTo(100);
+    ramp.advanceTo(150);
+    EXPECT_FLOAT_EQ(ramp.value(), 3.0f);
+    ramp.setDurationInSamples(-5);
+    EXPECT_EQ(ramp.durationInSamples(), 0);
+}
+
+} // namespace
+} // namespace audio
