@@ -5,6 +5,10 @@ find_package(PkgConfig REQUIRED)
 add_compile_options(-Wall -Wextra -Wpedantic -Wno-unused-parameter)
 if(TESSALY_WERROR)
   add_compile_options(-Werror)
+  # GCC 12 misreports std::string concatenation as overlapping memcpy in optimised builds (GCC bug 105329).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    add_compile_options(-Wno-error=restrict)
+  endif()
 endif()
 
 if(TESSALY_SANITIZE)
@@ -36,12 +40,14 @@ endfunction()
 # registered case by case with ctest. Tests run from a scratch folder of their own.
 function(tessaly_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
-  # The ThreadSanitizer pass exists for the threaded tests alone; building the rest there costs minutes.
-  if(TESSALY_SANITIZE MATCHES "thread" AND NOT "threaded" IN_LIST ARG_LABELS)
-    return()
-  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  # The ThreadSanitizer pass exists for the threaded tests alone; building the rest there costs
+  # minutes. The target still exists (out of the default build) so folders may refer to it.
+  if(TESSALY_SANITIZE MATCHES "thread" AND NOT "threaded" IN_LIST ARG_LABELS)
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+    return()
+  endif()
   # A list-valued property does not survive gtest_discover_tests' PROPERTIES (the environment's
   # separators split it, an empty label list shifts the pairs): both are set on the discovered
   # tests by a file of our own that ctest reads after the discovered list.

@@ -32,14 +32,19 @@ ClockState& state() {
 }
 
 void notifyClockChanged() {
-    std::vector<std::function<void()>> listeners;
-    {
-        std::lock_guard lock(state().mutex);
-        for (auto& [id, fn] : state().listeners)
-            listeners.push_back(fn);
+    auto& s = state();
+    std::lock_guard lock(s.listenersMutex);
+    std::vector<ClockListenerId> ids;
+    for (auto& [id, fn] : s.listeners)
+        ids.push_back(id);
+    for (auto id : ids) {
+        // One removed by an earlier listener of this pass is skipped; the copy lets a listener
+        // remove itself while it runs.
+        auto it = s.listeners.find(id);
+        if (it == s.listeners.end()) continue;
+        auto listener = it->second;
+        listener();
     }
-    for (auto& fn : listeners)
-        fn();
 }
 
 } // namespace

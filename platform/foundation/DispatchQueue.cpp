@@ -14,6 +14,10 @@ std::chrono::duration<double> waitFor(double seconds) {
     return std::chrono::duration<double>(std::clamp(seconds, 0.0, maxWaitSeconds));
 }
 
+// Set while a queue's thread runs one of its closures: the queue's destructor, when that
+// closure destroys the queue, marks it so the thread leaves without touching the queue again.
+thread_local bool* queueDestroyedByClosure = nullptr;
+
 } // namespace
 
 DispatchQueue::DispatchQueue(std::string label) : DispatchQueue(std::move(label), 1) {}
@@ -37,10 +41,12 @@ DispatchQueue::~DispatchQueue() {
     }
     for (auto& thread : threads_) {
         // A closure that destroys its own queue cannot wait for itself.
-        if (thread.get_id() == std::this_thread::get_id())
+        if (thread.get_id() == std::this_thread::get_id()) {
+            if (queueDestroyedByClosure) *queueDestroyedByClosure = true;
             thread.detach();
-        else
+        } else {
             thread.join();
+        }
     }
 }
 
@@ -86,7 +92,11 @@ void DispatchQueue::work() {
             auto work = std::move(first->second);
             items_.erase(first);
             lock.unlock();
+            bool destroyed = false;
+            queueDestroyedByClosure = &destroyed;
             work();
+            queueDestroyedByClosure = nullptr;
+            if (destroyed) return;
             lock.lock();
             continue;
         }

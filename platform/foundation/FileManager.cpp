@@ -126,12 +126,17 @@ std::optional<std::string> readFile(const std::string& path, Error* error) {
         if (error) *error = errnoError(err, path);
         return std::nullopt;
     };
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking on open, so a pipe or a device cannot hold the caller; only plain files are read.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return failed(errno);
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    int err = ::fstat(fd, &info) != 0  ? errno
+              : S_ISDIR(info.st_mode)  ? EISDIR
+              : !S_ISREG(info.st_mode) ? EINVAL
+                                       : 0;
+    if (err != 0) {
         ::close(fd);
-        return failed(EISDIR);
+        return failed(err);
     }
     std::string content;
     char buffer[65536];
@@ -139,7 +144,7 @@ std::optional<std::string> readFile(const std::string& path, Error* error) {
         auto n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            int err = errno;
+            err = errno;
             ::close(fd);
             return failed(err);
         }

@@ -29,6 +29,7 @@ std::optional<Error> removeItem(const std::string& path);
 std::optional<Error> copyItem(const std::string& from, const std::string& to);
 std::optional<Error> moveItem(const std::string& from, const std::string& to);
 
+// The whole content of a plain file; anything else (folder, pipe, device) is an error.
 std::optional<std::string> readFile(const std::string& path, Error* error = nullptr);
 // Writes to a temporary file in the same folder, flushes it to disk and renames it over the
 // destination, so a reader sees either the old or the new content, never a mix.

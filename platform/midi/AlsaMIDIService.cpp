@@ -1,6 +1,7 @@
 #include "midi/AlsaMIDIService.h"
 
 #include <alsa/asoundlib.h>
+#include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -49,7 +50,11 @@ AlsaMIDIService::AlsaMIDIService() {
 }
 
 AlsaMIDIService::~AlsaMIDIService() {
-    if (thread_.joinable()) {
+    if (thread_.joinable() && thread_.get_id() == std::this_thread::get_id()) {
+        // Destroyed by a listener on the listening thread, which cannot wait for itself.
+        *destroyedWhileNotifying_ = true;
+        thread_.detach();
+    } else if (thread_.joinable()) {
         char byte = 0;
         (void)::write(stopPipe_[1], &byte, 1);
         thread_.join();
@@ -142,12 +147,20 @@ void AlsaMIDIService::listen() {
         {
             std::lock_guard lock(mutex_);
             snd_seq_event_t* event = nullptr;
-            while (snd_seq_event_input(seq_, &event) >= 0 && event) {
+            int result = 0;
+            while ((result = snd_seq_event_input(seq_, &event)) >= 0 && event) {
                 // Incoming notes and controllers are not played; only the setup is watched.
                 if (isSetupChange(event->type)) changed = true;
             }
+            // An overrun may have dropped an announcement among the incoming notes.
+            if (result == -ENOSPC) changed = true;
         }
-        if (changed) notifyListeners();
+        if (!changed) continue;
+        bool destroyed = false;
+        destroyedWhileNotifying_ = &destroyed;
+        notifyListeners();
+        if (destroyed) return;
+        destroyedWhileNotifying_ = nullptr;
     }
 }
 

@@ -41,6 +41,9 @@ private:
     std::vector<Source> connected_;
     std::vector<std::weak_ptr<MIDIServiceListener>> listeners_;
     std::thread thread_;
+    // Set by the listening thread while it tells the listeners of a change: one of them may
+    // let go of the last reference to this service, and the thread must then leave at once.
+    bool* destroyedWhileNotifying_ = nullptr;
 };
 
 } // namespace midi

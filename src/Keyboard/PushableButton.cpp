@@ -15,11 +15,12 @@ PushableButton::PushableButton(ui::Rect frame) : ui::Button(frame) {
 }
 
 std::shared_ptr<ui::View> PushableButton::pushView() {
-    return otherPushView_ ? otherPushView_ : sharedView();
+    return pushesItself_ ? sharedView() : otherPushView_;
 }
 
 void PushableButton::setPushView(const std::shared_ptr<ui::View>& view) {
-    otherPushView_ = view.get() == this ? nullptr : view;
+    pushesItself_ = view.get() == this;
+    otherPushView_ = pushesItself_ ? nullptr : view;
 }
 
 void PushableButton::showScale(double scale) {

@@ -13,7 +13,8 @@ class PushableButton : public ui::Button {
 public:
     explicit PushableButton(ui::Rect frame = {});
 
-    // The view whose transform shows the press: the button itself unless set otherwise.
+    // The view whose transform shows the press: the button itself until set otherwise; after
+    // setting null, no view shows it.
     std::shared_ptr<ui::View> pushView();
     void setPushView(const std::shared_ptr<ui::View>& view);
 
@@ -38,7 +39,8 @@ private:
     void showScale(double scale);
     void animateRelease();
 
-    // Held only when it is another view; the button never owns itself.
+    // The button itself is only flagged, so it never owns itself; another view is held.
+    bool pushesItself_ = true;
     std::shared_ptr<ui::View> otherPushView_;
 };
 

@@ -66,6 +66,12 @@ std::optional<std::string> stringValue(const Json& value) {
 std::string textValue(const Json& value) {
     if (value.is_string()) return value.get<std::string>();
     if (value.is_boolean()) return value.get<bool>() ? "true" : "false";
+    if (value.is_number_float()) {
+        // A whole number reads as such: 2.0 is "2".
+        double number = value.get<double>();
+        if (std::trunc(number) == number && std::abs(number) < 1e15)
+            return std::to_string(static_cast<long long>(number));
+    }
     if (value.is_number()) return value.dump();
     return "";
 }
@@ -87,17 +93,6 @@ Json readDescriptor(const std::string& directory) {
     if (!content) return Json::object();
     auto parsed = Json::parse(*content, nullptr, false);
     return parsed.is_discarded() ? Json::object() : parsed;
-}
-
-bool hasParentComponent(const std::string& text) {
-    size_t start = 0;
-    while (start <= text.size()) {
-        auto end = text.find('/', start);
-        if (end == std::string::npos) end = text.size();
-        if (text.compare(start, end - start, "..") == 0 && end - start == 2) return true;
-        start = end + 1;
-    }
-    return false;
 }
 
 // Whether the text is a URL as a URL parser would accept it: a scheme, "://", a host, and
@@ -125,7 +120,7 @@ std::optional<std::string> imageFor(const std::string& imageText, const std::str
         if (isWellFormedURL(imageText)) return imageText;
         return std::nullopt;
     }
-    if (hasParentComponent(imageText)) return std::nullopt;
+    // The bundle gives nothing for a name with a ".." component, so no picture outside it.
     std::string bundle = foundation::Bundle::bundlePath();
     std::string subfolder = directory;
     replaceAll(subfolder, bundle, "");

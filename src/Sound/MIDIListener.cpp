@@ -30,6 +30,8 @@ void MIDIListener::receivedSetupChange() {
 }
 
 void MIDIListener::handleSetupChange() {
+    // MIDI closed since the change was announced: a closed listener reports nothing.
+    if (!midi) return;
     auto current = inputNames();
     if (current == previousInputNames) return;
     previousInputNames = current;

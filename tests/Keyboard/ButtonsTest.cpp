@@ -4,7 +4,10 @@
 #include "Keyboard/SustainPedalView.h"
 #include "KeyboardTestSupport.h"
 #include "ui/Image.h"
+#include "ui/ImageView.h"
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace tessaly {
@@ -16,22 +19,27 @@ double scaleOf(const ui::AffineTransform& t) {
     return t.a;
 }
 
-// A view that writes down which touch calls reach it.
+// A view that writes down which touch calls reach it, and what `probe` says at each.
 class TouchLog : public ui::View {
 public:
     using ui::View::View;
-    void touchesBegan(const ui::TouchSet& t, ui::Event* e) override { log.push_back({"began", t, e}); }
-    void touchesMoved(const ui::TouchSet& t, ui::Event* e) override { log.push_back({"moved", t, e}); }
-    void touchesEnded(const ui::TouchSet& t, ui::Event* e) override { log.push_back({"ended", t, e}); }
-    void touchesCancelled(const ui::TouchSet& t, ui::Event* e) override {
-        log.push_back({"cancelled", t, e});
-    }
+    void touchesBegan(const ui::TouchSet& t, ui::Event* e) override { record("began", t, e); }
+    void touchesMoved(const ui::TouchSet& t, ui::Event* e) override { record("moved", t, e); }
+    void touchesEnded(const ui::TouchSet& t, ui::Event* e) override { record("ended", t, e); }
+    void touchesCancelled(const ui::TouchSet& t, ui::Event* e) override { record("cancelled", t, e); }
     struct Call {
         std::string phase;
         ui::TouchSet touches;
         ui::Event* event;
+        bool probed;
     };
     std::vector<Call> log;
+    std::function<bool()> probe = [] { return false; };
+
+private:
+    void record(const char* phase, const ui::TouchSet& t, ui::Event* e) {
+        log.push_back({phase, t, e, probe()});
+    }
 };
 
 class ButtonsTest : public KeyboardTest {
@@ -44,10 +52,13 @@ protected:
 
 TEST_F(ButtonsTest, TapShrinksTheButtonWithASpringAndLetsItSpringBack) {
     auto button = std::make_shared<PushableButton>(ui::Rect(100, 100, 44, 44));
+    const unsigned grey[4] = {0xff808080, 0xff808080, 0xff808080, 0xff808080};
+    button->setImage(ui::Image::fromPixels(2, 2, grey, 1));
     window->addSubview(button);
-    EXPECT_FALSE(button->adjustsImageWhenHighlighted());
 
     touches({{1, TouchPhase::began, {120, 120}}});
+    ASSERT_TRUE(button->isHighlighted());
+    EXPECT_FALSE(button->imageView()->isDarkened()); // the scale is the only feedback
     EXPECT_DOUBLE_EQ(scaleOf(button->transform()), 0.93);
     advance(0.05);
     const double midway = scaleOf(button->presentationTransform());
@@ -60,6 +71,70 @@ TEST_F(ButtonsTest, TapShrinksTheButtonWithASpringAndLetsItSpringBack) {
     EXPECT_DOUBLE_EQ(scaleOf(button->transform()), 1.0);
     advance(0.5);
     EXPECT_NEAR(scaleOf(button->presentationTransform()), 1.0, 1e-9);
+}
+
+TEST_F(ButtonsTest, PressAndReleaseAreSpringsOfTheirOwnLengthAndBounce) {
+    // The press settles at 0.93 after 0.4 s and a lift or a cancel at 1 after 0.3 s. On the way each
+    // passes its end scale: a damping ratio of 0.75 by about 3 % of the 0.07 travelled, the
+    // release's 0.6 by about 9 %, while a ratio of 1 would not pass it at all.
+    for (TouchPhase end : {TouchPhase::ended, TouchPhase::cancelled}) {
+        SCOPED_TRACE(int(end));
+        auto button = std::make_shared<PushableButton>(ui::Rect(100, 100, 44, 44));
+        window->addSubview(button);
+        // Steps the frames of `seconds` and returns the farthest the scale went past `target`.
+        auto follow = [&](double seconds, double target, double sense) {
+            double beyond = 0;
+            for (double t = 0; t < seconds - 1e-9; t += 0.005) {
+                advance(0.005);
+                beyond = std::max(beyond, sense * (scaleOf(button->presentationTransform()) - target));
+            }
+            return beyond;
+        };
+        touches({{1, TouchPhase::began, {120, 120}}});
+        EXPECT_GT(follow(0.39, 0.93, -1), 0.07 * 0.01);
+        EXPECT_TRUE(button->hasAnimations());
+        advance(0.02);
+        EXPECT_FALSE(button->hasAnimations());
+
+        touches({{1, end, {120, 120}}});
+        EXPECT_GT(follow(0.29, 1, 1), 0.07 * 0.05);
+        EXPECT_TRUE(button->hasAnimations());
+        advance(0.02);
+        EXPECT_FALSE(button->hasAnimations());
+        button->removeFromSuperview();
+    }
+}
+
+TEST_F(ButtonsTest, OnlyThePushViewShowsThePress) {
+    enum class Push { itself, other, none };
+    struct Case {
+        Push push;
+        double buttonScale, otherScale;
+    };
+    for (Case c : {Case{Push::itself, 0.93, 1}, Case{Push::other, 1, 0.93}, Case{Push::none, 1, 1}}) {
+        SCOPED_TRACE(int(c.push));
+        auto other = std::make_shared<ui::View>(ui::Rect(0, 0, 10, 10));
+        auto button = std::make_shared<PushableButton>(ui::Rect(100, 100, 44, 44));
+        window->addSubview(other);
+        window->addSubview(button);
+        button->setPushView(other);
+        if (c.push == Push::itself) button->setPushView(button);
+        if (c.push == Push::none) button->setPushView(nullptr);
+        touches({{1, TouchPhase::began, {120, 120}}});
+        EXPECT_DOUBLE_EQ(scaleOf(button->transform()), c.buttonScale);
+        EXPECT_DOUBLE_EQ(scaleOf(other->transform()), c.otherScale);
+        touches({{1, TouchPhase::ended, {120, 120}}});
+        EXPECT_DOUBLE_EQ(scaleOf(button->transform()), 1.0);
+        EXPECT_DOUBLE_EQ(scaleOf(other->transform()), 1.0);
+        button->removeFromSuperview();
+        other->removeFromSuperview();
+    }
+    // A button pushing itself does not keep itself alive.
+    auto button = std::make_shared<PushableButton>();
+    button->setPushView(button);
+    std::weak_ptr<PushableButton> gone = button;
+    button.reset();
+    EXPECT_TRUE(gone.expired());
 }
 
 TEST_F(ButtonsTest, CancelledTouchRunsTheReleaseLikeALift) {
@@ -78,6 +153,7 @@ TEST_F(ButtonsTest, PassingTouchesThroughSendsEveryPhaseToTheSuperviewAfterTheBu
         auto panel = std::make_shared<TouchLog>(ui::Rect(0, 0, 400, 400));
         auto button = std::make_shared<PushableButton>(ui::Rect(100, 100, 44, 44));
         button->passTouchesThrough = pass;
+        panel->probe = [b = button.get()] { return b->isHighlighted(); };
         panel->addSubview(button);
         window->addSubview(panel);
         touches({{1, TouchPhase::began, {120, 120}}});
@@ -90,10 +166,13 @@ TEST_F(ButtonsTest, PassingTouchesThroughSendsEveryPhaseToTheSuperviewAfterTheBu
         } else {
             ASSERT_EQ(panel->log.size(), 5u);
             const char* phases[] = {"began", "moved", "ended", "began", "cancelled"};
+            // The panel hears of each touch after the button: held at began and moved, let go by the end.
+            const bool highlighted[] = {true, true, false, true, false};
             for (size_t i = 0; i < 5; ++i) {
                 EXPECT_EQ(panel->log[i].phase, phases[i]);
                 ASSERT_EQ(panel->log[i].touches.size(), 1u);
                 EXPECT_NE(panel->log[i].event, nullptr);
+                EXPECT_EQ(panel->log[i].probed, highlighted[i]) << phases[i];
             }
             EXPECT_EQ(panel->log[0].touches[0], panel->log[2].touches[0]);
         }
@@ -135,9 +214,15 @@ TEST_F(ButtonsTest, HitTestMarginGrowsTheButtonOnAllSidesWhileEnabledAndVisible)
 TEST_F(ButtonsTest, OtherButtonsKeepTheirBounds) {
     auto plain = std::make_shared<ui::Button>(ui::Rect(0, 0, 44, 44));
     auto wide = std::make_shared<ui::Button>(ui::Rect(0, 0, 44, 44));
+    auto odd = std::make_shared<ui::Button>(ui::Rect(0, 0, 44, 44));
     setHitTestMargin(*wide, 10);
+    // An attachment under the key that is no rectangle counts as none.
+    odd->setAssociatedObject(hitTestRectKey, std::string("(-10, -10, 64, 64)"));
     EXPECT_FALSE(plain->pointInside({-5, -5}, nullptr));
     EXPECT_TRUE(wide->pointInside({-5, -5}, nullptr));
+    EXPECT_TRUE(hitTestRect(*odd).isZero());
+    EXPECT_FALSE(odd->pointInside({-5, -5}, nullptr));
+    EXPECT_TRUE(odd->pointInside({5, 5}, nullptr));
 }
 
 TEST_F(ButtonsTest, PedalHangsFromTheTopLeftAndReachesSixteenPointsLeft) {
@@ -151,6 +236,23 @@ TEST_F(ButtonsTest, PedalHangsFromTheTopLeftAndReachesSixteenPointsLeft) {
     EXPECT_FALSE(pedal->pointInside({-20, h / 2}, nullptr));
     EXPECT_FALSE(pedal->pointInside({size.width / 2, h}, nullptr));
     EXPECT_TRUE(pedal->pointInside({size.width / 2, h - 0.5}, nullptr));
+
+    // The window's hit test finds it there too. Here the pedal's superview starts 50 points in, so
+    // the pedal's left edge lies at x = 66 in the window and its reach ends at 50.
+    auto keyboard = std::make_shared<ui::View>(ui::Rect(50, 100, 400, 300));
+    keyboard->addSubview(pedal);
+    window->addSubview(keyboard);
+    const double middle = 100 + pedal->frame().midY(), bottom = 100 + pedal->frame().maxY();
+    struct Case {
+        ui::Point p;
+        bool hitsPedal;
+    };
+    for (Case c : {Case{{56, middle}, true}, Case{{50, middle}, true}, Case{{46, middle}, false},
+                   Case{{66 + size.width / 2, bottom - 0.5}, true},
+                   Case{{66 + size.width / 2, bottom}, false}, Case{{66 + size.width, middle}, false}}) {
+        SCOPED_TRACE(testing::Message() << c.p.x << ", " << c.p.y);
+        EXPECT_EQ(window->hitTest(c.p, nullptr) == pedal, c.hitsPedal);
+    }
 
     auto next = SustainPedalView::make();
     EXPECT_EQ(SustainPedalView::shared(), next);
@@ -186,17 +288,28 @@ TEST_F(ButtonsTest, EveryHighlightOfThePedalSendsValueChanged) {
 }
 
 TEST_F(ButtonsTest, PedalTakenOutOfTheWindowWhileHeldIsLetGo) {
-    auto pedal = SustainPedalView::make();
-    window->addSubview(pedal);
-    HighlightLog log;
-    log.attach(*pedal);
-    touches({{1, TouchPhase::began, {30, 20}}});
-    ASSERT_TRUE(pedal->isHighlighted());
-    pedal->removeFromSuperview();
-    EXPECT_FALSE(pedal->isHighlighted());
-    ASSERT_FALSE(log.seen.empty());
-    EXPECT_FALSE(log.seen.back());
-    EXPECT_FALSE(SustainPedalView::shared()->isHighlighted());
+    // Taken out itself, or with the screen it sits on, as when the controller rebuilds its views.
+    for (bool withItsScreen : {false, true}) {
+        SCOPED_TRACE(withItsScreen);
+        auto screen = std::make_shared<ui::View>(ui::Rect(0, 0, 800, 600));
+        window->addSubview(screen);
+        auto pedal = SustainPedalView::make();
+        screen->addSubview(pedal);
+        HighlightLog log;
+        log.attach(*pedal);
+        touches({{1, TouchPhase::began, {30, 20}}});
+        ASSERT_TRUE(pedal->isHighlighted());
+        if (withItsScreen)
+            screen->removeFromSuperview();
+        else
+            pedal->removeFromSuperview();
+        EXPECT_FALSE(pedal->isHighlighted());
+        ASSERT_FALSE(log.seen.empty());
+        EXPECT_FALSE(log.seen.back());
+        EXPECT_FALSE(SustainPedalView::shared()->isHighlighted());
+        touches({{1, TouchPhase::ended, {30, 20}}});
+        screen->removeFromSuperview();
+    }
 }
 
 } // namespace

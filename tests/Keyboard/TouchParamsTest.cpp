@@ -88,6 +88,26 @@ TEST(TouchParamsTest, SmallStepsSetMomentaryDirectionPastTenAndDirectionPastTwen
     EXPECT_EQ(r.point10pixelsAgo, (ui::Point{24, 0})); // sampled at 12 and 24 points
 }
 
+TEST(TouchParamsTest, MomentaryDirectionNeedsAStepOfMoreThanTenPoints) {
+    struct Case {
+        double x, y;
+        Direction expected;
+    };
+    const Case cases[] = {
+        {10, 0, Direction::none},    {10.5, 0, Direction::right},  {0, -10, Direction::none},
+        {0, -11, Direction::up},     {8, 8, Direction::rightDown}, {-7, 7, Direction::none},
+        {-8, -8, Direction::leftUp},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        const TouchParams r =
+            run({{TouchPhase::began, 100, 100, 0}, {TouchPhase::moved, 100 + c.x, 100 + c.y, 0.016}});
+        EXPECT_EQ(r.momentaryDirection, c.expected);
+        const ui::Point sampledAt = c.expected == Direction::none ? ui::Point{100, 100} : r.point;
+        EXPECT_EQ(r.point10pixelsAgo, sampledAt);
+    }
+}
+
 TEST(TouchParamsTest, ChangeOfMomentaryDirectionRecordsWhereItHappened) {
     const TouchParams r = run({{TouchPhase::began, 0, 0, 0},
                                {TouchPhase::moved, 12, 0, 0.016},
@@ -143,6 +163,14 @@ TEST(TouchParamsTest, SpeedSamplesFollowTimeAndDistanceRules) {
           {TouchPhase::moved, 30, 0, 0.080}},
          500,
          625},
+        {"a move after a pause samples while no speed has been measured yet",
+         {{TouchPhase::began, 0, 0, 0}, {TouchPhase::moved, 3, 0, 0.006}, {TouchPhase::moved, 13, 0, 0.050}},
+         260,
+         260},
+        {"later moves closer than 8 ms to the last sample do not sample",
+         {{TouchPhase::began, 0, 0, 0}, {TouchPhase::moved, 10, 0, 0.010}, {TouchPhase::moved, 20, 0, 0.015}},
+         1000,
+         1000},
         {"a lift after a pause still samples",
          {{TouchPhase::began, 0, 0, 0}, {TouchPhase::moved, 10, 0, 0.010}, {TouchPhase::ended, 20, 0, 0.060}},
          200,

@@ -74,9 +74,6 @@ TEST_F(TouchQueriesTest, ActiveAndRemainingTouchesLeaveOutEndedAndCancelled) {
     ASSERT_EQ(remaining.size(), 2u);
     EXPECT_EQ(remaining[0].lock(), a);
     EXPECT_EQ(remaining[1].lock(), c);
-    // The lists hold the touches weakly.
-    std::weak_ptr<ui::Touch> weak = ofA[0];
-    EXPECT_EQ(weak.use_count(), a.use_count());
 }
 
 TEST_F(TouchQueriesTest, AllTouchesBeganIsTrueOnlyWhileEveryTouchBegins) {

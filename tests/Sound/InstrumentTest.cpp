@@ -48,6 +48,8 @@ TEST_F(InstrumentTest, DescriptorValuesAreReadByTheirKind) {
     const Case cases[] = {
         {R"({"title": 5, "description": 5})", "Kit", "5", false, {0, 127}},
         {R"({"details": 7, "description": true})", "Kit", "true", false, {0, 127}},
+        {R"({"description": 2.0})", "Kit", "2", false, {0, 127}},
+        {R"({"description": -2.5})", "Kit", "-2.5", false, {0, 127}},
         {R"({"sustain_high_notes": 1})", "Kit", "", true, {0, 127}},
         {R"({"sustain_high_notes": "on"})", "Kit", "", false, {0, 127}},
         {R"({"sustain_high_notes": "T"})", "Kit", "", true, {0, 127}},
@@ -172,6 +174,7 @@ TEST_F(InstrumentTest, ImageIsFoundByDescriptorOrByTheFirstPicture) {
         {"piano.png", root / "bundle/Instruments/Grand Piano/piano.png"},
         {"missing.png", std::nullopt},
         {"../secret.png", std::nullopt},
+        {"../Grand Piano/piano.png", std::nullopt},
         {"https://example.com/piano.png", "https://example.com/piano.png"},
         {"http://bad host/piano.png", std::nullopt},
         {"http", std::nullopt},

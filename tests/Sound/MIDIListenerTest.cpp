@@ -115,3 +115,16 @@ TEST_F(MIDIListenerTest, VanishedDelegateOrListenerIsNotCalled) {
     listener.reset();
     EXPECT_NO_FATAL_FAILURE(main().runDue());
 }
+
+TEST_F(MIDIListenerTest, ChangeAnnouncedBeforeMIDIWasClosedIsNotReported) {
+    service->names = {"A"};
+    listener->start();
+    service->names = {"A", "B"};
+    service->announce();
+    // The controller closes MIDI before the main queue gets to the announcement.
+    service->closeAllInputs();
+    service->removeAllListeners();
+    listener->midi = nullptr;
+    main().runDue();
+    EXPECT_EQ(delegate->changes, 0);
+}

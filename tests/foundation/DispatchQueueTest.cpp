@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <string>
@@ -146,4 +148,63 @@ TEST_F(SerialQueueTest, GlobalQueueRunsEveryClosure) {
     }
     done.get_future().wait();
     EXPECT_EQ(ran.load(), count);
+}
+
+using ClockListenerTest = ManualClockTest;
+
+// Queues hand their clock listener a pointer to themselves, so a listener must not run once its
+// removal has returned, even while another thread is telling every listener of a clock change.
+TEST_F(ClockListenerTest, RemovedListenerIsNotCalledOnceRemovalHasReturned) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool removed = false;
+    std::atomic<bool> firstArmed{true}, secondArmed{true}, calledAfterRemoval{false};
+    std::promise<void> firstRunning;
+    auto first = foundation::addClockChangeListener([&] {
+        if (!firstArmed.exchange(false)) return;
+        firstRunning.set_value();
+        // Gives the removal below the chance to overtake this pass; it must wait instead.
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, std::chrono::milliseconds(200), [&] { return removed; });
+    });
+    auto second = foundation::addClockChangeListener([&] {
+        if (!secondArmed) return;
+        std::lock_guard lock(mutex);
+        if (removed) calledAfterRemoval = true;
+    });
+
+    std::thread stepper([this] { clock->advance(1); });
+    firstRunning.get_future().wait();
+    std::thread remover([&] {
+        foundation::removeClockChangeListener(second);
+        std::lock_guard lock(mutex);
+        removed = true;
+        changed.notify_all();
+    });
+    stepper.join();
+    remover.join();
+    secondArmed = false;
+    foundation::removeClockChangeListener(first);
+    EXPECT_FALSE(calledAfterRemoval.load());
+}
+
+TEST_F(SerialQueueTest, ClosureMayDestroyItsOwnQueue) {
+    // Signals when the queue's thread has ended, which it may do only without touching the
+    // queue again.
+    struct ThreadEnd {
+        std::promise<void>* ended = nullptr;
+        ~ThreadEnd() {
+            if (ended) ended->set_value();
+        }
+    };
+    std::promise<void> ended, posted;
+    auto* queue = new DispatchQueue("test.self-destroying");
+    queue->async([&ended, queue, posted = posted.get_future().share()] {
+        thread_local ThreadEnd end;
+        end.ended = &ended;
+        posted.wait(); // the posting call is done with the queue
+        delete queue;
+    });
+    posted.set_value();
+    ended.get_future().wait();
 }

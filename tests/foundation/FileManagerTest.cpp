@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "TemporaryDirectory.h"
@@ -82,10 +83,14 @@ TEST(FileManagerTest, AtomicWriteReplacesContentAndLeavesNoTemporaryFile) {
     EXPECT_TRUE(files::writeFileAtomically(dir / "no/such/folder/x", "data"));
 }
 
-TEST(FileManagerTest, ReadingFolderOrMissingFileFails) {
+TEST(FileManagerTest, ReadingAnythingButAnExistingFileFails) {
     TemporaryDirectory dir;
-    foundation::Error error;
-    EXPECT_FALSE(files::readFile(dir.path(), &error));
-    EXPECT_FALSE(files::readFile(dir / "missing", &error));
-    EXPECT_FALSE(error.localizedDescription.empty());
+    // A pipe without a writer would block the reader forever.
+    std::string pipe = dir / "pipe.json";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : {dir.path(), dir / "missing", pipe}) {
+        foundation::Error error;
+        EXPECT_FALSE(files::readFile(path, &error)) << path;
+        EXPECT_FALSE(error.localizedDescription.empty()) << path;
+    }
 }

@@ -1,5 +1,6 @@
 #include "Sound/Engine/EngineVoice.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessaly {
@@ -232,49 +233,63 @@ bool EngineVoice::renderFrames(int frameCount, float* leftOutput, float* rightOu
     const float amplitudeStep = ampIncrement;
     int32_t rampFrames = ampRampFrames;
     double position = samplePosition;
-    VoiceLowPassFilter leftLowPass = leftFilter;
-    VoiceLowPassFilter rightLowPass = rightFilter;
     bool ended = false;
 
-    for (int frame = 0; frame < frameCount; ++frame) {
-        if (rampFrames > 0) {
-            amplitude += amplitudeStep;
-            --rampFrames;
+    // Frames go in runs of up to 16: first read and scaled, then filtered in a
+    // loop of their own, whose recursion then overlaps with the reading.
+    constexpr int run = 16;
+    float leftValues[run];
+    float rightValues[run];
+    for (int first = 0; first < frameCount && !ended; first += run) {
+        const int length = std::min(run, frameCount - first);
+        int produced = 0;
+        for (; produced < length; ++produced) {
+            if (rampFrames > 0) {
+                amplitude += amplitudeStep;
+                --rampFrames;
+            }
+            // The position never falls below the start point; past the end point the note ends.
+            if (position > endPoint) {
+                ended = true;
+                break;
+            }
+            const auto i = static_cast<int64_t>(position);
+            const double frac = position - static_cast<double>(i);
+            const double g = chunkGain * amplitude;
+            const bool hasNext = i + 1 < count;
+            leftValues[produced] =
+                static_cast<float>(((1.0 - frac) * left[i] + frac * (hasNext ? left[i + 1] : 0.0f)) * g);
+            if constexpr (!isMono) {
+                rightValues[produced] = static_cast<float>(
+                    ((1.0 - frac) * right[i] + frac * (hasNext ? right[i + 1] : 0.0f)) * g);
+            }
+            position += increment;
+            if (loops && position > loopEnd) {
+                // fmod keeps the position inside the loop however far one frame overshoots it.
+                position = loopStart + std::fmod(position - loopEnd, loopLength);
+            }
         }
-        // The position never falls below the start point; past the end point the note ends.
-        if (position > endPoint) {
-            ended = true;
-            break;
-        }
-        const auto i = static_cast<int64_t>(position);
-        const double frac = position - static_cast<double>(i);
-        const double g = chunkGain * amplitude;
-        const bool hasNext = i + 1 < count;
-        float leftValue =
-            static_cast<float>(((1.0 - frac) * left[i] + frac * (hasNext ? left[i + 1] : 0.0f)) * g);
-        float rightValue = leftValue;
-        if constexpr (!isMono) {
-            rightValue =
-                static_cast<float>(((1.0 - frac) * right[i] + frac * (hasNext ? right[i + 1] : 0.0f)) * g);
-        }
-
-        position += increment;
-        if (loops && position > loopEnd) {
-            // fmod keeps the position inside the loop however far one frame overshoots it.
-            position = loopStart + std::fmod(position - loopEnd, loopLength);
-        }
-
+        const float* rightSource = isMono ? leftValues : rightValues;
         if constexpr (isFiltered) {
-            leftValue = leftLowPass.process(leftValue);
-            // A mono sample through two filters in the same state: one filter does for both.
-            rightValue = filtersAgree ? leftValue : rightLowPass.process(rightValue);
+            VoiceLowPassFilter leftLowPass = leftFilter;
+            for (int k = 0; k < produced; ++k)
+                leftValues[k] = leftLowPass.process(leftValues[k]);
+            leftFilter = leftLowPass;
+            if constexpr (filtersAgree) {
+                // A mono sample through two filters in the same state: one filter does for both.
+                rightFilter = leftLowPass;
+            } else {
+                VoiceLowPassFilter rightLowPass = rightFilter;
+                for (int k = 0; k < produced; ++k)
+                    rightValues[k] = rightLowPass.process(rightSource[k]);
+                rightFilter = rightLowPass;
+                rightSource = rightValues;
+            }
         }
-        leftOutput[frame] += leftValue;
-        rightOutput[frame] += rightValue;
-    }
-    if constexpr (isFiltered) {
-        leftFilter = leftLowPass;
-        rightFilter = filtersAgree ? leftLowPass : rightLowPass;
+        for (int k = 0; k < produced; ++k) {
+            leftOutput[first + k] += leftValues[k];
+            rightOutput[first + k] += rightSource[k];
+        }
     }
     ampValue = amplitude;
     ampRampFrames = rampFrames;

@@ -65,6 +65,8 @@ void TSSamplerDSP::deinit() {
     DSPKernel::deinit();
     // Rendering has stopped: what it did not take yet applies here.
     drainCommands();
+    retireUnusedSampleSets();
+    activeVoices_.store(soundingVoiceCount(), std::memory_order_release);
     freeRetiredSampleSets();
 }
 

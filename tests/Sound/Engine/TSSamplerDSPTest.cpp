@@ -147,10 +147,11 @@ TEST_F(TSSamplerDSPTest, EntryFunctionsApplyAtOnceBeforeInitAndAtTheNextRenderAf
     EXPECT_EQ(dsp->activeVoiceCount(), 1);
 
     dspStopNote(dsp.get(), 62, true);
+    EXPECT_EQ(dsp->activeVoiceCount(), 1);
     dsp->deinit();
-    EXPECT_EQ(dsp->activeVoiceCount(), 1) << "stale until applied";
+    EXPECT_EQ(dsp->activeVoiceCount(), 0) << "what the render thread did not take applies at deinit";
     dspPlayNote(dsp.get(), 64, 127);
-    EXPECT_EQ(dsp->soundingVoiceCount(), 1) << "the queued stop was applied at deinit";
+    EXPECT_EQ(dsp->activeVoiceCount(), 1);
 }
 
 TEST_F(TSSamplerDSPTest, StopAllVoicesStopsDirectlyWhenNotRenderingAndWaitsABoundedTimeOtherwise) {

@@ -1,4 +1,5 @@
 #include "audio/AudioUnitBase.h"
+#include "TestAudioUnit.h"
 #include "audio/ComponentRegistry.h"
 #include "audio/FourCharCode.h"
 #include "audio/Log.h"
@@ -9,80 +10,8 @@
 namespace audio {
 namespace {
 
-class RecordingKernel : public DSPKernel {
-public:
-    void process(uint32_t frameCount, int32_t bufferOffset) override {
-        for (uint32_t i = 0; i < frameCount; ++i)
-            outputBuffers_[0][bufferOffset + i] += 1.0f;
-        times.push_back(now_);
-    }
-    void setParameter(uint64_t address, float value, bool immediate) override {
-        writes.push_back({address, value, immediate});
-    }
-    float getParameter(uint64_t address) override { return static_cast<float>(address) + 0.5f; }
-
-    struct Write {
-        uint64_t address;
-        float value;
-        bool immediate;
-    };
-    std::vector<Write> writes;
-    std::vector<int64_t> times;
-};
-
-class TestUnit : public AudioUnitBase {
-public:
-    bool shouldClearOutputBuffer() const override { return true; }
-    RecordingKernel* kernel() const { return static_cast<RecordingKernel*>(dsp()); }
-
-protected:
-    DSPKernel* initDSP(double, int) override { return new RecordingKernel; }
-};
-
-class NoKernelUnit : public AudioUnitBase {
-protected:
-    DSPKernel* initDSP(double, int) override { return nullptr; }
-};
-
-const ComponentDescription testDescription{musicDeviceComponentType, fourCharCode("Test"),
-                                           fourCharCode("Tsly"), 0, 0};
-
-TEST(FourCharCodeTest, FirstCharacterInTheHighestByte) {
-    EXPECT_EQ(fourCharCode("aumu"), 0x61756D75u);
-    EXPECT_EQ(fourCharCode("TSss"), 0x54537373u);
-    EXPECT_EQ(fourCharCode("Snrl"), 0x536E726Cu);
-}
-
-TEST(ComponentRegistryTest, InstantiatesRegisteredClassesAndReportsMissingOnes) {
-    ComponentRegistry::registerSubclass<TestUnit>(testDescription, "Test Unit", 3);
-    std::shared_ptr<AudioUnitBase> unit;
-    ComponentRegistry::instantiate(testDescription, 0,
-                                   [&](std::shared_ptr<AudioUnitBase> made, const foundation::Error* error) {
-                                       unit = made;
-                                       EXPECT_EQ(error, nullptr);
-                                   });
-    ASSERT_NE(unit, nullptr);
-    EXPECT_NE(unit->dsp(), nullptr);
-    EXPECT_EQ(unit->componentDescription(), testDescription);
-    EXPECT_EQ(ComponentRegistry::registration(testDescription)->name, "Test Unit");
-
-    const ComponentDescription unknown{musicDeviceComponentType, fourCharCode("None"), fourCharCode("Tsly"),
-                                       0, 0};
-    bool failed = false;
-    ComponentRegistry::instantiate(unknown, 0,
-                                   [&](std::shared_ptr<AudioUnitBase> made, const foundation::Error* error) {
-                                       failed = made == nullptr && error != nullptr && error->code != 0;
-                                   });
-    EXPECT_TRUE(failed);
-
-    ComponentRegistry::registerSubclass<NoKernelUnit>(unknown, "Broken", 1);
-    ComponentRegistry::instantiate(unknown, 0,
-                                   [&](std::shared_ptr<AudioUnitBase> made, const foundation::Error* error) {
-                                       EXPECT_EQ(made, nullptr);
-                                       ASSERT_NE(error, nullptr);
-                                       EXPECT_FALSE(error->localizedDescription.empty());
-                                   });
-}
+using test::testDescription;
+using test::TestUnit;
 
 TEST(AudioUnitBaseTest, TreeWritesAndReadsGoThroughTheKernel) {
     TestUnit unit;
@@ -120,29 +49,6 @@ TEST(AudioUnitBaseTest, RendersStereoOnlyClearsFirstAndKeepsTime) {
     unit.deallocateRenderResources();
     EXPECT_FALSE(unit.renderResourcesAllocated());
     EXPECT_FALSE(unit.dsp()->isInitialized());
-}
-
-TEST(PolyphonicNodeTest, WithoutAUnitItRendersSilence) {
-    PolyphonicNode node;
-    EXPECT_FALSE(node.allocateRenderResources(48000.0, 2, 64));
-    std::vector<float> left(16, 1.0f), right(16, 1.0f);
-    float* channels[2] = {left.data(), right.data()};
-    node.render({channels, 2, 16});
-    EXPECT_EQ(left[5], 0.0f);
-    EXPECT_FALSE(node.renderResourcesAllocated());
-}
-
-TEST(LogTest, WritesFileFunctionLineAndMessageToStandardErrorWhenEnabled) {
-    testing::internal::CaptureStderr();
-    log("Parameter Tree Failed");
-    setLogEnabled(false);
-    log("hidden");
-    setLogEnabled(true);
-    const auto text = testing::internal::GetCapturedStderr();
-    EXPECT_NE(text.find("AudioUnitBaseTest.cpp:"), std::string::npos);
-    EXPECT_NE(text.find("Parameter Tree Failed"), std::string::npos);
-    EXPECT_EQ(text.find("hidden"), std::string::npos);
-    EXPECT_TRUE(isLogEnabled());
 }
 
 } // namespace
