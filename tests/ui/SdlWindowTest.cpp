@@ -15,16 +15,17 @@ namespace {
 
 class SdlWindowTest : public UiTest {
 protected:
-    void SetUp() override {
-        UiTest::SetUp();
-        // The test environment asks for the off-screen driver; with a display, use a real window.
+    // A real X window when `real` and a display exists; otherwise the off-screen driver, whose
+    // window no other program can take the focus from.
+    bool openWindow(bool real) {
         const char* display = std::getenv("DISPLAY");
-        hasDisplay = display && *display;
-        if (hasDisplay) ::setenv("SDL_VIDEODRIVER", "x11", 1);
+        bool x11 = real && display && *display;
+        ::setenv("SDL_VIDEODRIVER", x11 ? "x11" : "offscreen", 1);
         backend = SdlBackend::open("Tessaly toolkit", {320, 200});
-        ASSERT_TRUE(backend) << SDL_GetError();
+        if (!backend) return false;
         backend->attach(window);
         loop = std::make_unique<MainLoop>(*backend, window);
+        return true;
     }
     void TearDown() override {
         loop.reset();
@@ -57,7 +58,6 @@ protected:
         return e;
     }
 
-    bool hasDisplay = false;
     std::unique_ptr<SdlBackend> backend;
     std::unique_ptr<MainLoop> loop;
 };
@@ -76,7 +76,9 @@ public:
 } // namespace
 
 TEST_F(SdlWindowTest, ShowsTheDemoInARealWindow) {
-    if (!hasDisplay) GTEST_SKIP() << "no X display";
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no X display";
+    ASSERT_TRUE(openWindow(true)) << SDL_GetError();
     window->setBackgroundColor(Color::rgb255(20, 40, 60));
     auto box = std::make_shared<View>(Rect(20, 20, 100, 60));
     box->setBackgroundColor(Color::rgb(1, 0, 0));
@@ -107,6 +109,7 @@ TEST_F(SdlWindowTest, ShowsTheDemoInARealWindow) {
 }
 
 TEST_F(SdlWindowTest, FingersAndMouseBecomeTouches) {
+    ASSERT_TRUE(openWindow(false)) << SDL_GetError();
     auto pad = std::make_shared<Pad>(window->bounds());
     window->addSubview(pad);
     push(finger(SDL_FINGERDOWN, 1, 0.1f, 0.5f));
@@ -143,6 +146,7 @@ TEST_F(SdlWindowTest, FingersAndMouseBecomeTouches) {
 }
 
 TEST_F(SdlWindowTest, KeysAndDroppedFilesReachTheApplication) {
+    ASSERT_TRUE(openWindow(false)) << SDL_GetError();
     struct Delegate : ApplicationDelegate {
         std::string opened;
         bool openFile(const std::string& path) override {
