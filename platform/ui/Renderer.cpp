@@ -73,18 +73,17 @@ void Renderer::render(Window& window, Canvas& canvas, double scale) {
     clipHeight_ = canvas.pixelHeight();
     ++frame_;
     cairo_t* cr = cairo_create(canvas.surface());
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_paint(cr);
+    Color bg = window.isHidden() ? Color::black() : window.presentationBackgroundColor();
+    if (bg.alpha < 1) {
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_paint(cr);
+    }
     cairo_scale(cr, scale, scale);
     // The window sits at the canvas's origin whatever its own frame says.
     Rect wb = window.presentationBounds();
     cairo_translate(cr, -wb.minX(), -wb.minY());
     if (!window.isHidden()) {
-        Color bg = window.presentationBackgroundColor();
-        if (!bg.isClear()) {
-            cairo_set_source_rgba(cr, bg.red, bg.green, bg.blue, bg.alpha);
-            cairo_paint(cr);
-        }
+        if (!bg.isClear()) fillBackground(cr, window, wb, bg, 0);
         std::vector<View*> subs;
         for (auto& s : window.subviews())
             subs.push_back(s.get());
@@ -150,11 +149,7 @@ void Renderer::drawView(cairo_t* cr, View& view) {
     }
     if (visible) {
         Color bg = view.presentationBackgroundColor();
-        if (!bg.isClear()) {
-            roundedRect(cr, bounds, radius);
-            cairo_set_source_rgba(cr, bg.red, bg.green, bg.blue, bg.alpha * paintAlpha);
-            cairo_fill(cr);
-        }
+        if (!bg.isClear()) fillBackground(cr, view, bounds, bg.withAlpha(bg.alpha * paintAlpha), radius);
     }
     if (view.hasCustomDrawing()) drawContent(cr, view, paintAlpha);
 
@@ -181,6 +176,72 @@ void Renderer::drawView(cairo_t* cr, View& view) {
         cairo_paint_with_alpha(cr, alpha);
     }
     cairo_restore(cr);
+}
+
+bool Renderer::coversOpaquely(View& view, Rect& frame) const {
+    if (view.isHidden() || view.presentationAlpha() < 1 || view.cornerRadius() > 0) return false;
+    if (!view.presentationTransform().isIdentity()) return false;
+    Rect b = view.presentationBounds();
+    Point c = view.presentationCenter();
+    frame = {c.x - b.width() / 2, c.y - b.height() / 2, b.width(), b.height()};
+    if (view.presentationBackgroundColor().alpha >= 1) return true;
+    // Content already rastered opaque over the whole bounds, and unchanged since.
+    if (!view.hasCustomDrawing()) return false;
+    auto it = cache_.find(&view);
+    if (it == cache_.end() || !it->second.opaque || it->second.version != view.contentVersion()) return false;
+    const Raster& r = it->second;
+    return r.x <= b.minX() && r.y <= b.minY() && r.x + r.width >= b.maxX() && r.y + r.height >= b.maxY() &&
+           !it->second.view.expired() && it->second.view.lock().get() == &view;
+}
+
+void Renderer::fillBackground(cairo_t* cr, View& view, const Rect& bounds, const Color& color,
+                              double radius) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    bool simple = radius <= 0 && color.alpha >= 1 && m.xy == 0 && m.yx == 0 && m.xx > 0 && m.yy > 0;
+    if (!simple || view.subviews().empty()) {
+        roundedRect(cr, bounds, radius);
+        cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+        cairo_fill(cr);
+        return;
+    }
+    // Device pixels of the bounds, less those that opaque subviews cover whole.
+    auto device = [&](const Rect& r, bool inward) {
+        double x0 = m.xx * r.minX() + m.x0, x1 = m.xx * r.maxX() + m.x0;
+        double y0 = m.yy * r.minY() + m.y0, y1 = m.yy * r.maxY() + m.y0;
+        x0 = std::max(x0, -1.0);
+        y0 = std::max(y0, -1.0);
+        x1 = std::min(x1, clipWidth_ + 1);
+        y1 = std::min(y1, clipHeight_ + 1);
+        int ix0 = int(inward ? std::ceil(x0) : std::floor(x0)),
+            iy0 = int(inward ? std::ceil(y0) : std::floor(y0));
+        int ix1 = int(inward ? std::floor(x1) : std::ceil(x1)),
+            iy1 = int(inward ? std::floor(y1) : std::ceil(y1));
+        return cairo_rectangle_int_t{ix0, iy0, std::max(0, ix1 - ix0), std::max(0, iy1 - iy0)};
+    };
+    cairo_rectangle_int_t whole = device(bounds, false);
+    cairo_region_t* region = cairo_region_create_rectangle(&whole);
+    for (auto& sub : view.subviews()) {
+        Rect f;
+        if (!coversOpaquely(*sub, f)) continue;
+        cairo_rectangle_int_t r = device(f, true);
+        if (r.width > 0 && r.height > 0) cairo_region_subtract_rectangle(region, &r);
+    }
+    int n = cairo_region_num_rectangles(region);
+    if (n > 0) {
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        for (int i = 0; i < n; ++i) {
+            cairo_rectangle_int_t r;
+            cairo_region_get_rectangle(region, i, &r);
+            cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+        }
+        // Pixel-aligned and exact: clip the union to the real bounds so edges stay smooth.
+        cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+        cairo_fill(cr);
+        cairo_restore(cr);
+    }
+    cairo_region_destroy(region);
 }
 
 Renderer::Raster& Renderer::raster(View& view) {

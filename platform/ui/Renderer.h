@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ui/Canvas.h"
+#include "ui/Color.h"
+#include "ui/Geometry.h"
 
 #include <cairo.h>
 #include <memory>
@@ -37,6 +39,9 @@ private:
     };
 
     void drawView(cairo_t* cr, View& view);
+    // Fills the background where no opaque subview will paint over it anyway.
+    void fillBackground(cairo_t* cr, View& view, const Rect& bounds, const Color& color, double radius);
+    bool coversOpaquely(View& view, Rect& frame) const;
     void drawContent(cairo_t* cr, View& view, double alpha);
     Raster& raster(View& view);
     void prune();
