@@ -171,15 +171,17 @@ void SdlBackend::handle(const SDL_Event& e, std::vector<TouchChange>& batch) {
                 app.setApplicationState(ApplicationState::inactive);
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
-        case SDL_WINDOWEVENT_HIDDEN:
+            // Shown and hidden also come and go while a window is being set up; only
+            // minimising sends the application to the background.
             mouseDown_ = false;
             app.cancelAllTouches(uptime());
             app.setApplicationState(ApplicationState::background);
             break;
         case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_SHOWN:
             if (app.applicationState() == ApplicationState::background)
-                app.setApplicationState(ApplicationState::inactive);
+                app.setApplicationState((SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS)
+                                            ? ApplicationState::active
+                                            : ApplicationState::inactive);
             Application::setNeedsFrame();
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
