@@ -190,8 +190,10 @@ bool Renderer::coversOpaquely(View& view, Rect& frame) const {
     auto it = cache_.find(&view);
     if (it == cache_.end() || !it->second.opaque || it->second.version != view.contentVersion()) return false;
     const Raster& r = it->second;
-    return r.x <= b.minX() && r.y <= b.minY() && r.x + r.width >= b.maxX() && r.y + r.height >= b.maxY() &&
-           !it->second.view.expired() && it->second.view.lock().get() == &view;
+    Rect e = view.contentExtent();
+    bool current = r.x == e.minX() && r.y == e.minY() && r.width == e.width() && r.height == e.height();
+    return current && r.x <= b.minX() && r.y <= b.minY() && r.x + r.width >= b.maxX() &&
+           r.y + r.height >= b.maxY() && !r.view.expired() && r.view.lock().get() == &view;
 }
 
 void Renderer::fillBackground(cairo_t* cr, View& view, const Rect& bounds, const Color& color,
@@ -230,13 +232,15 @@ void Renderer::fillBackground(cairo_t* cr, View& view, const Rect& bounds, const
     int n = cairo_region_num_rectangles(region);
     if (n > 0) {
         cairo_save(cr);
+        // The pixel rectangles may reach past fractional edges: clip to the real bounds.
+        cairo_rectangle(cr, bounds.minX(), bounds.minY(), bounds.width(), bounds.height());
+        cairo_clip(cr);
         cairo_identity_matrix(cr);
         for (int i = 0; i < n; ++i) {
             cairo_rectangle_int_t r;
             cairo_region_get_rectangle(region, i, &r);
             cairo_rectangle(cr, r.x, r.y, r.width, r.height);
         }
-        // Pixel-aligned and exact: clip the union to the real bounds so edges stay smooth.
         cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
         cairo_fill(cr);
         cairo_restore(cr);
