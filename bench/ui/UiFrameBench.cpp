@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -61,7 +62,7 @@ double percentile(std::vector<double> v, double q) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
     auto bundle = std::filesystem::temp_directory_path() / ("bench_ui_" + std::to_string(::getpid()));
     std::filesystem::create_directories(bundle / "Assets");
     ::setenv("TESSALY_BUNDLE", bundle.c_str(), 1);
@@ -148,6 +149,8 @@ int main() {
     }
     std::printf("ui.frame_ms.median: %.3f ms\n", percentile(ms, 0.5));
     std::printf("ui.frame_ms.p99: %.3f ms\n", percentile(ms, 0.99));
+    // `bench_ui --png FILE` keeps the last frame for a look.
+    if (argc == 3 && std::string(argv[1]) == "--png") loop.canvas().writePng(argv[2]);
     std::filesystem::remove_all(bundle);
     return 0;
 }
