@@ -34,8 +34,9 @@ public:
     void resignFirstResponder();
     bool isFirstResponder() const;
 
+    // The owning pointer of this responder as a T; null while it is not (yet) owned by one.
     template <class T> std::shared_ptr<T> sharedAs() {
-        return std::dynamic_pointer_cast<T>(shared_from_this());
+        return std::dynamic_pointer_cast<T>(weak_from_this().lock());
     }
 };
 
