@@ -13,6 +13,9 @@ struct ClockState {
     std::mutex mutex;
     std::vector<std::shared_ptr<Clock>> retained; // keeps every installed clock alive
     std::atomic<Clock*> current{nullptr};
+    // Held while listeners run, so one that is removed is never called afterwards; recursive
+    // because a listener may add or remove listeners.
+    std::recursive_mutex listenersMutex;
     std::map<ClockListenerId, std::function<void()>> listeners;
     ClockListenerId nextId = 1;
 };
@@ -77,14 +80,14 @@ double now() {
 }
 
 ClockListenerId addClockChangeListener(std::function<void()> listener) {
-    std::lock_guard lock(state().mutex);
+    std::lock_guard lock(state().listenersMutex);
     auto id = state().nextId++;
     state().listeners.emplace(id, std::move(listener));
     return id;
 }
 
 void removeClockChangeListener(ClockListenerId id) {
-    std::lock_guard lock(state().mutex);
+    std::lock_guard lock(state().listenersMutex);
     state().listeners.erase(id);
 }
 

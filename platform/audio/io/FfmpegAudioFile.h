@@ -1,0 +1,30 @@
+#pragma once
+
+#include "audio/AudioFile.h"
+
+namespace audio {
+
+// An audio file decoded through ffmpeg (aac, adts, ac3, mp4, m4a and whatever else
+// libavformat recognises). Compressed streams only state their length approximately,
+// so the file is decoded once when opened and its frames are kept.
+class FfmpegAudioFile : public AudioFile {
+public:
+    // Null (and the reason in *reason) when ffmpeg cannot open or decode the file.
+    static std::shared_ptr<FfmpegAudioFile> open(const std::string& path, std::string* reason);
+
+    const std::string& path() const override { return path_; }
+    double sampleRate() const override { return sampleRate_; }
+    int64_t frameCount() const override { return static_cast<int64_t>(channels_.front().size()); }
+    int channelCount() const override { return static_cast<int>(channels_.size()); }
+
+    std::optional<std::vector<std::vector<float>>> readChannels(foundation::Error* error = nullptr) override;
+
+private:
+    FfmpegAudioFile(std::string path, double sampleRate, std::vector<std::vector<float>> channels);
+
+    std::string path_;
+    double sampleRate_;
+    std::vector<std::vector<float>> channels_;
+};
+
+} // namespace audio

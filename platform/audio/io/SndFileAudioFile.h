@@ -1,0 +1,31 @@
+#pragma once
+
+#include "audio/AudioFile.h"
+
+namespace audio {
+
+// An audio file read through libsndfile (wav, aiff/aifc, caf, au/snd, sd2, mp3, flac...).
+// Opening reads only the header; the samples are read when asked for, so that many
+// opened files hold no file descriptors.
+class SndFileAudioFile : public AudioFile {
+public:
+    // Null (and the reason in *reason) when libsndfile cannot open the file.
+    static std::shared_ptr<SndFileAudioFile> open(const std::string& path, std::string* reason);
+
+    const std::string& path() const override { return path_; }
+    double sampleRate() const override { return sampleRate_; }
+    int64_t frameCount() const override { return frameCount_; }
+    int channelCount() const override { return channelCount_; }
+
+    std::optional<std::vector<std::vector<float>>> readChannels(foundation::Error* error = nullptr) override;
+
+private:
+    SndFileAudioFile(std::string path, double sampleRate, int64_t frameCount, int channelCount);
+
+    std::string path_;
+    const double sampleRate_;
+    const int64_t frameCount_;
+    int channelCount_;
+};
+
+} // namespace audio

@@ -1,0 +1,190 @@
+#include "foundation/FileManager.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "foundation/Path.h"
+
+namespace foundation::files {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Error makeError(const std::error_code& ec, const std::string& path) {
+    return Error{errorDomain,
+                 ec.value(),
+                 {{"path", path}},
+                 "The operation on \"" + path + "\" could not be completed. " + ec.message()};
+}
+
+Error errnoError(int err, const std::string& path) {
+    return makeError(std::error_code(err, std::generic_category()), path);
+}
+
+void listTree(const std::string& root, const std::string& prefix, std::vector<std::string>& out) {
+    auto names = contentsOfDirectory(path::appendingPathComponent(root, prefix));
+    if (!names) return;
+    for (const auto& name : *names) {
+        std::string relative = prefix.empty() ? name : prefix + "/" + name;
+        out.push_back(relative);
+        std::error_code ec;
+        auto status = fs::symlink_status(path::appendingPathComponent(root, relative), ec);
+        if (!ec && fs::is_directory(status)) listTree(root, relative, out);
+    }
+}
+
+bool syncDirectory(const std::string& dir) {
+    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+bool fileExists(const std::string& path, bool* isDirectory) {
+    std::error_code ec;
+    auto status = fs::status(path, ec);
+    bool exists = !ec && fs::exists(status);
+    if (isDirectory) *isDirectory = exists && fs::is_directory(status);
+    return exists;
+}
+
+bool isDirectory(const std::string& path) {
+    bool directory = false;
+    return fileExists(path, &directory) && directory;
+}
+
+std::optional<std::vector<std::string>> contentsOfDirectory(const std::string& path, Error* error) {
+    std::error_code ec;
+    fs::directory_iterator it(path, ec);
+    std::vector<std::string> names;
+    for (fs::directory_iterator end; !ec && it != end; it.increment(ec))
+        names.push_back(it->path().filename().string());
+    if (ec) {
+        if (error) *error = makeError(ec, path);
+        return std::nullopt;
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::optional<std::vector<std::string>> subpathsOfDirectory(const std::string& path) {
+    if (!contentsOfDirectory(path)) return std::nullopt;
+    std::vector<std::string> out;
+    listTree(path, "", out);
+    return out;
+}
+
+std::optional<Error> createDirectory(const std::string& path, bool withIntermediateDirectories) {
+    std::error_code ec;
+    if (withIntermediateDirectories) {
+        fs::create_directories(path, ec);
+        if (!ec && !isDirectory(path)) ec = std::make_error_code(std::errc::not_a_directory);
+    } else {
+        fs::create_directory(path, ec);
+        if (!ec && !isDirectory(path)) ec = std::make_error_code(std::errc::file_exists);
+    }
+    if (ec) return makeError(ec, path);
+    return std::nullopt;
+}
+
+std::optional<Error> removeItem(const std::string& path) {
+    std::error_code ec;
+    auto removed = fs::remove_all(path, ec);
+    if (ec) return makeError(ec, path);
+    if (removed == 0) return errnoError(ENOENT, path);
+    return std::nullopt;
+}
+
+std::optional<Error> copyItem(const std::string& from, const std::string& to) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(to, ec))) return errnoError(EEXIST, to);
+    if (!fs::exists(fs::status(from, ec))) return errnoError(ENOENT, from);
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+    if (ec) return makeError(ec, to);
+    return std::nullopt;
+}
+
+std::optional<Error> moveItem(const std::string& from, const std::string& to) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(to, ec))) return errnoError(EEXIST, to);
+    fs::rename(from, to, ec);
+    if (ec) return makeError(ec, from);
+    return std::nullopt;
+}
+
+std::optional<std::string> readFile(const std::string& path, Error* error) {
+    auto failed = [&](int err) -> std::optional<std::string> {
+        if (error) *error = errnoError(err, path);
+        return std::nullopt;
+    };
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return failed(errno);
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        return failed(EISDIR);
+    }
+    std::string content;
+    char buffer[65536];
+    while (true) {
+        auto n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int err = errno;
+            ::close(fd);
+            return failed(err);
+        }
+        if (n == 0) break;
+        content.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return content;
+}
+
+std::optional<Error> writeFileAtomically(const std::string& path, const std::string& data) {
+    std::string dir = path::deletingLastPathComponent(path);
+    std::string temp = path::appendingPathComponent(dir, "." + path::lastPathComponent(path) + ".XXXXXX");
+    std::vector<char> name(temp.begin(), temp.end());
+    name.push_back('\0');
+    int fd = ::mkstemp(name.data());
+    if (fd < 0) return errnoError(errno, path);
+    ::fchmod(fd, 0644);
+    std::string tempPath(name.data());
+    auto fail = [&](int err) {
+        ::close(fd);
+        ::unlink(tempPath.c_str());
+        return errnoError(err, path);
+    };
+    for (size_t written = 0; written < data.size();) {
+        auto n = ::write(fd, data.data() + written, data.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(errno);
+        }
+        written += static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0) return fail(errno);
+    if (::close(fd) != 0) {
+        int err = errno;
+        ::unlink(tempPath.c_str());
+        return errnoError(err, path);
+    }
+    if (::rename(tempPath.c_str(), path.c_str()) != 0) {
+        int err = errno;
+        ::unlink(tempPath.c_str());
+        return errnoError(err, path);
+    }
+    syncDirectory(dir);
+    return std::nullopt;
+}
+
+} // namespace foundation::files

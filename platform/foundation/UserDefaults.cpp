@@ -1,0 +1,196 @@
+#include "foundation/UserDefaults.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "foundation/Directories.h"
+#include "foundation/FileManager.h"
+#include "foundation/Log.h"
+#include "foundation/Path.h"
+
+namespace foundation {
+
+namespace {
+
+std::mutex standardMutex;
+std::unique_ptr<UserDefaults> standardStore;
+
+std::int64_t saturatingInteger(double value) {
+    if (std::isnan(value)) return 0;
+    constexpr double lowest = static_cast<double>(std::numeric_limits<std::int64_t>::min());
+    constexpr double highest = static_cast<double>(std::numeric_limits<std::int64_t>::max());
+    if (value <= lowest) return std::numeric_limits<std::int64_t>::min();
+    if (value >= highest) return std::numeric_limits<std::int64_t>::max();
+    return static_cast<std::int64_t>(value); // truncates toward zero
+}
+
+// The leading number of a string, after white space; 0 when it starts with none.
+double leadingNumber(const std::string& text) {
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    double value = std::strtod(begin, &end);
+    if (end == begin || std::isnan(value)) return 0;
+    return value;
+}
+
+double numberOf(const UserDefaults::Value& value) {
+    if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
+    if (value.is_number()) return value.get<double>();
+    if (value.is_string()) return leadingNumber(value.get<std::string>());
+    return 0;
+}
+
+} // namespace
+
+UserDefaults& UserDefaults::standard() {
+    std::lock_guard lock(standardMutex);
+    if (!standardStore)
+        standardStore =
+            std::make_unique<UserDefaults>(path::appendingPathComponent(configDirectory(), "defaults.json"));
+    return *standardStore;
+}
+
+void UserDefaults::resetStandard() {
+    std::lock_guard lock(standardMutex);
+    standardStore.reset();
+}
+
+UserDefaults::UserDefaults(std::string filePath) : filePath_(std::move(filePath)) {
+    load();
+}
+
+void UserDefaults::load() {
+    if (!files::fileExists(filePath_)) return;
+    Error error;
+    auto content = files::readFile(filePath_, &error);
+    std::string problem;
+    if (!content) {
+        problem = error.localizedDescription;
+    } else {
+        auto parsed = Value::parse(*content, nullptr, false);
+        if (parsed.is_discarded())
+            problem = "it is not valid JSON";
+        else if (!parsed.is_object())
+            problem = "it does not hold a JSON object";
+        else
+            stored_ = std::move(parsed);
+    }
+    if (problem.empty()) return;
+    std::string aside = filePath_ + ".corrupt";
+    if (files::fileExists(aside) && !files::isDirectory(aside))
+        files::removeItem(aside); // an older corrupt copy
+    if (!files::moveItem(filePath_, aside)) {
+        log("The settings file " + filePath_ + " could not be read (" + problem + "); it was kept as " +
+            aside + " and the default settings are used.");
+    } else {
+        keepFileUntouched_ = true;
+        log("The settings file " + filePath_ + " could not be read (" + problem +
+            "); the default settings are used and the file is left as it is.");
+    }
+}
+
+void UserDefaults::save() {
+    if (keepFileUntouched_) return;
+    std::string dir = path::deletingLastPathComponent(filePath_);
+    std::optional<Error> error;
+    if (!dir.empty()) error = files::createDirectory(dir);
+    if (!error)
+        error = files::writeFileAtomically(
+            filePath_, stored_.dump(2, ' ', false, Value::error_handler_t::replace) + "\n");
+    if (error && !reportedWriteFailure_) {
+        reportedWriteFailure_ = true;
+        log("The settings could not be saved: " + error->localizedDescription);
+    }
+}
+
+void UserDefaults::registerDefaults(const Value& values) {
+    if (!values.is_object()) return;
+    std::lock_guard lock(mutex_);
+    for (auto& [key, value] : values.items())
+        registered_[key] = value;
+}
+
+std::optional<UserDefaults::Value> UserDefaults::objectForKey(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    if (auto it = stored_.find(key); it != stored_.end()) return *it;
+    if (auto it = registered_.find(key); it != registered_.end()) return *it;
+    return std::nullopt;
+}
+
+bool UserDefaults::boolForKey(const std::string& key) const {
+    auto value = objectForKey(key);
+    if (!value) return false;
+    if (value->is_string()) {
+        // "YES", "true", "t", "y" or a non-zero number, as typed by hand into the file.
+        const std::string& text = value->get_ref<const std::string&>();
+        size_t i = text.find_first_not_of(" \t\n");
+        if (i == std::string::npos) return false;
+        char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+        if (c == 'y' || c == 't') return true;
+        return leadingNumber(text) != 0;
+    }
+    return numberOf(*value) != 0;
+}
+
+std::int64_t UserDefaults::integerForKey(const std::string& key) const {
+    auto value = objectForKey(key);
+    if (!value) return 0;
+    if (value->is_number_unsigned()) {
+        auto n = value->get<std::uint64_t>();
+        return n > std::uint64_t(std::numeric_limits<std::int64_t>::max())
+                   ? std::numeric_limits<std::int64_t>::max()
+                   : std::int64_t(n);
+    }
+    if (value->is_number_integer()) return value->get<std::int64_t>();
+    return saturatingInteger(numberOf(*value));
+}
+
+double UserDefaults::doubleForKey(const std::string& key) const {
+    auto value = objectForKey(key);
+    return value ? numberOf(*value) : 0.0;
+}
+
+std::optional<std::string> UserDefaults::stringForKey(const std::string& key) const {
+    auto value = objectForKey(key);
+    if (!value) return std::nullopt;
+    if (value->is_string()) return value->get<std::string>();
+    if (value->is_number()) return value->dump();
+    return std::nullopt;
+}
+
+void UserDefaults::setObject(const std::string& key, Value value) {
+    std::lock_guard lock(mutex_);
+    stored_[key] = std::move(value);
+    save();
+}
+
+void UserDefaults::setBool(const std::string& key, bool value) {
+    setObject(key, value);
+}
+void UserDefaults::setInteger(const std::string& key, std::int64_t value) {
+    setObject(key, value);
+}
+void UserDefaults::setDouble(const std::string& key, double value) {
+    setObject(key, value);
+}
+void UserDefaults::setString(const std::string& key, const std::string& value) {
+    setObject(key, value);
+}
+
+void UserDefaults::removeObjectForKey(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    if (stored_.erase(key) > 0) save();
+}
+
+UserDefaults::Value UserDefaults::dictionaryRepresentation() const {
+    std::lock_guard lock(mutex_);
+    Value merged = registered_;
+    for (auto& [key, value] : stored_.items())
+        merged[key] = value;
+    return merged;
+}
+
+} // namespace foundation

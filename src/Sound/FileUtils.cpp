@@ -1,0 +1,45 @@
+#include "Sound/FileUtils.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "Screens/SystemUtils.h"
+#include "foundation/FileManager.h"
+#include "foundation/Path.h"
+
+namespace tessaly {
+
+namespace {
+std::string lowercased(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+} // namespace
+
+std::string FileUtils::documentsDirectory() {
+    return documentsPath();
+}
+
+std::vector<std::string> FileUtils::files(const std::string& folder, const std::string& extension) {
+    std::vector<std::string> result;
+    auto subpaths = foundation::files::subpathsOfDirectory(folder);
+    if (!subpaths) return result;
+    std::string wanted = lowercased(extension);
+    for (const auto& relative : *subpaths) {
+        if (lowercased(foundation::path::pathExtension(relative)) == wanted)
+            result.push_back(foundation::path::appendingPathComponent(folder, relative));
+    }
+    return result;
+}
+
+std::vector<std::string> FileUtils::contentsOfDirectory(const std::string& folder) {
+    std::vector<std::string> result;
+    auto names = foundation::files::contentsOfDirectory(folder);
+    if (!names) return result;
+    for (const auto& name : *names)
+        result.push_back(foundation::path::appendingPathComponent(folder, name));
+    return result;
+}
+
+} // namespace tessaly

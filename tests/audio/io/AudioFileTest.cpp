@@ -1,0 +1,209 @@
+#include "audio/AudioFile.h"
+#include "audio/io/AudioFileError.h"
+
+#include "TestSignal.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace audio {
+namespace {
+
+using testing::TemporaryFolder;
+
+constexpr double sampleRate = 44100.0;
+constexpr int64_t frameCount = 22050;
+
+void writeWithSndFile(const std::filesystem::path& path, int format,
+                      const std::vector<std::vector<float>>& channels) {
+    SF_INFO info{};
+    info.samplerate = static_cast<int>(sampleRate);
+    info.channels = static_cast<int>(channels.size());
+    info.format = format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    std::vector<float> interleaved;
+    for (int64_t i = 0; i < frameCount; ++i)
+        for (const auto& channel : channels)
+            interleaved.push_back(channel[i]);
+    EXPECT_EQ(sf_writef_float(file, interleaved.data(), frameCount), frameCount);
+    sf_close(file);
+}
+
+void encodeWithFfmpeg(const std::filesystem::path& source, const std::filesystem::path& target,
+                      const std::string& options) {
+    std::string command =
+        "ffmpeg -nostdin -v error -y -i '" + source.string() + "' " + options + " '" + target.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+struct FileCase {
+    std::string name;
+    std::string extension;
+    int sndFileFormat;      // written directly by libsndfile when not 0
+    std::string ffmpegArgs; // otherwise encoded from a float WAV by the ffmpeg command
+    int channelCount;
+    bool lossy;
+};
+
+std::ostream& operator<<(std::ostream& out, const FileCase& c) {
+    return out << c.name;
+}
+
+class AudioFileReading : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(AudioFileReading, ReadsRateChannelsLengthAndEachChannelsSignal) {
+    const FileCase& c = GetParam();
+    TemporaryFolder folder;
+    auto signal = testing::makeTestSignal(c.channelCount, frameCount, sampleRate);
+    auto path = folder.file("sample." + c.extension);
+    if (c.sndFileFormat) {
+        writeWithSndFile(path, c.sndFileFormat, signal);
+    } else {
+        auto source = folder.file("source.wav");
+        writeWithSndFile(source, SF_FORMAT_WAV | SF_FORMAT_FLOAT, signal);
+        encodeWithFfmpeg(source, path, c.ffmpegArgs);
+    }
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+
+    foundation::Error error;
+    auto file = AudioFile::open(path.string(), &error);
+    ASSERT_NE(file, nullptr) << error.localizedDescription;
+    EXPECT_EQ(file->path(), path.string());
+    EXPECT_EQ(file->sampleRate(), sampleRate);
+    ASSERT_EQ(file->channelCount(), c.channelCount);
+    // Lossy encoders pad to whole packets and some keep their priming frames.
+    if (c.lossy)
+        EXPECT_NEAR(double(file->frameCount()), double(frameCount), 2400.0);
+    else
+        EXPECT_EQ(file->frameCount(), frameCount);
+
+    const int64_t openedFrames = file->frameCount();
+    auto channels = file->readChannels(&error);
+    ASSERT_TRUE(channels.has_value()) << error.localizedDescription;
+    ASSERT_EQ(int(channels->size()), c.channelCount);
+    for (int ch = 0; ch < c.channelCount; ++ch) {
+        const auto& samples = (*channels)[ch];
+        // The length known at opening is the length read, also where the header only estimates it.
+        ASSERT_EQ(int64_t(samples.size()), openedFrames);
+        // The middle of the file, away from encoder fades and padding.
+        size_t begin = samples.size() / 4, end = samples.size() * 3 / 4;
+        double tolerance = c.lossy ? 0.1 : 0.01;
+        EXPECT_NEAR(testing::rms(samples, begin, end), testing::testAmplitude(ch) / std::sqrt(2.0),
+                    tolerance * testing::testAmplitude(ch))
+            << "channel " << ch;
+        EXPECT_NEAR(testing::zeroCrossingFrequency(samples, begin, end, sampleRate),
+                    testing::testFrequency(ch), 0.03 * testing::testFrequency(ch))
+            << "channel " << ch;
+    }
+}
+
+std::vector<FileCase> fileCases() {
+    struct Format {
+        std::string name, extension;
+        int sndFileFormat;
+        std::string ffmpegArgs;
+        bool lossy;
+    };
+    const std::vector<Format> formats = {
+        {"Wav16", "wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "", false},
+        {"WavFloat", "wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, "", false},
+        {"Aiff24", "aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, "", false},
+        {"AifcFloat", "aifc", SF_FORMAT_AIFF | SF_FORMAT_FLOAT, "", false},
+        {"Caf16", "caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16, "", false},
+        {"Au16", "au", SF_FORMAT_AU | SF_FORMAT_PCM_16, "", false},
+        {"Snd32", "snd", SF_FORMAT_AU | SF_FORMAT_PCM_32, "", false},
+        {"Mp3", "mp3", 0, "-c:a libmp3lame -b:a 192k", true},
+        {"Mp3WithoutLengthHeader", "mp3", 0, "-c:a libmp3lame -b:a 192k -write_xing 0", true},
+        {"M4a", "m4a", 0, "-c:a aac -b:a 192k", true},
+        {"Mp4", "mp4", 0, "-c:a aac -b:a 192k", true},
+        {"Adts", "aac", 0, "-c:a aac -b:a 192k -f adts", true},
+        {"Ac3", "ac3", 0, "-c:a ac3 -b:a 192k", true},
+    };
+    std::vector<FileCase> cases;
+    for (const auto& f : formats)
+        for (int channels : {1, 2})
+            cases.push_back({f.name + (channels == 1 ? "Mono" : "Stereo"), f.extension, f.sndFileFormat,
+                             f.ffmpegArgs, channels, f.lossy});
+    // More than two channels must be split by the real channel count.
+    cases.push_back({"WavFloatThreeChannels", "wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, "", 3, false});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, AudioFileReading, ::testing::ValuesIn(fileCases()),
+                         [](const auto& info) { return info.param.name; });
+
+// A colon in a file name is part of the name, not a protocol prefix for the decoder.
+TEST(AudioFileNames, CompressedFileWithAColonInItsName) {
+    TemporaryFolder folder;
+    auto source = folder.file("source.wav");
+    writeWithSndFile(source, SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+                     testing::makeTestSignal(1, frameCount, sampleRate));
+    auto path = folder.file("take:1.m4a");
+    encodeWithFfmpeg(source, path, "-c:a aac");
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    // Relative, so that nothing before the colon looks like a folder.
+    auto workingFolder = std::filesystem::current_path();
+    std::filesystem::current_path(folder.file(""));
+    foundation::Error error;
+    auto file = AudioFile::open("take:1.m4a", &error);
+    std::filesystem::current_path(workingFolder);
+    ASSERT_NE(file, nullptr) << error.localizedDescription;
+    EXPECT_EQ(file->channelCount(), 1);
+}
+
+struct BrokenCase {
+    std::string name;
+    std::string fileName;
+    std::string content; // the file is not created when empty and missing is set
+    bool missing;
+    AudioFileError expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const BrokenCase& c) {
+    return out << c.name;
+}
+
+class AudioFileFailure : public ::testing::TestWithParam<BrokenCase> {};
+
+TEST_P(AudioFileFailure, GivesAnErrorNamingTheFile) {
+    const BrokenCase& c = GetParam();
+    TemporaryFolder folder;
+    auto path = folder.file(c.fileName);
+    if (!c.missing) std::ofstream(path, std::ios::binary) << c.content;
+
+    foundation::Error error;
+    EXPECT_EQ(AudioFile::open(path.string(), &error), nullptr);
+    EXPECT_EQ(error.domain, audioFileErrorDomain);
+    EXPECT_EQ(error.code, int(c.expected));
+    EXPECT_NE(error.localizedDescription.find(c.fileName), std::string::npos) << error.localizedDescription;
+    EXPECT_EQ(error.userInfo["NSFilePath"], path.string());
+    // Without an error object the failure is only the null result.
+    EXPECT_EQ(AudioFile::open(path.string()), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, AudioFileFailure,
+    ::testing::Values(BrokenCase{"Missing", "absent.wav", "", true, AudioFileError::fileNotFound},
+                      BrokenCase{"Empty", "empty.wav", "", false, AudioFileError::unsupportedFormat},
+                      BrokenCase{"Garbage", "noise.wav", std::string(4096, '\x5a'), false,
+                                 AudioFileError::unsupportedFormat},
+                      BrokenCase{"RiffWithoutChunks", "cut.wav", std::string("RIFF\x24\0\0\0WAVEfmt ", 16),
+                                 false, AudioFileError::unsupportedFormat},
+                      BrokenCase{"TextAsM4a", "notes.m4a", "not an audio file at all\n", false,
+                                 AudioFileError::unsupportedFormat}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(AudioFileFailure, FolderIsNotAFile) {
+    TemporaryFolder folder;
+    std::filesystem::create_directory(folder.file("sounds.wav"));
+    foundation::Error error;
+    EXPECT_EQ(AudioFile::open(folder.file("sounds.wav").string(), &error), nullptr);
+    EXPECT_EQ(error.code, int(AudioFileError::fileNotFound));
+}
+
+} // namespace
+} // namespace audio

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "TemporaryDirectory.h"
+#include "foundation/FileManager.h"
+#include "foundation/Log.h"
+#include "foundation/UserDefaults.h"
+
+using foundation::UserDefaults;
+using Json = nlohmann::json;
+
+class UserDefaultsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        foundation::setLogSink([this](std::string_view line) { logged.emplace_back(line); });
+    }
+    void TearDown() override { foundation::setLogSink(nullptr); }
+
+    TemporaryDirectory dir;
+    std::string file = dir / "config/defaults.json";
+    std::vector<std::string> logged;
+};
+
+TEST_F(UserDefaultsTest, RegisteredDefaultsAreReadButNeverSaved) {
+    UserDefaults defaults(file);
+    defaults.registerDefaults({{"showScrollbar", true}, {"transpose", 0.0}});
+    EXPECT_TRUE(defaults.boolForKey("showScrollbar"));
+    EXPECT_FALSE(foundation::files::fileExists(file));
+
+    defaults.setDouble("transpose", 2.5);
+    EXPECT_EQ(defaults.doubleForKey("transpose"), 2.5);
+    defaults.removeObjectForKey("transpose");
+    EXPECT_EQ(defaults.doubleForKey("transpose"), 0.0);
+    EXPECT_EQ(Json::parse(*foundation::files::readFile(file)), Json::object());
+}
+
+TEST_F(UserDefaultsTest, StoredValuesSurviveReloading) {
+    {
+        UserDefaults defaults(file);
+        defaults.setInteger("launchCount", 3);
+        defaults.setString("instrument", "${bundle}/Instruments/Grand Piano");
+        defaults.setBool("lockRows", false);
+    }
+    UserDefaults reloaded(file);
+    reloaded.registerDefaults({{"lockRows", true}});
+    EXPECT_EQ(reloaded.integerForKey("launchCount"), 3);
+    EXPECT_EQ(reloaded.stringForKey("instrument"), "${bundle}/Instruments/Grand Piano");
+    EXPECT_FALSE(reloaded.boolForKey("lockRows"));
+    EXPECT_TRUE(logged.empty());
+}
+
+TEST_F(UserDefaultsTest, TypedReadsCoerceBetweenKinds) {
+    struct Case {
+        Json stored;
+        bool asBool;
+        std::int64_t asInteger;
+        double asDouble;
+        std::optional<std::string> asString;
+    };
+    const Case cases[] = {
+        {3.9, true, 3, 3.9, "3.9"},
+        {-3.9, true, -3, -3.9, "-3.9"},
+        {true, true, 1, 1.0, std::nullopt},
+        {false, false, 0, 0.0, std::nullopt},
+        {"12", true, 12, 12.0, "12"},
+        {"7.5", true, 7, 7.5, "7.5"},
+        {"YES", true, 0, 0.0, "YES"},
+        {"0", false, 0, 0.0, "0"},
+        {"piano", false, 0, 0.0, "piano"},
+        {Json::array({1}), false, 0, 0.0, std::nullopt},
+        {nullptr, false, 0, 0.0, std::nullopt},
+        {1e300, true, INT64_MAX, 1e300, "1e+300"},
+        {9223372036854775807LL, true, INT64_MAX, 9223372036854775807.0, "9223372036854775807"},
+    };
+    UserDefaults defaults(file);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.dump());
+        defaults.setObject("k", c.stored);
+        EXPECT_EQ(defaults.boolForKey("k"), c.asBool);
+        EXPECT_EQ(defaults.integerForKey("k"), c.asInteger);
+        EXPECT_EQ(defaults.doubleForKey("k"), c.asDouble);
+        EXPECT_EQ(defaults.stringForKey("k"), c.asString);
+    }
+    EXPECT_FALSE(defaults.boolForKey("absent"));
+    EXPECT_EQ(defaults.integerForKey("absent"), 0);
+    EXPECT_EQ(defaults.stringForKey("absent"), std::nullopt);
+}
+
+TEST_F(UserDefaultsTest, CorruptFileIsReportedOnceKeptAsideAndNotOverwritten) {
+    for (const std::string content : {"{ not json", "[1, 2]", "\"text\""}) {
+        SCOPED_TRACE(content);
+        logged.clear();
+        dir.write("config/defaults.json", content);
+        UserDefaults defaults(file);
+        defaults.registerDefaults({{"bufferLength", 6}});
+        EXPECT_EQ(defaults.integerForKey("bufferLength"), 6);
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_NE(logged[0].find("defaults.json.corrupt"), std::string::npos);
+        EXPECT_EQ(foundation::files::readFile(file + ".corrupt"), content);
+
+        defaults.setInteger("bufferLength", 8);
+        EXPECT_EQ(Json::parse(*foundation::files::readFile(file)), (Json{{"bufferLength", 8}}));
+        EXPECT_EQ(foundation::files::readFile(file + ".corrupt"), content);
+        EXPECT_EQ(logged.size(), 1u);
+    }
+}
+
+TEST_F(UserDefaultsTest, FileThatCannotBeMovedAsideIsLeftUntouched) {
+    // A folder in place of the file can be neither parsed nor replaced by a write.
+    dir.mkdir("config/defaults.json/inside");
+    dir.mkdir("config/defaults.json.corrupt/inside");
+    UserDefaults defaults(file);
+    ASSERT_EQ(logged.size(), 1u);
+    defaults.setInteger("launchCount", 1);
+    EXPECT_EQ(defaults.integerForKey("launchCount"), 1);
+    EXPECT_TRUE(foundation::files::isDirectory(dir / "config/defaults.json/inside"));
+}
+
+TEST_F(UserDefaultsTest, DictionaryRepresentationOverlaysStoredOnRegistered) {
+    UserDefaults defaults(file);
+    defaults.registerDefaults({{"a", 1}, {"b", 2}});
+    defaults.setInteger("b", 3);
+    defaults.setInteger("c", 4);
+    EXPECT_EQ(defaults.dictionaryRepresentation(), (Json{{"a", 1}, {"b", 3}, {"c", 4}}));
+}
+
+TEST_F(UserDefaultsTest, StandardStoreLivesInTheConfigFolderOfTessalyHome) {
+    ScopedEnvironment home("TESSALY_HOME", dir.path());
+    UserDefaults::resetStandard();
+    UserDefaults::standard().setInteger("useCount", 2);
+    EXPECT_EQ(UserDefaults::standard().filePath(), dir / "config/defaults.json");
+    EXPECT_TRUE(foundation::files::fileExists(dir / "config/defaults.json"));
+    UserDefaults::resetStandard();
+}

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <sys/wait.h>
+
+#include "tests/foundation/TemporaryDirectory.h"
+
+using Json = nlohmann::json;
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string output;
+};
+
+std::string quoted(const std::string& argument) {
+    std::string result = "'";
+    for (char c : argument)
+        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return result + "'";
+}
+
+// Runs the probe with a private home and bundle; standard error is dropped.
+Result probe(const TemporaryDirectory& root, const std::vector<std::string>& arguments) {
+    std::string command = "TESSALY_HOME=" + quoted(root / "home") +
+                          " TESSALY_BUNDLE=" + quoted(root / "bundle") + " " + quoted(TESSALY_PROBE);
+    for (const auto& argument : arguments)
+        command += " " + quoted(argument);
+    command += " 2>/dev/null";
+    Result result;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return result;
+    std::array<char, 4096> buffer{};
+    while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
+        result.output.append(buffer.data(), n);
+    int status = ::pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+} // namespace
+
+TEST(ProbeTest, NoteNumberPrintsOneLinePerArgument) {
+    TemporaryDirectory root;
+    auto result = probe(root, {"note-number", "C3", "C#3", "Db3", "+60", "Piano 60", "bass b2"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, "60\n61\n61\n60\nnone\n59\n");
+}
+
+TEST(ProbeTest, AudioFilesListsPathsInLoadOrderWhenSorted) {
+    TemporaryDirectory root;
+    for (const char* name : {"72.wav", "48.wav", "60.aif", "x.mp3", "61.WAV"})
+        root.write("s/" + std::string(name));
+    EXPECT_EQ(probe(root, {"audio-files", root / "s"}).output,
+              root / "s/48.wav\n" + root / "s/60.aif\n" + root / "s/72.wav\n" + root / "s/x.mp3\n");
+    EXPECT_EQ(probe(root, {"audio-files", root / "s", "--sorted"}).output,
+              root / "s/60.aif\n" + root / "s/48.wav\n" + root / "s/72.wav\n" + root / "s/x.mp3\n");
+}
+
+TEST(ProbeTest, InstrumentPrintsEveryFieldOrNone) {
+    TemporaryDirectory root;
+    root.write("home/Documents/Bank/gm.sf2");
+    root.write("home/Documents/Bank/info.json", R"({"title": "GM_Bank", "range": {"from": 21, "to": 108},
+        "description": "General MIDI", "sustain_high_notes": true})");
+    root.write("home/Documents/Bank/cover.png");
+    auto result = probe(root, {"instrument", "${documents}/Bank"});
+    ASSERT_EQ(result.status, 0);
+    auto json = Json::parse(result.output);
+    EXPECT_EQ(json, (Json{{"title", "GM Bank"},
+                          {"type", "sf2"},
+                          {"range", {{"low", 21}, {"high", 108}}},
+                          {"whiteKeyCount", 52},
+                          {"directory", root / "home/Documents/Bank"},
+                          {"instrumentDataPath", root / "home/Documents/Bank/gm.sf2"},
+                          {"preset", 0},
+                          {"details", "General MIDI"},
+                          {"imageURL", root / "home/Documents/Bank/cover.png"},
+                          {"sustainHighNotes", true}}));
+    EXPECT_EQ(probe(root, {"instrument", root / "nothing"}).output, "none\n");
+}
+
+TEST(ProbeTest, LibraryListsBundleAndDocumentsInstrumentsByTitle) {
+    TemporaryDirectory root;
+    root.write("bundle/Instruments/Grand Piano/60.wav");
+    root.write("home/Documents/organ.sf2");
+    root.write("home/Documents/Bass/C2.wav");
+    auto json = Json::parse(probe(root, {"library"}).output);
+    EXPECT_EQ(json,
+              Json::parse(R"([{"title": "Bass", "path": ")" + root / "home/Documents/Bass" +
+                          R"("}, {"title": "Grand Piano", "path": ")" +
+                          root / "bundle/Instruments/Grand Piano" + R"("}, {"title": "organ", "path": ")" +
+                          root / "home/Documents/organ.sf2" + R"("}])"));
+}
+
+TEST(ProbeTest, GeneralMIDINamesAndDefaults) {
+    TemporaryDirectory root;
+    auto names = probe(root, {"gm-names"}).output;
+    EXPECT_EQ(std::count(names.begin(), names.end(), '\n'), 128);
+    EXPECT_EQ(names.substr(0, names.find('\n')), "Acoustic Grand Piano");
+
+    root.write("home/config/defaults.json", R"({"transpose": 3, "launchCount": 2})");
+    auto defaults = Json::parse(probe(root, {"defaults"}).output);
+    EXPECT_EQ(defaults["transpose"], 3);
+    EXPECT_EQ(defaults["showScrollbar"], true);
+    EXPECT_EQ(defaults["launchCount"], 2);
+}
+
+TEST(ProbeTest, MIDIInputsNeverFail) {
+    EXPECT_EQ(probe(TemporaryDirectory(), {"midi-inputs"}).status, 0);
+}
+
+TEST(ProbeTest, WrongUsageExitsWithStatusTwo) {
+    TemporaryDirectory root;
+    for (const auto& arguments : std::vector<std::vector<std::string>>{{},
+                                                                       {"bogus"},
+                                                                       {"note-number"},
+                                                                       {"audio-files"},
+                                                                       {"audio-files", "a", "--other"},
+                                                                       {"library", "x"}}) {
+        EXPECT_EQ(probe(root, arguments).status, 2) << (arguments.empty() ? "" : arguments[0]);
+    }
+}

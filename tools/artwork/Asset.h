@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Canvas.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tessaly::artwork {
+
+// One named image: its size in points and how to draw it.
+struct Asset {
+    std::string name;
+    double width;
+    double height;
+    std::function<void(Canvas&)> draw;
+};
+
+std::vector<Asset> keyAssets();
+std::vector<Asset> controlAssets();
+std::vector<Asset> screenAssets();
+
+} // namespace tessaly::artwork
