@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -53,6 +54,12 @@ struct Key {
     std::shared_ptr<View> view;
     std::shared_ptr<ImageView> top, bottom;
 };
+
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 double percentile(std::vector<double> v, double q) {
     std::sort(v.begin(), v.end());
@@ -123,7 +130,7 @@ int main(int argc, char** argv) {
     }
     loop.drawFrame(); // fills the raster caches
 
-    std::vector<double> ms;
+    std::vector<double> ms, cpu;
     const int frames = 400;
     for (int f = 0; f < frames; ++f) {
         // The drag: both rows move by a fractional step; every few frames a key changes look.
@@ -142,13 +149,17 @@ int main(int argc, char** argv) {
                 k.top->setImage(Image::named(pressed ? "black_pressed" : "black"));
             }
         }
+        double c0 = threadCpuMs();
         auto t0 = std::chrono::steady_clock::now();
         loop.drawFrame();
         auto t1 = std::chrono::steady_clock::now();
+        cpu.push_back(threadCpuMs() - c0);
         ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     }
     std::printf("ui.frame_ms.median: %.3f ms\n", percentile(ms, 0.5));
     std::printf("ui.frame_ms.p99: %.3f ms\n", percentile(ms, 0.99));
+    // Processor time of the drawing thread alone: the same work without other processes' noise.
+    std::printf("ui.frame_cpu_ms.median: %.3f ms\n", percentile(cpu, 0.5));
     // `bench_ui --png FILE` keeps the last frame for a look.
     if (argc == 3 && std::string(argv[1]) == "--png") loop.canvas().writePng(argv[2]);
     std::filesystem::remove_all(bundle);

@@ -41,7 +41,9 @@ private:
     void drawView(cairo_t* cr, View& view);
     // Fills the background where no opaque subview will paint over it anyway.
     void fillBackground(cairo_t* cr, View& view, const Rect& bounds, const Color& color, double radius);
-    bool coversOpaquely(View& view, Rect& frame) const;
+    // The device pixels an opaque subview will paint whole, given the parent's scale and the
+    // device position of the parent's bounds origin.
+    bool coversOpaquely(View& view, double scale, double ox, double oy, cairo_rectangle_int_t& out) const;
     void drawContent(cairo_t* cr, View& view, double alpha);
     Raster& raster(View& view);
     void prune();
