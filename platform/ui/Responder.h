@@ -31,7 +31,6 @@ public:
     // Hardware key presses go to the first responder first.
     virtual bool canBecomeFirstResponder() const { return false; }
     bool becomeFirstResponder();
-    void resignFirstResponder();
     bool isFirstResponder() const;
 
     // The owning pointer of this responder as a T; null while it is not (yet) owned by one.

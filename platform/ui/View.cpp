@@ -226,13 +226,6 @@ void View::bringSubviewToFront(const View* view) {
     markDirty();
 }
 
-void View::sendSubviewToBack(const View* view) {
-    auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](auto& v) { return v.get() == view; });
-    if (it == subviews_.end()) return;
-    std::rotate(subviews_.begin(), it, it + 1);
-    markDirty();
-}
-
 bool View::isDescendant(const View* ancestor) const {
     for (const View* v = this; v; v = v->superview_)
         if (v == ancestor) return true;
