@@ -202,6 +202,15 @@ TEST_F(RenderTest, LabelsDrawTheirTextWhereTheyAre) {
     EXPECT_DOUBLE_EQ(label->effectiveFontSize(), 12) << "shrinks no further than half";
     label->setText("C");
     EXPECT_DOUBLE_EQ(label->effectiveFontSize(), 24);
+
+    label->setFont(Font::systemFont(12));
+    label->setText("Recording of a long evening at the piano");
+    double oneLine = label->sizeThatFits({60, 1000}).height;
+    label->setNumberOfLines(0);
+    double wrapped = label->sizeThatFits({60, 1000}).height;
+    EXPECT_GT(wrapped, 2.5 * oneLine) << "any number of lines wraps at the width";
+    label->setNumberOfLines(2);
+    EXPECT_NEAR(label->sizeThatFits({60, 1000}).height, 2 * oneLine, 2) << "two lines, then an ellipsis";
 }
 
 TEST_F(RenderTest, FramesShowThePresentationOfAnimations) {
