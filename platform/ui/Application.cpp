@@ -104,6 +104,8 @@ void Application::sendEvent(Event& event) {
 
 void Application::deliverTouches(const std::vector<TouchChange>& changes, double timestamp) {
     if (changes.empty()) return;
+    // Pending layout first, so that new touches find the views where they now belong.
+    if (keyWindow_) keyWindow_->layoutIfNeeded();
     std::vector<std::int64_t> changed;
     auto flush = [&] {
         if (changed.empty()) return;
@@ -212,3 +214,11 @@ void Application::terminate() {
 }
 
 } // namespace ui
+
+#if defined(TESSALY_SANITIZED)
+// Fontconfig (under pango) and the D-Bus connection SDL opens keep process-wide caches that
+// they never free; they are not ours to fix, so the leak checker ignores them.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\nleak:libdbus\n";
+}
+#endif
