@@ -214,11 +214,3 @@ void Application::terminate() {
 }
 
 } // namespace ui
-
-#if defined(TESSALY_SANITIZED)
-// Fontconfig (under pango) and the D-Bus connection SDL opens keep process-wide caches that
-// they never free; they are not ours to fix, so the leak checker ignores them.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\nleak:libdbus\n";
-}
-#endif
