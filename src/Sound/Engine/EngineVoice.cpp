@@ -65,6 +65,8 @@ void EngineVoice::restartVibratoIfDue() {
 void EngineVoice::start(unsigned note, const KeyedSampleBuffer* buffer, float rate, float frequency,
                         float volume) {
     sampleBuffer = buffer;
+    // A buffer left pending by an earlier restart would keep its key map from being freed.
+    pendingSampleBuffer = nullptr;
     samplePosition = buffer->startPoint;
     // The increment needs the new note's frequency before the glide rule stores it.
     sampleIncrement = (static_cast<double>(buffer->sampleRate) / rate) *
@@ -92,13 +94,7 @@ void EngineVoice::restartNewNote(unsigned note, const KeyedSampleBuffer* buffer,
     setIncrement(sampleBuffer);
     pitchEnvelopeSemitones = 0.0f;
     vibratoSemitones = 0.0f;
-    previousNoteVolume = noteVolume;
-    pendingSampleBuffer = buffer;
-    ampEnvelope.restart();
-    noteVolume = volume;
-    filterEnvelope.restart();
-    pitchEnvelope.restart();
-    restartVibratoIfDue();
+    restartWith(buffer, volume);
 }
 
 void EngineVoice::restartNewNoteLegato(unsigned note, float rate, float frequency) {
@@ -108,6 +104,10 @@ void EngineVoice::restartNewNoteLegato(unsigned note, float rate, float frequenc
 }
 
 void EngineVoice::restartSameNote(const KeyedSampleBuffer* buffer, float volume) {
+    restartWith(buffer, volume);
+}
+
+void EngineVoice::restartWith(const KeyedSampleBuffer* buffer, float volume) {
     previousNoteVolume = noteVolume;
     pendingSampleBuffer = buffer;
     ampEnvelope.restart();
@@ -146,6 +146,7 @@ bool EngineVoice::prepToGetSamples(int frameCount, float masterVolume, float pit
             ampTarget = ampEnvelope.getSample();
             if (pendingSampleBuffer) {
                 sampleBuffer = pendingSampleBuffer;
+                pendingSampleBuffer = nullptr;
                 setIncrement(sampleBuffer);
                 samplePosition = sampleBuffer->startPoint;
                 isLooping = sampleBuffer->isLooping;
