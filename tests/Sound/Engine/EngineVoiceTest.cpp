@@ -113,6 +113,34 @@ TEST_F(EngineVoiceTest, LoopWrapStaysInsideTheLoopWhenOneFrameOvershootsItSevera
     }
 }
 
+TEST_F(EngineVoiceTest, EveryFrameReadsItsPositionWhetherItsChunkWrapsOrNot) {
+    // Frame i holds the value i: the output is the position read.
+    auto& b = buffer(1000);
+    for (int i = 0; i < 1000; ++i)
+        b.setData(i, static_cast<float>(i));
+    b.isLooping = true;
+    b.loopStartPoint = 100.0f;
+    b.loopEndPoint = 300.0f;
+    voice.start(60, &b, 44100.0f, noteFrequency(60), 1.0f);
+    voice.sampleIncrement = 1.37;
+    double position = 0.0;
+    std::vector<float> left(16), right(16);
+    for (int chunk = 0; chunk < 200; ++chunk) {
+        prep();
+        std::fill(left.begin(), left.end(), 0.0f);
+        std::fill(right.begin(), right.end(), 0.0f);
+        ASSERT_FALSE(voice.getSamples(16, left.data(), right.data()));
+        for (size_t frame = 0; frame < 16; ++frame) {
+            if (chunk > 0) {
+                ASSERT_NEAR(left[frame], position, 1e-3) << "chunk " << chunk << " frame " << frame;
+                ASSERT_EQ(right[frame], left[frame]);
+            }
+            position += 1.37;
+            if (position > 300.0) position = 100.0 + std::fmod(position - 300.0, 200.0);
+        }
+    }
+}
+
 TEST_F(EngineVoiceTest, AmplitudeRampsFromZeroAcrossTheFirstChunk) {
     voice.start(60, &buffer(1000), 44100.0f, noteFrequency(60), 1.0f);
     prep();
