@@ -35,7 +35,9 @@ struct SampleAudio {
 // sample, balance for a stereo one).
 std::vector<float> placedData(const SampleAudio& audio, double gain, double pan) {
     const std::size_t frames = audio.channels.front().size();
-    const double angle = (std::clamp(pan, -1.0, 1.0) + 1.0) * M_PI / 4.0;
+    // Zone and group pan together can pass either side: beyond it, a channel stays silent.
+    pan = std::clamp(pan, -1.0, 1.0);
+    const double angle = (pan + 1.0) * M_PI / 4.0;
     double leftGain = std::cos(angle) * M_SQRT2, rightGain = std::sin(angle) * M_SQRT2;
     if (audio.channels.size() > 1) {
         leftGain = std::min(1.0, 1.0 - pan);

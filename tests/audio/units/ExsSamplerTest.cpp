@@ -154,6 +154,34 @@ TEST_F(ExsSamplerTest, FixedPitchVolumeAndLoop) {
     EXPECT_EQ(play(save(looped), 69).level, 0.0);
 }
 
+TEST_F(ExsSamplerTest, PanPlacesTheSampleAndNeverInvertsAChannel) {
+    struct Case {
+        int channels;
+        int pan;
+        bool leftSounds, rightSounds;
+    };
+    for (const Case& c : {Case{1, 0, true, true}, Case{1, -100, true, false}, Case{1, 127, false, true},
+                          Case{2, 0, true, true}, Case{2, -128, true, false}, Case{2, 127, false, true}}) {
+        writeSine("a.wav", 440.0, 44100, c.channels);
+        File f = sineInstrument();
+        f.samples[0].channels = uint32_t(c.channels);
+        f.zones[0].pan = int8_t(c.pan);
+        audio::SamplerUnit unit;
+        ASSERT_FALSE(unit.loadInstrumentFile(save(f)));
+        unit.allocateRenderResources(rate, 2, 512);
+        unit.startNote(69, 100);
+        const auto out = unit_render::pull(unit, 8820);
+        const auto left = std::span(out.left).subspan(4410), right = std::span(out.right).subspan(4410);
+        EXPECT_EQ(pitch_measure::rms(left) > 0.05, c.leftSounds) << c.channels << " / " << c.pan;
+        EXPECT_EQ(pitch_measure::rms(right) > 0.05, c.rightSounds) << c.channels << " / " << c.pan;
+        // A sounding side follows the sample, never its inverse.
+        double correlation = 0;
+        for (std::size_t i = 0; i < left.size(); ++i)
+            correlation += double(left[i]) * right[i];
+        EXPECT_GE(correlation, 0.0) << c.channels << " / " << c.pan;
+    }
+}
+
 TEST_F(ExsSamplerTest, UnplayableInstrumentsFailWithADescription) {
     File missingSample = sineInstrument();
     missingSample.samples[0].fileName = "nowhere.wav";
