@@ -22,6 +22,12 @@ constexpr double defaultReleaseSeconds = 0.1;
 // Zone and group pan are stored as -100 (left) ... +100 (right).
 constexpr double panRange = 100.0;
 
+// A stored volume within the range the sampler offers for it: a damaged file must not
+// make a zone a hundred decibels louder.
+double volumeDb(int stored, int loudest) {
+    return std::clamp(stored, -96, loudest);
+}
+
 double noteFrequency(double note) {
     return 440.0 * std::pow(2.0, (note - 69.0) / 12.0);
 }
@@ -86,7 +92,7 @@ std::unique_ptr<ExsSampler> ExsSampler::load(const std::string& path, const std:
 
 int ExsSampler::loadZones(const ExsInstrument& instrument, const std::string& path,
                           const std::string& documentsPath) {
-    const double masterDb = instrument.parameter(ExsInstrument::masterVolume, 0);
+    const double masterDb = volumeDb(instrument.parameter(ExsInstrument::masterVolume, 0), 12);
     const double instrumentTune = instrument.parameter(ExsInstrument::coarseTune, 0) +
                                   instrument.parameter(ExsInstrument::fineTune, 0) / 100.0 +
                                   instrument.parameter(ExsInstrument::transpose, 0);
@@ -123,7 +129,8 @@ int ExsSampler::loadZones(const ExsInstrument& instrument, const std::string& pa
         }
         const auto frames = uint32_t(audio.channels.front().size());
 
-        const double gain = std::pow(10.0, (zone.volume + group.volume + masterDb) / 20.0);
+        const double gain =
+            std::pow(10.0, (volumeDb(zone.volume, 12) + volumeDb(group.volume, 24) + masterDb) / 20.0);
         const std::vector<float> data = placedData(audio, gain, (zone.pan + group.pan) / panRange);
         const double shift = zone.coarseTune + zone.fineTune / 100.0 + instrumentTune;
 

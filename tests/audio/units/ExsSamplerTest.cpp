@@ -137,9 +137,21 @@ TEST_F(ExsSamplerTest, FixedPitchVolumeAndLoop) {
     EXPECT_NEAR(play(save(fixed), 75).frequency, 440.0, 1.5) << "fixed pitch sounds the root on every key";
 
     const double full = play(save(sineInstrument()), 69).level;
-    File quiet = sineInstrument();
-    quiet.zones[0].volume = -6;
-    EXPECT_NEAR(20 * std::log10(play(save(quiet), 69).level / full), -6.0, 0.3);
+    struct Volume {
+        int8_t zone, group;
+        int16_t master;
+        double expectedDb;
+    };
+    // Volumes beyond what the sampler offers (zone +12, group +24, master +12 dB) are held there.
+    for (const Volume& v : {Volume{-6, 0, 0, -6}, Volume{0, -3, -3, -6}, Volume{127, 0, 0, 12},
+                            Volume{0, 127, 0, 24}, Volume{0, 0, 32767, 12}, Volume{-128, 0, 0, -96}}) {
+        File f = sineInstrument();
+        f.zones[0].volume = v.zone;
+        f.groups[0].volume = v.group;
+        if (v.master != 0) f.parameters = {{7, v.master}};
+        EXPECT_NEAR(20 * std::log10(play(save(f), 69).level / full), v.expectedDb, 0.3)
+            << int(v.zone) << " " << int(v.group) << " " << v.master;
+    }
 
     // A tenth of a second of sample, looped on whole cycles, still sounds after half a second.
     writeSine("a.wav", 441.0, 4410);
