@@ -123,6 +123,22 @@ TEST_F(SamplePlayerTest, AddsNeverReachAnotherLoadsNode) {
     EXPECT_NEAR(pitch_measure::cents(pressed(*secondNode, 60), noteFrequency(60)), 0.0, 4.0);
 }
 
+TEST_F(SamplePlayerTest, EachLoadTakesTheReleaseTimeOfTheSettings) {
+    const fs::path folder = home + "/Piano";
+    instrument_fixtures::writeSine(folder / "60.wav", noteFrequency(60), 0.1);
+    struct Case {
+        ReleaseDuration duration;
+        double seconds;
+    };
+    for (const Case& c : {Case{ReleaseDuration::short_, 0.2}, Case{ReleaseDuration::normal, 0.5},
+                          Case{ReleaseDuration::long_, 1.0}, Case{ReleaseDuration::longer, 2.5},
+                          Case{ReleaseDuration::infinite, 1000.0}}) {
+        Settings::setReleaseDuration(c.duration);
+        SamplePlayer::shared()->loadInstrument(instrument_fixtures::sampleFolderInstrument(folder));
+        EXPECT_EQ(SamplePlayer::shared()->sampler()->releaseDuration(), c.seconds) << c.seconds;
+    }
+}
+
 TEST_F(SamplePlayerTest, WithoutANodeNotesDoNothing) {
     const auto player = SamplePlayer::shared();
     player->unload();
