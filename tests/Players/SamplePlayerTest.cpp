@@ -27,6 +27,10 @@ protected:
     }
     void TearDown() override {
         SamplePlayer::shared()->setSampleAddedObserver(nullptr);
+        // An add that took the observer before it was cleared may still be telling this test.
+        std::atomic<bool> drained = false;
+        serialQueue().async([&] { drained = true; });
+        EXPECT_TRUE(waitFor([&] { return drained.load(); }));
         SoundTestEnvironment::TearDown();
     }
 
@@ -124,8 +128,8 @@ TEST_F(SamplePlayerTest, AddsNeverReachAnotherLoadsNode) {
 }
 
 TEST_F(SamplePlayerTest, EachLoadTakesTheReleaseTimeOfTheSettings) {
-    const fs::path folder = home + "/Piano";
-    instrument_fixtures::writeSine(folder / "60.wav", noteFrequency(60), 0.1);
+    const fs::path folder = home + "/Empty";
+    fs::create_directories(folder);
     struct Case {
         ReleaseDuration duration;
         double seconds;
