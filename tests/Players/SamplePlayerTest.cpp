@@ -27,6 +27,10 @@ protected:
     }
     void TearDown() override {
         SamplePlayer::shared()->setSampleAddedObserver(nullptr);
+        // An add that took the observer before it was cleared may still be telling this test.
+        std::atomic<bool> drained = false;
+        serialQueue().async([&] { drained = true; });
+        EXPECT_TRUE(waitFor([&] { return drained.load(); }));
         SoundTestEnvironment::TearDown();
     }
 
@@ -121,6 +125,22 @@ TEST_F(SamplePlayerTest, AddsNeverReachAnotherLoadsNode) {
     EXPECT_EQ(added(), std::vector<int>{72});
     // Note 60 of the second instrument comes from its 72, an octave down, not from the first's 300 Hz.
     EXPECT_NEAR(pitch_measure::cents(pressed(*secondNode, 60), noteFrequency(60)), 0.0, 4.0);
+}
+
+TEST_F(SamplePlayerTest, EachLoadTakesTheReleaseTimeOfTheSettings) {
+    const fs::path folder = home + "/Empty";
+    fs::create_directories(folder);
+    struct Case {
+        ReleaseDuration duration;
+        double seconds;
+    };
+    for (const Case& c : {Case{ReleaseDuration::short_, 0.2}, Case{ReleaseDuration::normal, 0.5},
+                          Case{ReleaseDuration::long_, 1.0}, Case{ReleaseDuration::longer, 2.5},
+                          Case{ReleaseDuration::infinite, 1000.0}}) {
+        Settings::setReleaseDuration(c.duration);
+        SamplePlayer::shared()->loadInstrument(instrument_fixtures::sampleFolderInstrument(folder));
+        EXPECT_EQ(SamplePlayer::shared()->sampler()->releaseDuration(), c.seconds) << c.seconds;
+    }
 }
 
 TEST_F(SamplePlayerTest, WithoutANodeNotesDoNothing) {

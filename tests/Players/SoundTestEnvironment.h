@@ -54,8 +54,12 @@ protected:
 
     void TearDown() override {
         tessaly::Sampler::resetShared();
-        for (const auto& player : players())
+        // The players live for the process: the next test starts them without a node or
+        // a transposition.
+        for (const auto& player : players()) {
             player->unload();
+            player->setTranspose(0.0);
+        }
         foundation::AlertSink::setPresenter(nullptr);
         audio::EngineManager::reset();
         foundation::DispatchQueue::main().removeAllPending();

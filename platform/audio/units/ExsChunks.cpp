@@ -122,9 +122,4 @@ std::string ExsFieldReader::text(std::size_t field, std::size_t size) const {
     return nulTerminated(bytes_.data() + chunk_.contentOffset() + field, available);
 }
 
-std::string ExsFieldReader::code(std::size_t field) const {
-    if (!fits(field, 4)) return {};
-    return std::string(reinterpret_cast<const char*>(bytes_.data() + chunk_.contentOffset() + field), 4);
-}
-
 } // namespace audio

@@ -54,8 +54,6 @@ public:
     int32_t s32(std::size_t field, int32_t fallback = 0) const;
     // NUL-terminated text of at most size bytes (bytes after the first NUL are ignored).
     std::string text(std::size_t field, std::size_t size) const;
-    // Four raw bytes as they are stored.
-    std::string code(std::size_t field) const;
 
 private:
     std::span<const uint8_t> bytes_;

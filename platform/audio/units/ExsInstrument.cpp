@@ -13,7 +13,6 @@ namespace {
 // Zone flag bits.
 constexpr uint8_t zoneOneShot = 0x01;
 constexpr uint8_t zoneFixedPitch = 0x02;
-constexpr uint8_t zoneReverse = 0x04;
 constexpr uint8_t zoneVelocityRange = 0x08;
 constexpr uint8_t loopEnabled = 0x01;
 
@@ -30,7 +29,6 @@ ExsZone readZone(const ExsFieldReader& in, const std::string& name) {
     const uint8_t flags = in.u8(0);
     zone.oneShot = flags & zoneOneShot;
     zone.pitchTracking = !(flags & zoneFixedPitch);
-    zone.reverse = flags & zoneReverse;
     zone.rootKey = clampNote(in.u8(1, 60));
     zone.fineTune = in.s8(2);
     zone.pan = in.s8(3);
@@ -68,16 +66,9 @@ ExsGroup readGroup(const ExsFieldReader& in, const std::string& name) {
     return group;
 }
 
-ExsSample readSample(const ExsFieldReader& in, const ExsChunk& chunk, bool bigEndian) {
+ExsSample readSample(const ExsFieldReader& in, const ExsChunk& chunk) {
     ExsSample sample;
     sample.name = chunk.name;
-    sample.frameCount = in.u32(4);
-    sample.sampleRate = in.u32(8);
-    sample.bitsPerSample = in.u32(12);
-    sample.channelCount = in.u32(16);
-    // The type code is stored in the file's byte order: little-endian files spell it backwards.
-    sample.fileType = in.code(28);
-    if (!bigEndian) std::reverse(sample.fileType.begin(), sample.fileType.end());
     sample.folder = in.text(80, 256);
     sample.fileName = chunk.contentSize >= sampleWithFileName ? in.text(336, 256) : chunk.name;
     if (sample.fileName.empty()) sample.fileName = chunk.name;
@@ -145,7 +136,7 @@ std::optional<ExsInstrument> ExsInstrument::parse(std::span<const uint8_t> bytes
             instrument.groups.push_back(readGroup(in, chunk.name));
             break;
         case ExsChunk::sample:
-            instrument.samples.push_back(readSample(in, chunk, list->bigEndian));
+            instrument.samples.push_back(readSample(in, chunk));
             break;
         case ExsChunk::parameters:
             readParameters(in, instrument.parameters);

@@ -16,7 +16,6 @@ struct ExsZone {
     std::string name;
     bool oneShot = false;
     bool pitchTracking = true;
-    bool reverse = false;
     int rootKey = 60;
     int fineTune = 0;   // cents
     int coarseTune = 0; // semitones
@@ -53,11 +52,6 @@ struct ExsGroup {
 // Where a sample's audio lives: an absolute folder and a file name.
 struct ExsSample {
     std::string name;
-    uint32_t frameCount = 0;
-    uint32_t sampleRate = 0;
-    uint32_t bitsPerSample = 0;
-    uint32_t channelCount = 0;
-    std::string fileType; // "WAVE", "AIFF", ... whatever the byte order of the file
     std::string folder;
     std::string fileName;
 

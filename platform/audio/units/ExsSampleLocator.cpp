@@ -49,7 +49,9 @@ std::optional<std::string> locateExsSample(const ExsSample& sample, const std::s
                                            const std::string& documentsPath) {
     if (sample.fileName.empty() || sample.fileName.find('/') != std::string::npos) return std::nullopt;
 
-    if (!sample.folder.empty()) {
+    // Only an absolute folder names a place; a relative one would resolve against whatever
+    // the process's working folder happens to be.
+    if (fs::path(sample.folder).is_absolute()) {
         const fs::path stored = fs::path(sample.folder) / sample.fileName;
         if (isFile(stored)) return stored.string();
     }

@@ -9,7 +9,7 @@ namespace audio {
 
 // Finds the audio file of an exs sample. The stored folder is absolute and often names a
 // machine the file came from, so it is tried in this order:
-//  1. the stored folder + file name;
+//  1. the stored folder + file name, when the folder is absolute;
 //  2. a stored folder containing "FixedPath/Sounds/" (a prepared copy), taken below documentsPath;
 //  3. the exs file's own folder + file name;
 //  4. a search below the exs file's folder for the file name, ignoring case and hidden folders,

@@ -22,6 +22,12 @@ constexpr double defaultReleaseSeconds = 0.1;
 // Zone and group pan are stored as -100 (left) ... +100 (right).
 constexpr double panRange = 100.0;
 
+// A stored volume within the range the sampler offers for it: a damaged file must not
+// make a zone a hundred decibels louder.
+double volumeDb(int stored, int loudest) {
+    return std::clamp(stored, -96, loudest);
+}
+
 double noteFrequency(double note) {
     return 440.0 * std::pow(2.0, (note - 69.0) / 12.0);
 }
@@ -35,7 +41,9 @@ struct SampleAudio {
 // sample, balance for a stereo one).
 std::vector<float> placedData(const SampleAudio& audio, double gain, double pan) {
     const std::size_t frames = audio.channels.front().size();
-    const double angle = (std::clamp(pan, -1.0, 1.0) + 1.0) * M_PI / 4.0;
+    // Zone and group pan together can pass either side: beyond it, a channel stays silent.
+    pan = std::clamp(pan, -1.0, 1.0);
+    const double angle = (pan + 1.0) * M_PI / 4.0;
     double leftGain = std::cos(angle) * M_SQRT2, rightGain = std::sin(angle) * M_SQRT2;
     if (audio.channels.size() > 1) {
         leftGain = std::min(1.0, 1.0 - pan);
@@ -84,7 +92,7 @@ std::unique_ptr<ExsSampler> ExsSampler::load(const std::string& path, const std:
 
 int ExsSampler::loadZones(const ExsInstrument& instrument, const std::string& path,
                           const std::string& documentsPath) {
-    const double masterDb = instrument.parameter(ExsInstrument::masterVolume, 0);
+    const double masterDb = volumeDb(instrument.parameter(ExsInstrument::masterVolume, 0), 12);
     const double instrumentTune = instrument.parameter(ExsInstrument::coarseTune, 0) +
                                   instrument.parameter(ExsInstrument::fineTune, 0) / 100.0 +
                                   instrument.parameter(ExsInstrument::transpose, 0);
@@ -121,7 +129,8 @@ int ExsSampler::loadZones(const ExsInstrument& instrument, const std::string& pa
         }
         const auto frames = uint32_t(audio.channels.front().size());
 
-        const double gain = std::pow(10.0, (zone.volume + group.volume + masterDb) / 20.0);
+        const double gain =
+            std::pow(10.0, (volumeDb(zone.volume, 12) + volumeDb(group.volume, 24) + masterDb) / 20.0);
         const std::vector<float> data = placedData(audio, gain, (zone.pan + group.pan) / panRange);
         const double shift = zone.coarseTune + zone.fineTune / 100.0 + instrumentTune;
 

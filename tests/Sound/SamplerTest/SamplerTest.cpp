@@ -63,6 +63,28 @@ protected:
 
 } // namespace
 
+TEST_F(SamplerTest, CreationTakesTheTranspositionAndBufferFromTheSettings) {
+    Settings::setTranspose(-2);
+    Settings::setFineTuning(25);
+    Settings::setBufferLength(9);
+    Sampler::resetShared();
+    EXPECT_DOUBLE_EQ(Sampler::shared().transpose, -1.75);
+    EXPECT_EQ(audio::AudioSettings::bufferLength(), 9);
+    EXPECT_TRUE(audio::AudioSettings::playbackWhileMuted());
+}
+
+TEST_F(SamplerTest, DeferredLoadUnloadsThePreviousPlayerAndStopsTheEngineFirst) {
+    sound_bank_fixture::writeSf2(home + "/sine.sf2", 0);
+    Sampler& sampler = Sampler::shared();
+    sampler.currentPlayer = fake;
+    sampler.isStarted = true;
+    sampler.loadInstrument(instrument_fixtures::bankInstrument(home + "/sine.sf2", InstrumentType::sf2));
+    advance(0.2);
+    // Once by the load itself, once more by the engine stop that follows.
+    EXPECT_EQ(fake->calls, (std::vector<std::string>{"unload", "unload"}));
+    EXPECT_EQ(sampler.currentPlayer, SoundFontPlayer::shared());
+}
+
 TEST_F(SamplerTest, PlayingASoundingNoteRetriggersIt) {
     Sampler& sampler = Sampler::shared();
     sampler.currentPlayer = fake;

@@ -67,8 +67,6 @@ TEST(ExsInstrument, ReadsZonesGroupsSamplesAndParameters) {
     ASSERT_EQ(instrument->samples.size(), 1u);
     EXPECT_EQ(instrument->samples[0].fileName, "a.wav");
     EXPECT_EQ(instrument->samples[0].folder, "/Users/someone/Samples");
-    EXPECT_EQ(instrument->samples[0].fileType, "WAVE");
-    EXPECT_EQ(instrument->samples[0].frameCount, 1000u);
     EXPECT_EQ(instrument->parameter(ExsInstrument::masterVolume, 0), -6);
     EXPECT_EQ(instrument->parameter(ExsInstrument::ampAttack, 0), 64);
     EXPECT_EQ(instrument->parameter(ExsInstrument::ampDecay, 5), 5);

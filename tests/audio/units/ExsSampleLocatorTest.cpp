@@ -67,6 +67,25 @@ TEST_F(ExsSampleLocatorTest, FallsBackToTheExsFolderThenASearchIgnoringCase) {
     EXPECT_FALSE(locate("", "../Kit/a.wav"));
 }
 
+TEST_F(ExsSampleLocatorTest, ARelativeStoredFolderIsNotLookedUpInTheWorkingFolder) {
+    // Decoys where a relative folder would find them if it were taken from the working folder.
+    touch("Work/FixedPath/Sounds/Kit/FixedPathSamples/a.wav");
+    touch("Work/Elsewhere/b.wav");
+    const auto copy = touch("Docs/Sounds/Kit/FixedPathSamples/a.wav");
+    const auto beside = touch("Kit/b.wav");
+    const fs::path kept = fs::current_path();
+    fs::current_path(root_ / "Work");
+    struct Case {
+        std::string folder;
+        std::string fileName;
+        std::string expected;
+    };
+    for (const Case& c : {Case{"FixedPath/Sounds/Kit/FixedPathSamples", "a.wav", copy.string()},
+                          Case{"Elsewhere", "b.wav", beside.string()}})
+        EXPECT_EQ(locate(c.folder, c.fileName), c.expected) << c.folder;
+    fs::current_path(kept);
+}
+
 TEST_F(ExsSampleLocatorTest, APreparedFolderCannotClimbOutOfDocuments) {
     touch("secret.wav");
     EXPECT_FALSE(locate("FixedPath/Sounds/../..", "secret.wav"));

@@ -137,9 +137,21 @@ TEST_F(ExsSamplerTest, FixedPitchVolumeAndLoop) {
     EXPECT_NEAR(play(save(fixed), 75).frequency, 440.0, 1.5) << "fixed pitch sounds the root on every key";
 
     const double full = play(save(sineInstrument()), 69).level;
-    File quiet = sineInstrument();
-    quiet.zones[0].volume = -6;
-    EXPECT_NEAR(20 * std::log10(play(save(quiet), 69).level / full), -6.0, 0.3);
+    struct Volume {
+        int8_t zone, group;
+        int16_t master;
+        double expectedDb;
+    };
+    // Volumes beyond what the sampler offers (zone +12, group +24, master +12 dB) are held there.
+    for (const Volume& v : {Volume{-6, 0, 0, -6}, Volume{0, -3, -3, -6}, Volume{127, 0, 0, 12},
+                            Volume{0, 127, 0, 24}, Volume{0, 0, 32767, 12}, Volume{-128, 0, 0, -96}}) {
+        File f = sineInstrument();
+        f.zones[0].volume = v.zone;
+        f.groups[0].volume = v.group;
+        if (v.master != 0) f.parameters = {{7, v.master}};
+        EXPECT_NEAR(20 * std::log10(play(save(f), 69).level / full), v.expectedDb, 0.3)
+            << int(v.zone) << " " << int(v.group) << " " << v.master;
+    }
 
     // A tenth of a second of sample, looped on whole cycles, still sounds after half a second.
     writeSine("a.wav", 441.0, 4410);
@@ -152,6 +164,34 @@ TEST_F(ExsSamplerTest, FixedPitchVolumeAndLoop) {
     EXPECT_GT(play(save(looped), 69).level, 0.1);
     looped.zones[0].loop = false;
     EXPECT_EQ(play(save(looped), 69).level, 0.0);
+}
+
+TEST_F(ExsSamplerTest, PanPlacesTheSampleAndNeverInvertsAChannel) {
+    struct Case {
+        int channels;
+        int pan;
+        bool leftSounds, rightSounds;
+    };
+    for (const Case& c : {Case{1, 0, true, true}, Case{1, -100, true, false}, Case{1, 127, false, true},
+                          Case{2, 0, true, true}, Case{2, -128, true, false}, Case{2, 127, false, true}}) {
+        writeSine("a.wav", 440.0, 44100, c.channels);
+        File f = sineInstrument();
+        f.samples[0].channels = uint32_t(c.channels);
+        f.zones[0].pan = int8_t(c.pan);
+        audio::SamplerUnit unit;
+        ASSERT_FALSE(unit.loadInstrumentFile(save(f)));
+        unit.allocateRenderResources(rate, 2, 512);
+        unit.startNote(69, 100);
+        const auto out = unit_render::pull(unit, 8820);
+        const auto left = std::span(out.left).subspan(4410), right = std::span(out.right).subspan(4410);
+        EXPECT_EQ(pitch_measure::rms(left) > 0.05, c.leftSounds) << c.channels << " / " << c.pan;
+        EXPECT_EQ(pitch_measure::rms(right) > 0.05, c.rightSounds) << c.channels << " / " << c.pan;
+        // A sounding side follows the sample, never its inverse.
+        double correlation = 0;
+        for (std::size_t i = 0; i < left.size(); ++i)
+            correlation += double(left[i]) * right[i];
+        EXPECT_GE(correlation, 0.0) << c.channels << " / " << c.pan;
+    }
 }
 
 TEST_F(ExsSamplerTest, UnplayableInstrumentsFailWithADescription) {
