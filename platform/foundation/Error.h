@@ -5,6 +5,9 @@
 
 namespace foundation {
 
+// The user-info key of an error's failure reason.
+inline constexpr const char* localizedFailureReasonKey = "NSLocalizedFailureReason";
+
 // The platform error object: returned (never thrown) across the platform boundary.
 struct Error {
     std::string domain;

@@ -6,8 +6,6 @@
 
 namespace tessaly {
 
-// The user-info key of an error's failure reason.
-inline constexpr const char* localizedFailureReasonKey = "NSLocalizedFailureReason";
 // Title of the alert shown when an instrument cannot be loaded.
 inline constexpr const char* errorLoadingInstrumentTitle = "Error loading instrument";
 

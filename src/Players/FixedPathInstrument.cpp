@@ -69,8 +69,13 @@ bool writeAll(const fs::path& target, const std::vector<uint8_t>& bytes) {
     const fs::path temporary = target.string() + ".partial";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out || !out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size())))
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        out.close();
+        if (!out) {
+            std::error_code ignored;
+            fs::remove(temporary, ignored);
             return false;
+        }
     }
     std::error_code ec;
     fs::rename(temporary, target, ec);

@@ -3,6 +3,7 @@
 #include "Sound/Instrument.h"
 #include "audio/AudioNode.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace tessaly {
@@ -31,9 +32,11 @@ public:
 // banks to the sound-font player, any other data file to the exs player.
 std::shared_ptr<Player> playerForInstrument(const Instrument& instrument);
 
-// MIDI velocity of a 0-1 velocity: 127 x velocity, truncated.
+// MIDI velocity of a 0-1 velocity: 127 x velocity, truncated. A velocity outside 0-1 (or NaN)
+// is held to that range, so it can never wrap around to another MIDI velocity.
 inline int midiVelocity(double velocity) {
-    return static_cast<int>(127.0 * velocity);
+    if (!(velocity > 0.0)) return 0;
+    return static_cast<int>(127.0 * std::min(velocity, 1.0));
 }
 
 } // namespace tessaly

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace tessaly;
 
 TEST(PlayerChoice, InstrumentTypeSelectsThePlayer) {
@@ -32,7 +34,7 @@ TEST(ErrorMessage, FirstMatchingRuleGivesTheText) {
         std::string expected;
     };
     for (const Case& c :
-         {Case{-1009, {{localizedFailureReasonKey, "Bad bank"}}, "Bad bank"},
+         {Case{-1009, {{foundation::localizedFailureReasonKey, "Bad bank"}}, "Bad bank"},
           Case{-1001, {}, "Request timeout"}, Case{-1011, {}, "Server error. Please try again later."},
           Case{-1009, {}, "Connection error. Described"}, Case{-1018, {}, "Connection error. Described"},
           Case{-1007, {}, "Described"}, Case{3, {{"other", "x"}}, "Described"}}) {
@@ -41,8 +43,11 @@ TEST(ErrorMessage, FirstMatchingRuleGivesTheText) {
     }
 }
 
-TEST(ErrorMessage, MidiVelocityTruncates) {
+TEST(ErrorMessage, MidiVelocityTruncatesAndStaysInRange) {
     EXPECT_EQ(midiVelocity(0.9), 114);
     EXPECT_EQ(midiVelocity(1.0), 127);
     EXPECT_EQ(midiVelocity(0.0), 0);
+    EXPECT_EQ(midiVelocity(-0.5), 0);
+    EXPECT_EQ(midiVelocity(3.0), 127);
+    EXPECT_EQ(midiVelocity(std::nan("")), 0);
 }

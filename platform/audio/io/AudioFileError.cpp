@@ -29,7 +29,7 @@ foundation::Error makeAudioFileError(AudioFileError code, const std::string& pat
     error.code = static_cast<int>(code);
     error.localizedDescription = describe(code, std::filesystem::path(path).filename().string());
     error.userInfo["NSFilePath"] = path;
-    if (!detail.empty()) error.userInfo["NSLocalizedFailureReason"] = detail;
+    if (!detail.empty()) error.userInfo[foundation::localizedFailureReasonKey] = detail;
     return error;
 }
 

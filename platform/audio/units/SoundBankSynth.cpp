@@ -37,7 +37,7 @@ void routeFluidLog() {
 
 foundation::Error loadError(int code, const std::string& description, const std::string& log) {
     foundation::Error error{"SamplerUnit", code, {}, description};
-    if (!log.empty()) error.userInfo["NSLocalizedFailureReason"] = description + " " + log;
+    if (!log.empty()) error.userInfo[foundation::localizedFailureReasonKey] = description + " " + log;
     return error;
 }
 
