@@ -120,7 +120,14 @@ void Application::deliverTouches(const std::vector<TouchChange>& changes, double
         if (std::find(changed.begin(), changed.end(), change.finger) != changed.end()) flush();
         auto it = touches_.find(change.finger);
         if (change.phase == TouchPhase::began) {
-            if (it != touches_.end()) continue;
+            if (it != touches_.end()) {
+                // The lift of the finger's last touch never came: that touch ends as cancelled,
+                // and the finger starts a new one (a touch object is never reused).
+                flush();
+                it->second->update(TouchPhase::cancelled, it->second->windowLocation(), timestamp);
+                changed.push_back(change.finger);
+                flush();
+            }
             auto touch = std::make_shared<Touch>(change.finger, change.location, timestamp, keyWindow_);
             bool again = lastTapTime_ >= 0 && timestamp - lastTapTime_ < multiTapInterval &&
                          (change.location - lastTapLocation_).length() < multiTapDistance;
