@@ -15,7 +15,9 @@ namespace ui {
 
 MainLoop::MainLoop(Backend& backend, std::shared_ptr<Window> window)
     : backend_(backend), window_(std::move(window)) {
-    foundation::DispatchQueue::main().setWakeupHandler([this] { backend_.wake(); });
+    // Posting threads may still run a copy of the handler after the loop is gone: it holds the
+    // back-end, which outlives the loop, not the loop itself.
+    foundation::DispatchQueue::main().setWakeupHandler([backend = &backend_] { backend->wake(); });
 }
 
 MainLoop::~MainLoop() {
