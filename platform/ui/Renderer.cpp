@@ -1,6 +1,7 @@
 #include "ui/Renderer.h"
 
 #include "ui/GraphicsContext.h"
+#include "ui/ImagePixels.h"
 #include "ui/View.h"
 #include "ui/Window.h"
 
@@ -12,21 +13,6 @@
 namespace ui {
 
 namespace {
-
-void roundedRect(cairo_t* cr, const Rect& r, double radius) {
-    radius = std::min({radius, r.width() / 2, r.height() / 2});
-    if (radius <= 0) {
-        cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
-        return;
-    }
-    double x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x1 - radius, y0 + radius, radius, -M_PI / 2, 0);
-    cairo_arc(cr, x1 - radius, y1 - radius, radius, 0, M_PI / 2);
-    cairo_arc(cr, x0 + radius, y1 - radius, radius, M_PI / 2, M_PI);
-    cairo_arc(cr, x0 + radius, y0 + radius, radius, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
-}
 
 // Device-space box of a rectangle under the current transformation.
 void deviceBox(cairo_t* cr, const Rect& r, double& x0, double& y0, double& x1, double& y1) {
@@ -42,19 +28,6 @@ void deviceBox(cairo_t* cr, const Rect& r, double& x0, double& y0, double& x1, d
         x1 = std::max(x1, x);
         y1 = std::max(y1, y);
     }
-}
-
-bool surfaceIsOpaque(cairo_surface_t* s) {
-    cairo_surface_flush(s);
-    int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-    int stride = cairo_image_surface_get_stride(s);
-    const unsigned char* data = cairo_image_surface_get_data(s);
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
-        for (int x = 0; x < w; ++x)
-            if ((row[x] >> 24) != 0xFF) return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -132,7 +105,7 @@ void Renderer::drawView(cairo_t* cr, View& view) {
         for (int i = rings; i >= 1; --i) {
             double grow = blur * i / rings;
             Rect r = bounds.offsetBy(off.width, off.height).insetBy(-grow / 2, -grow / 2);
-            roundedRect(cr, r, radius + grow / 2);
+            GraphicsContext(cr, scale_).addRoundedRect(r, radius + grow / 2);
             cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha * view.shadowOpacity() * alpha / rings);
             cairo_fill(cr);
         }
@@ -144,7 +117,7 @@ void Renderer::drawView(cairo_t* cr, View& view) {
     double paintAlpha = group ? 1 : alpha;
 
     if (view.clipsToBounds()) {
-        roundedRect(cr, bounds, radius);
+        GraphicsContext(cr, scale_).addRoundedRect(bounds, radius);
         cairo_clip(cr);
     }
     if (visible) {
@@ -214,7 +187,7 @@ void Renderer::fillBackground(cairo_t* cr, View& view, const Rect& bounds, const
     cairo_get_matrix(cr, &m);
     bool simple = radius <= 0 && color.alpha >= 1 && m.xy == 0 && m.yx == 0 && m.xx > 0 && m.xx == m.yy;
     if (!simple || view.subviews().empty()) {
-        roundedRect(cr, bounds, radius);
+        GraphicsContext(cr, scale_).addRoundedRect(bounds, radius);
         cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
         cairo_fill(cr);
         return;
