@@ -35,6 +35,8 @@ void deviceBox(cairo_t* cr, const Rect& r, double& x0, double& y0, double& x1, d
 Renderer::~Renderer() {
     for (auto& [key, r] : cache_)
         if (r.surface) cairo_surface_destroy(r.surface);
+    for (auto& shared : shared_)
+        cairo_surface_destroy(shared.surface);
 }
 
 void Renderer::render(Window& window, Canvas& canvas, double scale) {
@@ -239,6 +241,19 @@ Renderer::Raster& Renderer::raster(View& view) {
     r.y = extent.minY();
     r.width = extent.width();
     r.height = extent.height();
+    unsigned variant = 0;
+    auto content = view.sharedContent(variant);
+    if (content) {
+        auto same = std::find_if(shared_.begin(), shared_.end(), [&](const SharedRaster& s) {
+            return s.content == content && s.variant == variant && s.width == r.width &&
+                   s.height == r.height && s.scale == r.scale;
+        });
+        if (same != shared_.end()) {
+            r.surface = cairo_surface_reference(same->surface);
+            r.opaque = same->opaque;
+            return r;
+        }
+    }
     int pw = std::max(1, int(std::ceil(r.width * scale_ - 1e-6)));
     int ph = std::max(1, int(std::ceil(r.height * scale_ - 1e-6)));
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
@@ -261,6 +276,9 @@ Renderer::Raster& Renderer::raster(View& view) {
         s = rgb;
     }
     r.surface = s;
+    if (content)
+        shared_.push_back(
+            {content, variant, r.width, r.height, r.scale, cairo_surface_reference(s), r.opaque});
     return r;
 }
 
@@ -312,6 +330,12 @@ void Renderer::prune() {
             ++it;
         }
     }
+    // Shared rasters that no view's raster refers to any more.
+    std::erase_if(shared_, [](const SharedRaster& s) {
+        if (cairo_surface_get_reference_count(s.surface) > 1) return false;
+        cairo_surface_destroy(s.surface);
+        return true;
+    });
 }
 
 } // namespace ui

@@ -7,6 +7,7 @@
 #include <cairo.h>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace ui {
 
@@ -15,7 +16,8 @@ class Window;
 
 // Composites a view tree, with the values animations show now, onto a canvas. The drawn
 // content of each view (images, text, custom drawing) is kept as a raster at the canvas's
-// scale until the view's content or size changes, so a frame is mostly blits.
+// scale until the view's content or size changes, so a frame is mostly blits; views showing the
+// same image at the same size share one raster.
 class Renderer {
 public:
     Renderer() = default;
@@ -38,6 +40,15 @@ private:
         unsigned lastUsed = 0;
     };
 
+    // A raster that views of equal content share (they hold references to its surface).
+    struct SharedRaster {
+        std::shared_ptr<const void> content;
+        unsigned variant = 0;
+        double width = 0, height = 0, scale = 0;
+        cairo_surface_t* surface = nullptr;
+        bool opaque = false;
+    };
+
     void drawView(cairo_t* cr, View& view);
     // Fills the background where no opaque subview will paint over it anyway.
     void fillBackground(cairo_t* cr, View& view, const Rect& bounds, const Color& color, double radius);
@@ -49,6 +60,7 @@ private:
     void prune();
 
     std::unordered_map<const View*, Raster> cache_;
+    std::vector<SharedRaster> shared_;
     double scale_ = 1;
     unsigned frame_ = 0;
     double clipWidth_ = 0, clipHeight_ = 0;

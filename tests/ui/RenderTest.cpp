@@ -248,6 +248,32 @@ TEST_F(RenderTest, UnchangedContentIsNotDrawnAgain) {
     EXPECT_TRUE(loop->canvas().writePng((bundle / "frame.png").string()));
 }
 
+TEST_F(RenderTest, ViewsOfOneImageShareOnlyWhatLooksTheSame) {
+    writeAsset(bundle / "Assets", "ivory", 40, 80, 1, 1, 0.9);
+    auto ivory = Image::named("ivory");
+    auto plain = std::make_shared<ImageView>(Rect(0, 0, 20, 40));
+    auto held = std::make_shared<ImageView>(Rect(30, 0, 20, 40));
+    auto wide = std::make_shared<ImageView>(Rect(60, 0, 40, 40));
+    auto other = std::make_shared<ImageView>(Rect(110, 0, 20, 40));
+    for (auto& v : {plain, held, wide, other}) {
+        v->setImage(ivory);
+        window->addSubview(v);
+    }
+    held->setDarkened(true);
+    loop->drawFrame();
+    other->setImage(ivory->resizable({20, 0, 0, 0})); // the same pixels, drawn otherwise
+    loop->drawFrame();
+    EXPECT_EQ(rgb(at(10, 30)), 0xFFFFE6u);
+    EXPECT_LT(red(at(40, 30)), 200) << "the darkened view is darker";
+    EXPECT_EQ(rgb(at(80, 30)), 0xFFFFE6u);
+    EXPECT_EQ(rgb(at(80, 2)), 0u) << "the wide view has the band of its own height";
+    EXPECT_EQ(rgb(at(10, 6)), 0xFFFFE6u) << "the band shrinks with the image";
+    EXPECT_EQ(rgb(at(120, 6)), 0u) << "the capped image keeps its band at full height";
+    held->setDarkened(false);
+    loop->drawFrame();
+    EXPECT_EQ(at(40, 30), at(10, 30));
+}
+
 TEST_F(RenderTest, BackgroundsShowWhereOpaqueChildrenNoLongerCover) {
     writeAsset(bundle / "Assets", "ivory", 40, 80, 1, 1, 0.9);
     unsigned clearPixel = 0;
