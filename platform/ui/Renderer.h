@@ -27,7 +27,6 @@ public:
 
     // Lays out and draws the window at `scale` pixels per point, filling the canvas.
     void render(Window& window, Canvas& canvas, double scale);
-    size_t cachedRasterCount() const { return cache_.size(); }
 
 private:
     struct Raster {

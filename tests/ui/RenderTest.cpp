@@ -1,6 +1,7 @@
 #include "UiTestSupport.h"
 
 #include "ui/Button.h"
+#include "ui/GraphicsContext.h"
 #include "ui/HeadlessBackend.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
@@ -10,6 +11,7 @@
 #include <cairo.h>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 using namespace ui;
 
@@ -231,20 +233,57 @@ TEST_F(RenderTest, FramesShowThePresentationOfAnimations) {
 }
 
 TEST_F(RenderTest, UnchangedContentIsNotDrawnAgain) {
+    // Paints itself grey and counts how often it is asked to.
+    struct Counting : View {
+        using View::View;
+        int draws = 0;
+        bool hasCustomDrawing() const override { return true; }
+        void draw(GraphicsContext& context, const Rect&) override {
+            ++draws;
+            context.setFillColor(Color::gray());
+            context.fillRect(bounds());
+        }
+    };
+    auto view = std::make_shared<Counting>(Rect(0, 0, 40, 80));
+    window->addSubview(view);
+    loop->drawFrame();
+    ASSERT_EQ(view->draws, 1);
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+        int draws;
+    } cases[] = {
+        {"moved",
+         [&] {
+             view->setFrame({30, 0, 40, 80});
+         },
+         1},
+        {"faded", [&] { view->setAlpha(0.5); }, 1},
+        {"shifted by its transform", [&] { view->setTransform(AffineTransform::translation(3, 0)); }, 1},
+        {"redisplay asked for", [&] { view->setNeedsDisplay(); }, 2},
+        {"resized",
+         [&] {
+             view->setBounds({0, 0, 50, 80});
+         },
+         3},
+    };
+    for (auto& c : cases) {
+        c.apply();
+        loop->drawFrame();
+        loop->drawFrame();
+        EXPECT_EQ(view->draws, c.draws) << c.change;
+    }
+    EXPECT_NEAR(red(at(50, 50)), 191, 2) << "half-transparent grey over white";
+
     writeAsset(bundle / "Assets", "ivory", 40, 80, 1, 1, 0.9);
     writeAsset(bundle / "Assets", "grey", 40, 80, 0.5, 0.5, 0.5);
-    auto key = std::make_shared<ImageView>(Rect(0, 0, 40, 80));
+    auto key = std::make_shared<ImageView>(Rect(100, 0, 40, 80));
     key->setImage(Image::named("ivory"));
     window->addSubview(key);
     loop->drawFrame();
-    size_t rasters = loop->renderer().cachedRasterCount();
-    key->setFrame({30, 0, 40, 80}); // moving reuses the raster
-    loop->drawFrame();
-    EXPECT_EQ(loop->renderer().cachedRasterCount(), rasters);
-    EXPECT_EQ(rgb(at(50, 50)), 0xFFFFE6u);
     key->setImage(Image::named("grey"));
     loop->drawFrame();
-    EXPECT_EQ(red(at(50, 50)), 128) << "a new image is drawn";
+    EXPECT_EQ(red(at(120, 50)), 128) << "a new image is drawn";
     EXPECT_TRUE(loop->canvas().writePng((bundle / "frame.png").string()));
 }
 
