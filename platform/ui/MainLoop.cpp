@@ -73,9 +73,10 @@ void MainLoop::drawFrame() {
     lastFrame_ = now;
     Animator::shared().step(now);
     DisplayLink::tickAll(now, interval);
+    if (window_) renderer_.render(*window_, canvas_, backend_.scale());
+    // Every change so far is in this frame, the layout the render ran included.
     Application::takeNeedsFrame();
     if (!window_) return;
-    renderer_.render(*window_, canvas_, backend_.scale());
     backend_.present(canvas_);
     ++frames_;
 }

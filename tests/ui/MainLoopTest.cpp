@@ -68,6 +68,25 @@ TEST_F(MainLoopTest, IdleLoopBlocksUntilInputOrATimer) {
     EXPECT_EQ(backend->presented, 1) << "no frame without a change";
 }
 
+TEST_F(MainLoopTest, LayoutDoneWhileDrawingAsksForNoFurtherFrame) {
+    // Places its one subview over its whole bounds at every layout.
+    struct Filling : View {
+        using View::View;
+        std::shared_ptr<View> child = std::make_shared<View>();
+        void layoutSubviews() override { child->setFrame(bounds()); }
+    };
+    loop->runOnce(true);
+    auto v = std::make_shared<Filling>(Rect(0, 0, 50, 50));
+    v->addSubview(v->child);
+    window->addSubview(v);
+    loop->runOnce(true);
+    EXPECT_EQ(v->child->frame(), Rect(0, 0, 50, 50)) << "laid out for the frame";
+    int presented = backend->presented;
+    loop->runOnce(true);
+    EXPECT_LT(backend->waits.back(), 0) << "what the layout changed is already on screen";
+    EXPECT_EQ(backend->presented, presented);
+}
+
 TEST_F(MainLoopTest, AnimationsAndRunningLinksDrawEveryFrame) {
     loop->runOnce(true);
     auto v = std::make_shared<View>(Rect(0, 0, 10, 10));
