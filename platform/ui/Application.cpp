@@ -16,7 +16,7 @@ std::shared_ptr<Application>& sharedSlot() {
     return app;
 }
 
-bool needsFrame = true;
+bool frameNeeded = true;
 
 // A second tap counts as a double tap when it comes this soon and this close to the first.
 constexpr double multiTapInterval = 0.35;
@@ -42,12 +42,16 @@ Responder* Application::firstResponder() const {
 }
 
 void Application::setNeedsFrame() {
-    needsFrame = true;
+    frameNeeded = true;
+}
+
+bool Application::needsFrame() {
+    return frameNeeded;
 }
 
 bool Application::takeNeedsFrame() {
-    bool was = needsFrame;
-    needsFrame = false;
+    bool was = frameNeeded;
+    frameNeeded = false;
     return was;
 }
 

@@ -122,6 +122,31 @@ TEST_F(MainLoopTest, AnimationsAndRunningLinksDrawEveryFrame) {
     EXPECT_LT(backend->waits.back(), 0);
 }
 
+TEST_F(MainLoopTest, ARunningLinkTicksEveryFrameButOnlyChangesAreDrawn) {
+    auto v = std::make_shared<View>(Rect(0, 0, 10, 10));
+    window->addSubview(v);
+    loop->runOnce(true);
+    int ticks = 0;
+    bool moveOnTick = false;
+    auto link = DisplayLink::make([&](DisplayLink&) {
+        ++ticks;
+        if (moveOnTick) v->setCenter({v->center().x + 1, 5});
+    });
+    link->addToMainLoop();
+    int presented = backend->presented;
+    for (int i = 0; i < 10; ++i)
+        loop->runOnce(true);
+    EXPECT_GE(ticks, 8);
+    EXPECT_LE(backend->presented - presented, 1) << "an unchanged screen is not drawn again";
+    moveOnTick = true;
+    presented = backend->presented;
+    int before = ticks;
+    for (int i = 0; i < 10; ++i)
+        loop->runOnce(true);
+    EXPECT_EQ(backend->presented - presented, ticks - before) << "every change is drawn in its frame";
+    link->invalidate();
+}
+
 TEST_F(MainLoopTest, ALinkCanPauseItselfFromItsCallback) {
     // The pattern of a drag link: run until some time after the last wake, then pause.
     double disableTime = clock->now() + 5;
