@@ -168,8 +168,11 @@ bool Renderer::coversOpaquely(View& view, double scale, double ox, double oy,
         out = {x0, y0, x1 - x0, y1 - y0};
         return x1 > x0 && y1 > y0;
     }
-    // Content already rastered opaque over the whole bounds, unchanged since: the pixels its
-    // blit will cover.
+    return rasterCover(view, scale, scale * (fx - b.minX()) + ox, scale * (fy - b.minY()) + oy, out);
+}
+
+bool Renderer::rasterCover(View& view, double scale, double zeroX, double zeroY,
+                           cairo_rectangle_int_t& out) const {
     if (!view.hasCustomDrawing() || scale != scale_) return false;
     auto it = cache_.find(&view);
     if (it == cache_.end() || !it->second.opaque || it->second.version != view.contentVersion()) return false;
@@ -178,8 +181,7 @@ bool Renderer::coversOpaquely(View& view, double scale, double ox, double oy,
     bool current = r.x == e.minX() && r.y == e.minY() && r.width == e.width() && r.height == e.height();
     if (!current || r.view.expired() || r.view.lock().get() != &view) return false;
     int pw = cairo_image_surface_get_width(r.surface), ph = cairo_image_surface_get_height(r.surface);
-    out = {int(std::round(scale * (fx + r.x - b.minX()) + ox)),
-           int(std::round(scale * (fy + r.y - b.minY()) + oy)), pw, ph};
+    out = {int(std::round(scale * r.x + zeroX)), int(std::round(scale * r.y + zeroY)), pw, ph};
     return true;
 }
 
@@ -188,13 +190,16 @@ void Renderer::fillBackground(cairo_t* cr, View& view, const Rect& bounds, const
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
     bool simple = radius <= 0 && color.alpha >= 1 && m.xy == 0 && m.yx == 0 && m.xx > 0 && m.xx == m.yy;
-    if (!simple || view.subviews().empty()) {
+    cairo_rectangle_int_t content;
+    bool contentCovers = simple && rasterCover(view, m.xx, m.x0, m.y0, content);
+    if (!simple || (view.subviews().empty() && !contentCovers)) {
         GraphicsContext(cr, scale_).addRoundedRect(bounds, radius);
         cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
         cairo_fill(cr);
         return;
     }
-    // The whole device pixels of the bounds, less those that opaque subviews paint over anyway.
+    // The whole device pixels of the bounds, less those that its opaque content and opaque
+    // subviews paint over anyway.
     // Pixels only partly inside stay with what lies below: edges snap to whole pixels here.
     double x0 = m.xx * bounds.minX() + m.x0, x1 = m.xx * bounds.maxX() + m.x0;
     double y0 = m.yy * bounds.minY() + m.y0, y1 = m.yy * bounds.maxY() + m.y0;
@@ -204,7 +209,9 @@ void Renderer::fillBackground(cairo_t* cr, View& view, const Rect& bounds, const
     if (ix1 <= ix0 || iy1 <= iy0) return;
     cairo_rectangle_int_t inner{ix0, iy0, ix1 - ix0, iy1 - iy0};
     cairo_region_t* region = cairo_region_create_rectangle(&inner);
-    // Subviews sit in the bounds coordinates: device = scale × p + offset.
+    // Its own opaque content, blitted next, and subviews sit in the bounds coordinates:
+    // device = scale × p + offset.
+    if (contentCovers) cairo_region_subtract_rectangle(region, &content);
     for (auto& sub : view.subviews()) {
         cairo_rectangle_int_t r;
         if (coversOpaquely(*sub, m.xx, m.x0, m.y0, r)) cairo_region_subtract_rectangle(region, &r);

@@ -49,11 +49,15 @@ private:
     };
 
     void drawView(cairo_t* cr, View& view);
-    // Fills the background where no opaque subview will paint over it anyway.
+    // Fills the background where neither the view's own opaque content nor an opaque subview
+    // will paint over it anyway.
     void fillBackground(cairo_t* cr, View& view, const Rect& bounds, const Color& color, double radius);
     // The device pixels an opaque subview will paint whole, given the parent's scale and the
     // device position of the parent's bounds origin.
     bool coversOpaquely(View& view, double scale, double ox, double oy, cairo_rectangle_int_t& out) const;
+    // The device pixels the view's opaque, current raster will be blitted to, given the device
+    // position of its bounds coordinates' zero.
+    bool rasterCover(View& view, double scale, double zeroX, double zeroY, cairo_rectangle_int_t& out) const;
     void drawContent(cairo_t* cr, View& view, double alpha);
     Raster& raster(View& view);
     void prune();

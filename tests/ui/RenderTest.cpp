@@ -333,4 +333,24 @@ TEST_F(RenderTest, BackgroundsShowWhereOpaqueChildrenNoLongerCover) {
     child->setImage(Image::fromPixels(1, 1, &clearPixel));
     loop->drawFrame();
     EXPECT_EQ(rgb(at(70, 50)), 0xFF0000u) << "a see-through image shows the background again";
+
+    // An image view's own background shows only where its opaque image leaves room.
+    writeAsset(bundle / "Assets", "wide", 40, 20, 0, 0.5, 0);
+    auto framed = std::make_shared<ImageView>(Rect(110, 0, 40, 80));
+    framed->setBackgroundColor(Color::rgb(0, 0, 1));
+    framed->setImage(Image::named("wide"));
+    framed->setContentMode(ContentMode::scaleAspectFit);
+    window->addSubview(framed);
+    for (double x : {110.0, 150.25}) {
+        framed->setFrame({x, 0, 40, 80});
+        loop->drawFrame();
+        loop->drawFrame();
+        EXPECT_EQ(rgb(at(x + 20, 10)), 0x0000FFu) << "band above at " << x;
+        EXPECT_EQ(green(at(x + 20, 45)), 128) << "image at " << x;
+        EXPECT_EQ(rgb(at(x + 20, 70)), 0x0000FFu) << "band below at " << x;
+    }
+    framed->setContentMode(ContentMode::scaleToFill);
+    loop->drawFrame();
+    loop->drawFrame();
+    EXPECT_EQ(green(at(170, 70)), 128) << "filled by the image";
 }
