@@ -101,7 +101,9 @@ int main(int argc, char** argv) {
             Key k{note, nullptr, nullptr, nullptr};
             if (isBlack(note)) {
                 k.view = std::make_shared<View>(Rect(x, 0, whiteW * 14 / 24, blackH));
+                k.view->setBackgroundColor(Color::black());
                 k.top = std::make_shared<ImageView>(k.view->bounds());
+                k.top->setBackgroundColor(Color::black());
                 k.top->setImage(Image::named("black"));
                 k.view->addSubview(k.top);
                 row->addSubview(k.view);
@@ -112,6 +114,9 @@ int main(int argc, char** argv) {
                 k.top->setImage(Image::named("white_top"));
                 k.bottom = std::make_shared<ImageView>(Rect(0, blackH, whiteW, rowH - blackH));
                 k.bottom->setImage(Image::named("white_bottom"));
+                // Key image views are grey underneath, as the keyboard makes them.
+                k.top->setBackgroundColor(Color::systemGray());
+                k.bottom->setBackgroundColor(Color::systemGray());
                 k.view->addSubview(k.top);
                 k.view->addSubview(k.bottom);
                 if (note % 12 == 0) {

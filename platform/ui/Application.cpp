@@ -16,7 +16,7 @@ std::shared_ptr<Application>& sharedSlot() {
     return app;
 }
 
-bool needsFrame = true;
+bool frameNeeded = true;
 
 // A second tap counts as a double tap when it comes this soon and this close to the first.
 constexpr double multiTapInterval = 0.35;
@@ -42,12 +42,16 @@ Responder* Application::firstResponder() const {
 }
 
 void Application::setNeedsFrame() {
-    needsFrame = true;
+    frameNeeded = true;
+}
+
+bool Application::needsFrame() {
+    return frameNeeded;
 }
 
 bool Application::takeNeedsFrame() {
-    bool was = needsFrame;
-    needsFrame = false;
+    bool was = frameNeeded;
+    frameNeeded = false;
     return was;
 }
 
@@ -120,7 +124,14 @@ void Application::deliverTouches(const std::vector<TouchChange>& changes, double
         if (std::find(changed.begin(), changed.end(), change.finger) != changed.end()) flush();
         auto it = touches_.find(change.finger);
         if (change.phase == TouchPhase::began) {
-            if (it != touches_.end()) continue;
+            if (it != touches_.end()) {
+                // The lift of the finger's last touch never came: that touch ends as cancelled,
+                // and the finger starts a new one (a touch object is never reused).
+                flush();
+                it->second->update(TouchPhase::cancelled, it->second->windowLocation(), timestamp);
+                changed.push_back(change.finger);
+                flush();
+            }
             auto touch = std::make_shared<Touch>(change.finger, change.location, timestamp, keyWindow_);
             bool again = lastTapTime_ >= 0 && timestamp - lastTapTime_ < multiTapInterval &&
                          (change.location - lastTapLocation_).length() < multiTapDistance;

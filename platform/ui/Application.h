@@ -93,6 +93,7 @@ public:
 
     // Something on screen changed: the run loop draws a new frame.
     static void setNeedsFrame();
+    static bool needsFrame();
     // Returns and clears the flag.
     static bool takeNeedsFrame();
 

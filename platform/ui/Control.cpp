@@ -72,8 +72,25 @@ std::shared_ptr<Touch> Control::trackedTouch(const TouchSet& touches) const {
     return std::find(touches.begin(), touches.end(), tracked) != touches.end() ? tracked : nullptr;
 }
 
+TouchSet Control::passedOn(const TouchSet& touches, bool forget) {
+    TouchSet result;
+    std::erase_if(passedOn_, [&](const std::weak_ptr<Touch>& weak) {
+        auto touch = weak.lock();
+        if (!touch) return true;
+        if (std::find(touches.begin(), touches.end(), touch) == touches.end()) return false;
+        result.push_back(touch);
+        return forget;
+    });
+    return result;
+}
+
 void Control::touchesBegan(const TouchSet& touches, Event* event) {
-    if (!enabled_ || touches.empty()) return View::touchesBegan(touches, event);
+    if (touches.empty()) return;
+    if (!enabled_) {
+        for (auto& t : touches)
+            passedOn_.push_back(t);
+        return View::touchesBegan(touches, event);
+    }
     if (touch_.lock()) return; // one touch at a time
     auto self = sharedView();
     auto& touch = touches.front();
@@ -85,6 +102,7 @@ void Control::touchesBegan(const TouchSet& touches, Event* event) {
 }
 
 void Control::touchesMoved(const TouchSet& touches, Event* event) {
+    if (auto others = passedOn(touches, false); !others.empty()) View::touchesMoved(others, event);
     auto touch = trackedTouch(touches);
     if (!touch) return;
     auto self = sharedView();
@@ -100,6 +118,7 @@ void Control::touchesMoved(const TouchSet& touches, Event* event) {
 }
 
 void Control::touchesEnded(const TouchSet& touches, Event* event) {
+    if (auto others = passedOn(touches, true); !others.empty()) View::touchesEnded(others, event);
     auto touch = trackedTouch(touches);
     if (!touch) return;
     touchInside_ = pointInside(touch->location(this), event);
@@ -107,6 +126,7 @@ void Control::touchesEnded(const TouchSet& touches, Event* event) {
 }
 
 void Control::touchesCancelled(const TouchSet& touches, Event* event) {
+    if (auto others = passedOn(touches, true); !others.empty()) View::touchesCancelled(others, event);
     if (auto touch = trackedTouch(touches)) endTouch(true, touch.get(), event);
 }
 

@@ -90,6 +90,8 @@ private:
         unsigned events;
     };
     std::shared_ptr<Touch> trackedTouch(const TouchSet& touches) const;
+    // The touches of the set that went on to the next responder when they began.
+    TouchSet passedOn(const TouchSet& touches, bool forget);
     void endTouch(bool cancelled, Touch* touch, Event* event);
 
     std::vector<Target> targets_;
@@ -99,6 +101,9 @@ private:
     bool tracking_ = false;
     bool touchInside_ = false;
     std::weak_ptr<Touch> touch_;
+    // Touches that began while the control was disabled: every later phase of them follows
+    // the began to the next responder, so it never sees a touch start that does not end.
+    std::vector<std::weak_ptr<Touch>> passedOn_;
 };
 
 } // namespace ui

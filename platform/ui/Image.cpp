@@ -19,7 +19,9 @@ std::map<std::string, std::shared_ptr<Image>>& cache() {
     return images;
 }
 
-bool scanOpaque(cairo_surface_t* s) {
+} // namespace
+
+bool surfaceIsOpaque(cairo_surface_t* s) {
     if (cairo_image_surface_get_format(s) == CAIRO_FORMAT_RGB24) return true;
     cairo_surface_flush(s);
     int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
@@ -33,9 +35,7 @@ bool scanOpaque(cairo_surface_t* s) {
     return true;
 }
 
-} // namespace
-
-ImagePixels::ImagePixels(cairo_surface_t* s) : surface(s), opaque(scanOpaque(s)) {}
+ImagePixels::ImagePixels(cairo_surface_t* s) : surface(s), opaque(surfaceIsOpaque(s)) {}
 
 ImagePixels::~ImagePixels() {
     cairo_surface_destroy(surface);

@@ -15,4 +15,7 @@ struct ImagePixels {
     ImagePixels& operator=(const ImagePixels&) = delete;
 };
 
+// Whether every pixel of an image surface is fully opaque.
+bool surfaceIsOpaque(cairo_surface_t* surface);
+
 } // namespace ui

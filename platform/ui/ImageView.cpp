@@ -79,6 +79,12 @@ Rect ImageView::imageRect() const {
     return b;
 }
 
+std::shared_ptr<const void> ImageView::sharedContent(unsigned& variant) const {
+    // The image fills the content extent whatever the mode; only the darkening adds to it.
+    variant = darkened_ ? 1 : 0;
+    return image_;
+}
+
 void ImageView::draw(GraphicsContext& context, const Rect&) {
     if (!image_) return;
     Rect r = imageRect();

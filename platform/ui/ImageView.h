@@ -45,6 +45,7 @@ public:
     void draw(GraphicsContext& context, const Rect& rect) override;
     bool hasCustomDrawing() const override { return image_ != nullptr; }
     Rect contentExtent() const override { return imageRect(); }
+    std::shared_ptr<const void> sharedContent(unsigned& variant) const override;
 
 private:
     std::shared_ptr<Image> image_;

@@ -15,7 +15,9 @@ namespace ui {
 
 MainLoop::MainLoop(Backend& backend, std::shared_ptr<Window> window)
     : backend_(backend), window_(std::move(window)) {
-    foundation::DispatchQueue::main().setWakeupHandler([this] { backend_.wake(); });
+    // Posting threads may still run a copy of the handler after the loop is gone: it holds the
+    // back-end, which outlives the loop, not the loop itself.
+    foundation::DispatchQueue::main().setWakeupHandler([backend = &backend_] { backend->wake(); });
 }
 
 MainLoop::~MainLoop() {
@@ -45,11 +47,7 @@ void MainLoop::runOnce(bool mayWait) {
     if (mayWait) {
         double now = uptime();
         double deadline = std::numeric_limits<double>::infinity();
-        bool frameWanted = Application::takeNeedsFrame() || wantsFrames();
-        if (frameWanted) {
-            Application::setNeedsFrame();
-            deadline = lastFrame_ + frameInterval();
-        }
+        if (Application::needsFrame() || wantsFrames()) deadline = lastFrame_ + frameInterval();
         if (auto next = main.nextDeadline()) deadline = std::min(deadline, *next);
         double timeout =
             deadline == std::numeric_limits<double>::infinity() ? -1 : std::max(0.0, deadline - now);
@@ -62,18 +60,30 @@ void MainLoop::runOnce(bool mayWait) {
     double now = uptime();
     bool due = now - lastFrame_ >= frameInterval() - 1e-4;
     if (!due && mayWait) return;
-    if (Application::takeNeedsFrame() || wantsFrames()) drawFrame();
+    // A frame in which nothing moves or changes leaves the screen as it is; the links still tick.
+    if ((Application::needsFrame() || wantsFrames()) && step()) render();
 }
 
 void MainLoop::drawFrame() {
+    step();
+    render();
+}
+
+bool MainLoop::step() {
     double now = uptime();
     double interval = frameInterval();
     lastFrame_ = now;
+    bool moving = Animator::shared().isAnimating();
     Animator::shared().step(now);
     DisplayLink::tickAll(now, interval);
+    return moving || Application::needsFrame();
+}
+
+void MainLoop::render() {
+    if (window_) renderer_.render(*window_, canvas_, backend_.scale());
+    // Every change so far is in this frame, the layout the render ran included.
     Application::takeNeedsFrame();
     if (!window_) return;
-    renderer_.render(*window_, canvas_, backend_.scale());
     backend_.present(canvas_);
     ++frames_;
 }

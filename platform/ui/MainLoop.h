@@ -11,9 +11,10 @@ class Backend;
 class Window;
 
 // The user interface's run loop on the main thread: input is dispatched the moment it
-// arrives, then due work of the main queue runs, then, when something changed, animates or a
-// display link runs, one frame is drawn and presented. With nothing to draw it sleeps until
-// input, a queued closure or a timer.
+// arrives, then due work of the main queue runs, then, while something changed, animates or a
+// display link runs, frames follow at the display's rate; one is drawn and presented only when
+// something on screen changed or moves. With nothing to draw it sleeps until input, a queued
+// closure or a timer.
 class MainLoop {
 public:
     MainLoop(Backend& backend, std::shared_ptr<Window> window);
@@ -38,6 +39,10 @@ public:
 
 private:
     double frameInterval() const;
+    // Steps animations and display links to the clock's time; returns whether what is on
+    // screen may have changed.
+    bool step();
+    void render();
 
     Backend& backend_;
     std::shared_ptr<Window> window_;

@@ -1,6 +1,7 @@
 #include "ui/Renderer.h"
 
 #include "ui/GraphicsContext.h"
+#include "ui/ImagePixels.h"
 #include "ui/View.h"
 #include "ui/Window.h"
 
@@ -12,21 +13,6 @@
 namespace ui {
 
 namespace {
-
-void roundedRect(cairo_t* cr, const Rect& r, double radius) {
-    radius = std::min({radius, r.width() / 2, r.height() / 2});
-    if (radius <= 0) {
-        cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
-        return;
-    }
-    double x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x1 - radius, y0 + radius, radius, -M_PI / 2, 0);
-    cairo_arc(cr, x1 - radius, y1 - radius, radius, 0, M_PI / 2);
-    cairo_arc(cr, x0 + radius, y1 - radius, radius, M_PI / 2, M_PI);
-    cairo_arc(cr, x0 + radius, y0 + radius, radius, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
-}
 
 // Device-space box of a rectangle under the current transformation.
 void deviceBox(cairo_t* cr, const Rect& r, double& x0, double& y0, double& x1, double& y1) {
@@ -44,24 +30,13 @@ void deviceBox(cairo_t* cr, const Rect& r, double& x0, double& y0, double& x1, d
     }
 }
 
-bool surfaceIsOpaque(cairo_surface_t* s) {
-    cairo_surface_flush(s);
-    int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-    int stride = cairo_image_surface_get_stride(s);
-    const unsigned char* data = cairo_image_surface_get_data(s);
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
-        for (int x = 0; x < w; ++x)
-            if ((row[x] >> 24) != 0xFF) return false;
-    }
-    return true;
-}
-
 } // namespace
 
 Renderer::~Renderer() {
     for (auto& [key, r] : cache_)
         if (r.surface) cairo_surface_destroy(r.surface);
+    for (auto& shared : shared_)
+        cairo_surface_destroy(shared.surface);
 }
 
 void Renderer::render(Window& window, Canvas& canvas, double scale) {
@@ -132,7 +107,7 @@ void Renderer::drawView(cairo_t* cr, View& view) {
         for (int i = rings; i >= 1; --i) {
             double grow = blur * i / rings;
             Rect r = bounds.offsetBy(off.width, off.height).insetBy(-grow / 2, -grow / 2);
-            roundedRect(cr, r, radius + grow / 2);
+            GraphicsContext(cr, scale_).addRoundedRect(r, radius + grow / 2);
             cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha * view.shadowOpacity() * alpha / rings);
             cairo_fill(cr);
         }
@@ -144,7 +119,7 @@ void Renderer::drawView(cairo_t* cr, View& view) {
     double paintAlpha = group ? 1 : alpha;
 
     if (view.clipsToBounds()) {
-        roundedRect(cr, bounds, radius);
+        GraphicsContext(cr, scale_).addRoundedRect(bounds, radius);
         cairo_clip(cr);
     }
     if (visible) {
@@ -193,8 +168,11 @@ bool Renderer::coversOpaquely(View& view, double scale, double ox, double oy,
         out = {x0, y0, x1 - x0, y1 - y0};
         return x1 > x0 && y1 > y0;
     }
-    // Content already rastered opaque over the whole bounds, unchanged since: the pixels its
-    // blit will cover.
+    return rasterCover(view, scale, scale * (fx - b.minX()) + ox, scale * (fy - b.minY()) + oy, out);
+}
+
+bool Renderer::rasterCover(View& view, double scale, double zeroX, double zeroY,
+                           cairo_rectangle_int_t& out) const {
     if (!view.hasCustomDrawing() || scale != scale_) return false;
     auto it = cache_.find(&view);
     if (it == cache_.end() || !it->second.opaque || it->second.version != view.contentVersion()) return false;
@@ -203,8 +181,7 @@ bool Renderer::coversOpaquely(View& view, double scale, double ox, double oy,
     bool current = r.x == e.minX() && r.y == e.minY() && r.width == e.width() && r.height == e.height();
     if (!current || r.view.expired() || r.view.lock().get() != &view) return false;
     int pw = cairo_image_surface_get_width(r.surface), ph = cairo_image_surface_get_height(r.surface);
-    out = {int(std::round(scale * (fx + r.x - b.minX()) + ox)),
-           int(std::round(scale * (fy + r.y - b.minY()) + oy)), pw, ph};
+    out = {int(std::round(scale * r.x + zeroX)), int(std::round(scale * r.y + zeroY)), pw, ph};
     return true;
 }
 
@@ -213,13 +190,16 @@ void Renderer::fillBackground(cairo_t* cr, View& view, const Rect& bounds, const
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
     bool simple = radius <= 0 && color.alpha >= 1 && m.xy == 0 && m.yx == 0 && m.xx > 0 && m.xx == m.yy;
-    if (!simple || view.subviews().empty()) {
-        roundedRect(cr, bounds, radius);
+    cairo_rectangle_int_t content;
+    bool contentCovers = simple && rasterCover(view, m.xx, m.x0, m.y0, content);
+    if (!simple || (view.subviews().empty() && !contentCovers)) {
+        GraphicsContext(cr, scale_).addRoundedRect(bounds, radius);
         cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
         cairo_fill(cr);
         return;
     }
-    // The whole device pixels of the bounds, less those that opaque subviews paint over anyway.
+    // The whole device pixels of the bounds, less those that its opaque content and opaque
+    // subviews paint over anyway.
     // Pixels only partly inside stay with what lies below: edges snap to whole pixels here.
     double x0 = m.xx * bounds.minX() + m.x0, x1 = m.xx * bounds.maxX() + m.x0;
     double y0 = m.yy * bounds.minY() + m.y0, y1 = m.yy * bounds.maxY() + m.y0;
@@ -229,7 +209,9 @@ void Renderer::fillBackground(cairo_t* cr, View& view, const Rect& bounds, const
     if (ix1 <= ix0 || iy1 <= iy0) return;
     cairo_rectangle_int_t inner{ix0, iy0, ix1 - ix0, iy1 - iy0};
     cairo_region_t* region = cairo_region_create_rectangle(&inner);
-    // Subviews sit in the bounds coordinates: device = scale × p + offset.
+    // Its own opaque content, blitted next, and subviews sit in the bounds coordinates:
+    // device = scale × p + offset.
+    if (contentCovers) cairo_region_subtract_rectangle(region, &content);
     for (auto& sub : view.subviews()) {
         cairo_rectangle_int_t r;
         if (coversOpaquely(*sub, m.xx, m.x0, m.y0, r)) cairo_region_subtract_rectangle(region, &r);
@@ -266,6 +248,19 @@ Renderer::Raster& Renderer::raster(View& view) {
     r.y = extent.minY();
     r.width = extent.width();
     r.height = extent.height();
+    unsigned variant = 0;
+    auto content = view.sharedContent(variant);
+    if (content) {
+        auto same = std::find_if(shared_.begin(), shared_.end(), [&](const SharedRaster& s) {
+            return s.content == content && s.variant == variant && s.width == r.width &&
+                   s.height == r.height && s.scale == r.scale;
+        });
+        if (same != shared_.end()) {
+            r.surface = cairo_surface_reference(same->surface);
+            r.opaque = same->opaque;
+            return r;
+        }
+    }
     int pw = std::max(1, int(std::ceil(r.width * scale_ - 1e-6)));
     int ph = std::max(1, int(std::ceil(r.height * scale_ - 1e-6)));
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
@@ -288,6 +283,9 @@ Renderer::Raster& Renderer::raster(View& view) {
         s = rgb;
     }
     r.surface = s;
+    if (content)
+        shared_.push_back(
+            {content, variant, r.width, r.height, r.scale, cairo_surface_reference(s), r.opaque});
     return r;
 }
 
@@ -339,6 +337,12 @@ void Renderer::prune() {
             ++it;
         }
     }
+    // Shared rasters that no view's raster refers to any more.
+    std::erase_if(shared_, [](const SharedRaster& s) {
+        if (cairo_surface_get_reference_count(s.surface) > 1) return false;
+        cairo_surface_destroy(s.surface);
+        return true;
+    });
 }
 
 } // namespace ui

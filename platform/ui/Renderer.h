@@ -7,6 +7,7 @@
 #include <cairo.h>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace ui {
 
@@ -15,7 +16,8 @@ class Window;
 
 // Composites a view tree, with the values animations show now, onto a canvas. The drawn
 // content of each view (images, text, custom drawing) is kept as a raster at the canvas's
-// scale until the view's content or size changes, so a frame is mostly blits.
+// scale until the view's content or size changes, so a frame is mostly blits; views showing the
+// same image at the same size share one raster.
 class Renderer {
 public:
     Renderer() = default;
@@ -25,7 +27,6 @@ public:
 
     // Lays out and draws the window at `scale` pixels per point, filling the canvas.
     void render(Window& window, Canvas& canvas, double scale);
-    size_t cachedRasterCount() const { return cache_.size(); }
 
 private:
     struct Raster {
@@ -38,17 +39,31 @@ private:
         unsigned lastUsed = 0;
     };
 
+    // A raster that views of equal content share (they hold references to its surface).
+    struct SharedRaster {
+        std::shared_ptr<const void> content;
+        unsigned variant = 0;
+        double width = 0, height = 0, scale = 0;
+        cairo_surface_t* surface = nullptr;
+        bool opaque = false;
+    };
+
     void drawView(cairo_t* cr, View& view);
-    // Fills the background where no opaque subview will paint over it anyway.
+    // Fills the background where neither the view's own opaque content nor an opaque subview
+    // will paint over it anyway.
     void fillBackground(cairo_t* cr, View& view, const Rect& bounds, const Color& color, double radius);
     // The device pixels an opaque subview will paint whole, given the parent's scale and the
     // device position of the parent's bounds origin.
     bool coversOpaquely(View& view, double scale, double ox, double oy, cairo_rectangle_int_t& out) const;
+    // The device pixels the view's opaque, current raster will be blitted to, given the device
+    // position of its bounds coordinates' zero.
+    bool rasterCover(View& view, double scale, double zeroX, double zeroY, cairo_rectangle_int_t& out) const;
     void drawContent(cairo_t* cr, View& view, double alpha);
     Raster& raster(View& view);
     void prune();
 
     std::unordered_map<const View*, Raster> cache_;
+    std::vector<SharedRaster> shared_;
     double scale_ = 1;
     unsigned frame_ = 0;
     double clipWidth_ = 0, clipHeight_ = 0;

@@ -95,8 +95,10 @@ void SdlBackend::handle(const SDL_Event& e, std::vector<TouchChange>& batch) {
         if (phase == TouchPhase::moved) {
             for (auto it = batch.rbegin(); it != batch.rend(); ++it) {
                 if (it->finger != finger) continue;
-                if (it->phase == TouchPhase::began || it->phase == TouchPhase::moved) {
-                    it->location = p; // a later position of the same finger replaces the earlier
+                // A later position of the same finger replaces the earlier one; a touch still
+                // begins where the finger came down.
+                if (it->phase == TouchPhase::moved) {
+                    it->location = p;
                     return;
                 }
                 break;

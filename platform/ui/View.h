@@ -118,6 +118,10 @@ public:
     virtual bool hasCustomDrawing() const { return false; }
     // The part of the bounds coordinates that `draw` paints (it may reach beyond the bounds).
     virtual Rect contentExtent() const { return bounds_; }
+    // Views whose drawing follows from one shared value alone (an image), given the size of
+    // their content extent, name that value here, with `variant` for what else changes the
+    // drawing; views of equal content then share one raster. Null: the raster is the view's own.
+    virtual std::shared_ptr<const void> sharedContent(unsigned& variant) const { return nullptr; }
 
     // Coordinates.
     Point convertPoint(Point p, const View* to) const;

@@ -33,6 +33,17 @@ public:
     }
 };
 
+// Records the touch phases that reach it.
+class PhaseLog : public View {
+public:
+    using View::View;
+    std::vector<std::string> phases;
+    void touchesBegan(const TouchSet&, Event*) override { phases.push_back("began"); }
+    void touchesMoved(const TouchSet&, Event*) override { phases.push_back("moved"); }
+    void touchesEnded(const TouchSet&, Event*) override { phases.push_back("ended"); }
+    void touchesCancelled(const TouchSet&, Event*) override { phases.push_back("cancelled"); }
+};
+
 } // namespace
 
 TEST_F(ControlTest, TargetActionsFollowTheTouch) {
@@ -96,13 +107,30 @@ TEST_F(ControlTest, CancelledTouchUnhighlights) {
     EXPECT_NE(std::find(control->log.begin(), control->log.end(), "cancel"), control->log.end());
 }
 
-TEST_F(ControlTest, DisabledControlsPassTouchesOn) {
+TEST_F(ControlTest, DisabledControlsPassEveryPhaseOfTheirTouchesOn) {
+    auto parent = std::make_shared<PhaseLog>(Rect(0, 0, 400, 400));
+    window->addSubview(parent);
     auto control = std::make_shared<ProbeControl>(Rect(0, 0, 50, 50));
-    window->addSubview(control);
+    parent->addSubview(control);
     control->setEnabled(false);
-    touches({{1, TouchPhase::began, {10, 10}}});
-    EXPECT_FALSE(control->isHighlighted());
     EXPECT_EQ(control->state(), unsigned(controlStateDisabled));
+
+    touches({{1, TouchPhase::began, {10, 10}}});
+    touches({{1, TouchPhase::moved, {20, 10}}});
+    touches({{1, TouchPhase::ended, {20, 10}}});
+    touches({{2, TouchPhase::began, {10, 10}}});
+    control->setEnabled(true); // enabled while the finger is down: the touch stays passed on
+    touches({{2, TouchPhase::moved, {12, 10}}});
+    Application::shared().cancelAllTouches(clock->now());
+    EXPECT_EQ(parent->phases,
+              (std::vector<std::string>{"began", "moved", "ended", "began", "moved", "cancelled"}));
+    EXPECT_FALSE(control->isHighlighted());
+    EXPECT_TRUE(control->log.empty()) << "a passed-on touch is never tracked";
+
+    parent->phases.clear();
+    touches({{3, TouchPhase::began, {10, 10}}});
+    touches({{3, TouchPhase::ended, {10, 10}}});
+    EXPECT_TRUE(parent->phases.empty()) << "an enabled control keeps what it tracks";
 }
 
 TEST_F(ControlTest, ButtonShowsTheImageOfItsState) {

@@ -134,6 +134,28 @@ TEST_F(EventTest, TouchesCarryPhasesLocationsAndAreNeverReused) {
     EXPECT_EQ(seen[2]->tapCount(), 2) << "a quick second tap at the same place";
 }
 
+TEST_F(EventTest, AFingerDownAgainWithoutItsLiftCancelsItsOldTouch) {
+    std::vector<std::pair<std::string, std::shared_ptr<Touch>>> seen;
+    struct Grab : View {
+        using View::View;
+        std::vector<std::pair<std::string, std::shared_ptr<Touch>>>* into;
+        void touchesBegan(const TouchSet& t, Event*) override { into->emplace_back("began", t[0]); }
+        void touchesCancelled(const TouchSet& t, Event*) override { into->emplace_back("cancelled", t[0]); }
+    };
+    auto grab = std::make_shared<Grab>(Rect(0, 0, 800, 600));
+    grab->into = &seen;
+    window->addSubview(grab);
+    touches({{1, TouchPhase::began, {10, 10}}});
+    touches({{1, TouchPhase::began, {300, 10}}});
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[1].first, "cancelled");
+    EXPECT_EQ(seen[1].second, seen[0].second);
+    EXPECT_EQ(seen[2].first, "began");
+    EXPECT_NE(seen[2].second, seen[0].second) << "the new press is a new touch";
+    EXPECT_EQ(seen[2].second->windowLocation(), Point(300, 10));
+    EXPECT_EQ(Application::shared().activeTouchCount(), 1u);
+}
+
 TEST_F(EventTest, BeganAndEndedInOneBatchGiveTwoEvents) {
     auto view = std::make_shared<RecordingView>(Rect(0, 0, 800, 600));
     window->addSubview(view);

@@ -68,6 +68,25 @@ TEST_F(MainLoopTest, IdleLoopBlocksUntilInputOrATimer) {
     EXPECT_EQ(backend->presented, 1) << "no frame without a change";
 }
 
+TEST_F(MainLoopTest, LayoutDoneWhileDrawingAsksForNoFurtherFrame) {
+    // Places its one subview over its whole bounds at every layout.
+    struct Filling : View {
+        using View::View;
+        std::shared_ptr<View> child = std::make_shared<View>();
+        void layoutSubviews() override { child->setFrame(bounds()); }
+    };
+    loop->runOnce(true);
+    auto v = std::make_shared<Filling>(Rect(0, 0, 50, 50));
+    v->addSubview(v->child);
+    window->addSubview(v);
+    loop->runOnce(true);
+    EXPECT_EQ(v->child->frame(), Rect(0, 0, 50, 50)) << "laid out for the frame";
+    int presented = backend->presented;
+    loop->runOnce(true);
+    EXPECT_LT(backend->waits.back(), 0) << "what the layout changed is already on screen";
+    EXPECT_EQ(backend->presented, presented);
+}
+
 TEST_F(MainLoopTest, AnimationsAndRunningLinksDrawEveryFrame) {
     loop->runOnce(true);
     auto v = std::make_shared<View>(Rect(0, 0, 10, 10));
@@ -101,6 +120,31 @@ TEST_F(MainLoopTest, AnimationsAndRunningLinksDrawEveryFrame) {
         loop->runOnce(true);
     EXPECT_EQ(ticks, paused);
     EXPECT_LT(backend->waits.back(), 0);
+}
+
+TEST_F(MainLoopTest, ARunningLinkTicksEveryFrameButOnlyChangesAreDrawn) {
+    auto v = std::make_shared<View>(Rect(0, 0, 10, 10));
+    window->addSubview(v);
+    loop->runOnce(true);
+    int ticks = 0;
+    bool moveOnTick = false;
+    auto link = DisplayLink::make([&](DisplayLink&) {
+        ++ticks;
+        if (moveOnTick) v->setCenter({v->center().x + 1, 5});
+    });
+    link->addToMainLoop();
+    int presented = backend->presented;
+    for (int i = 0; i < 10; ++i)
+        loop->runOnce(true);
+    EXPECT_GE(ticks, 8);
+    EXPECT_LE(backend->presented - presented, 1) << "an unchanged screen is not drawn again";
+    moveOnTick = true;
+    presented = backend->presented;
+    int before = ticks;
+    for (int i = 0; i < 10; ++i)
+        loop->runOnce(true);
+    EXPECT_EQ(backend->presented - presented, ticks - before) << "every change is drawn in its frame";
+    link->invalidate();
 }
 
 TEST_F(MainLoopTest, ALinkCanPauseItselfFromItsCallback) {

@@ -1,6 +1,7 @@
 #include "UiTestSupport.h"
 
 #include "ui/Button.h"
+#include "ui/GraphicsContext.h"
 #include "ui/HeadlessBackend.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
@@ -10,6 +11,7 @@
 #include <cairo.h>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 using namespace ui;
 
@@ -231,21 +233,84 @@ TEST_F(RenderTest, FramesShowThePresentationOfAnimations) {
 }
 
 TEST_F(RenderTest, UnchangedContentIsNotDrawnAgain) {
+    // Paints itself grey and counts how often it is asked to.
+    struct Counting : View {
+        using View::View;
+        int draws = 0;
+        bool hasCustomDrawing() const override { return true; }
+        void draw(GraphicsContext& context, const Rect&) override {
+            ++draws;
+            context.setFillColor(Color::gray());
+            context.fillRect(bounds());
+        }
+    };
+    auto view = std::make_shared<Counting>(Rect(0, 0, 40, 80));
+    window->addSubview(view);
+    loop->drawFrame();
+    ASSERT_EQ(view->draws, 1);
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+        int draws;
+    } cases[] = {
+        {"moved",
+         [&] {
+             view->setFrame({30, 0, 40, 80});
+         },
+         1},
+        {"faded", [&] { view->setAlpha(0.5); }, 1},
+        {"shifted by its transform", [&] { view->setTransform(AffineTransform::translation(3, 0)); }, 1},
+        {"redisplay asked for", [&] { view->setNeedsDisplay(); }, 2},
+        {"resized",
+         [&] {
+             view->setBounds({0, 0, 50, 80});
+         },
+         3},
+    };
+    for (auto& c : cases) {
+        c.apply();
+        loop->drawFrame();
+        loop->drawFrame();
+        EXPECT_EQ(view->draws, c.draws) << c.change;
+    }
+    EXPECT_NEAR(red(at(50, 50)), 191, 2) << "half-transparent grey over white";
+
     writeAsset(bundle / "Assets", "ivory", 40, 80, 1, 1, 0.9);
     writeAsset(bundle / "Assets", "grey", 40, 80, 0.5, 0.5, 0.5);
-    auto key = std::make_shared<ImageView>(Rect(0, 0, 40, 80));
+    auto key = std::make_shared<ImageView>(Rect(100, 0, 40, 80));
     key->setImage(Image::named("ivory"));
     window->addSubview(key);
     loop->drawFrame();
-    size_t rasters = loop->renderer().cachedRasterCount();
-    key->setFrame({30, 0, 40, 80}); // moving reuses the raster
-    loop->drawFrame();
-    EXPECT_EQ(loop->renderer().cachedRasterCount(), rasters);
-    EXPECT_EQ(rgb(at(50, 50)), 0xFFFFE6u);
     key->setImage(Image::named("grey"));
     loop->drawFrame();
-    EXPECT_EQ(red(at(50, 50)), 128) << "a new image is drawn";
+    EXPECT_EQ(red(at(120, 50)), 128) << "a new image is drawn";
     EXPECT_TRUE(loop->canvas().writePng((bundle / "frame.png").string()));
+}
+
+TEST_F(RenderTest, ViewsOfOneImageShareOnlyWhatLooksTheSame) {
+    writeAsset(bundle / "Assets", "ivory", 40, 80, 1, 1, 0.9);
+    auto ivory = Image::named("ivory");
+    auto plain = std::make_shared<ImageView>(Rect(0, 0, 20, 40));
+    auto held = std::make_shared<ImageView>(Rect(30, 0, 20, 40));
+    auto wide = std::make_shared<ImageView>(Rect(60, 0, 40, 40));
+    auto other = std::make_shared<ImageView>(Rect(110, 0, 20, 40));
+    for (auto& v : {plain, held, wide, other}) {
+        v->setImage(ivory);
+        window->addSubview(v);
+    }
+    held->setDarkened(true);
+    loop->drawFrame();
+    other->setImage(ivory->resizable({20, 0, 0, 0})); // the same pixels, drawn otherwise
+    loop->drawFrame();
+    EXPECT_EQ(rgb(at(10, 30)), 0xFFFFE6u);
+    EXPECT_LT(red(at(40, 30)), 200) << "the darkened view is darker";
+    EXPECT_EQ(rgb(at(80, 30)), 0xFFFFE6u);
+    EXPECT_EQ(rgb(at(80, 2)), 0u) << "the wide view has the band of its own height";
+    EXPECT_EQ(rgb(at(10, 6)), 0xFFFFE6u) << "the band shrinks with the image";
+    EXPECT_EQ(rgb(at(120, 6)), 0u) << "the capped image keeps its band at full height";
+    held->setDarkened(false);
+    loop->drawFrame();
+    EXPECT_EQ(at(40, 30), at(10, 30));
 }
 
 TEST_F(RenderTest, BackgroundsShowWhereOpaqueChildrenNoLongerCover) {
@@ -268,4 +333,24 @@ TEST_F(RenderTest, BackgroundsShowWhereOpaqueChildrenNoLongerCover) {
     child->setImage(Image::fromPixels(1, 1, &clearPixel));
     loop->drawFrame();
     EXPECT_EQ(rgb(at(70, 50)), 0xFF0000u) << "a see-through image shows the background again";
+
+    // An image view's own background shows only where its opaque image leaves room.
+    writeAsset(bundle / "Assets", "wide", 40, 20, 0, 0.5, 0);
+    auto framed = std::make_shared<ImageView>(Rect(110, 0, 40, 80));
+    framed->setBackgroundColor(Color::rgb(0, 0, 1));
+    framed->setImage(Image::named("wide"));
+    framed->setContentMode(ContentMode::scaleAspectFit);
+    window->addSubview(framed);
+    for (double x : {110.0, 150.25}) {
+        framed->setFrame({x, 0, 40, 80});
+        loop->drawFrame();
+        loop->drawFrame();
+        EXPECT_EQ(rgb(at(x + 20, 10)), 0x0000FFu) << "band above at " << x;
+        EXPECT_EQ(green(at(x + 20, 45)), 128) << "image at " << x;
+        EXPECT_EQ(rgb(at(x + 20, 70)), 0x0000FFu) << "band below at " << x;
+    }
+    framed->setContentMode(ContentMode::scaleToFill);
+    loop->drawFrame();
+    loop->drawFrame();
+    EXPECT_EQ(green(at(170, 70)), 128) << "filled by the image";
 }

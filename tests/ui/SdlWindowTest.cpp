@@ -69,9 +69,16 @@ class Pad : public View {
 public:
     using View::View;
     std::vector<size_t> moved;
+    std::vector<Point> beganAt, movedTo;
     int began = 0, cancelled = 0;
-    void touchesBegan(const TouchSet& t, Event*) override { began += int(t.size()); }
-    void touchesMoved(const TouchSet& t, Event*) override { moved.push_back(t.size()); }
+    void touchesBegan(const TouchSet& t, Event*) override {
+        began += int(t.size());
+        beganAt.push_back(t[0]->windowLocation());
+    }
+    void touchesMoved(const TouchSet& t, Event*) override {
+        moved.push_back(t.size());
+        movedTo.push_back(t[0]->windowLocation());
+    }
     void touchesCancelled(const TouchSet& t, Event*) override { cancelled += int(t.size()); }
 };
 
@@ -164,6 +171,20 @@ TEST_F(SdlWindowTest, FingersAndMouseBecomeTouches) {
     push(mouse(SDL_MOUSEBUTTONUP, 60, 50));
     backend->pumpInput(0);
     EXPECT_EQ(Application::shared().activeTouchCount(), 0u);
+}
+
+TEST_F(SdlWindowTest, AFingerThatMovesRightAfterComingDownBeginsWhereItCameDown) {
+    ASSERT_TRUE(openWindow(false)) << SDL_GetError();
+    auto pad = std::make_shared<Pad>(window->bounds());
+    window->addSubview(pad);
+    push(finger(SDL_FINGERDOWN, 1, 0.25f, 0.5f));
+    push(finger(SDL_FINGERMOTION, 1, 0.5f, 0.5f));
+    push(finger(SDL_FINGERMOTION, 1, 0.75f, 0.5f));
+    backend->pumpInput(0);
+    ASSERT_EQ(pad->beganAt.size(), 1u);
+    EXPECT_EQ(pad->beganAt[0], Point(80, 100));
+    ASSERT_EQ(pad->movedTo.size(), 1u) << "the two moves are one";
+    EXPECT_EQ(pad->movedTo[0], Point(240, 100));
 }
 
 TEST_F(SdlWindowTest, KeysAndDroppedFilesReachTheApplication) {
