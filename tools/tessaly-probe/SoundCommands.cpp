@@ -9,6 +9,7 @@
 #include "Sound/Sampler.h"
 #include "Sound/Settings.h"
 #include "audio/AudioFile.h"
+#include "audio/CallTrace.h"
 #include "audio/io/AudioSettings.h"
 #include "audio/io/EngineManager.h"
 #include "audio/io/OfflineDriver.h"
@@ -184,6 +185,7 @@ int renderCommand(const Arguments& args) {
     foundation::AlertSink::setPresenter([](const foundation::Alert& alert) {
         std::cout << "alert: " << alert.title << ": " << alert.message << "\n";
     });
+    if (options->trace) audio::setCallTrace([](const std::string& call) { std::cout << call << "\n"; });
     if (options->sampleRate > 0) audio::AudioSettings::setSampleRate(options->sampleRate);
     const auto driver = std::make_shared<audio::OfflineDriver>();
     audio::EngineManager::engine().setDriver(driver);
@@ -247,6 +249,7 @@ int renderCommand(const Arguments& args) {
     renderUntil((script->empty() ? 0.0 : script->back().seconds) + tailSeconds);
 
     sampler.stopEngine();
+    audio::setCallTrace({});
     tessaly::SamplePlayer::shared()->setSampleAddedObserver(nullptr);
     foundation::Error error;
     if (!audio::WavWriter::write(options->out, output, rate, &error)) {

@@ -1,9 +1,11 @@
 #include "audio/units/SamplerUnit.h"
 
+#include "audio/CallTrace.h"
 #include "audio/units/ExsSampler.h"
 #include "audio/units/SoundBankSynth.h"
 
 #include <algorithm>
+#include <sstream>
 
 namespace audio {
 
@@ -16,6 +18,12 @@ bool isMidiValue(int value) {
     return value >= 0 && value <= 127;
 }
 
+std::string shortText(double value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
 } // namespace
 
 SamplerUnit::SamplerUnit() = default;
@@ -23,6 +31,9 @@ SamplerUnit::~SamplerUnit() = default;
 
 std::optional<foundation::Error> SamplerUnit::loadSoundBank(const std::string& path, int program, int bank) {
     const int bankMSB = bank < 128 ? melodicBankMSB : percussionBankMSB;
+    if (callTraceEnabled())
+        traceCall("unit.loadSoundBank(" + path + ", program " + std::to_string(program) + ", bank MSB " +
+                  std::to_string(bankMSB) + " LSB " + std::to_string(bank % 128) + ")");
     foundation::Error error;
     source_ = SoundBankSynth::load(path, program, bankMSB, bank % 128, sampleRate_, &error);
     if (!source_) return error;
@@ -31,6 +42,7 @@ std::optional<foundation::Error> SamplerUnit::loadSoundBank(const std::string& p
 
 std::optional<foundation::Error> SamplerUnit::loadInstrumentFile(const std::string& path,
                                                                  const std::string& documentsPath) {
+    if (callTraceEnabled()) traceCall("unit.loadInstrumentFile(" + path + ")");
     foundation::Error error;
     source_ = ExsSampler::load(path, documentsPath, &error);
     if (!source_) return error;
@@ -38,6 +50,7 @@ std::optional<foundation::Error> SamplerUnit::loadInstrumentFile(const std::stri
 }
 
 void SamplerUnit::setGlobalTuning(double cents) {
+    if (callTraceEnabled()) traceCall("unit.globalTuning = " + shortText(cents) + " cents");
     globalTuning_ = cents;
     if (source_) source_->setTuning(cents);
 }
@@ -52,10 +65,13 @@ std::optional<foundation::Error> SamplerUnit::loaded() {
 }
 
 void SamplerUnit::startNote(int note, int velocity, int) {
+    if (callTraceEnabled())
+        traceCall("unit.startNote(" + std::to_string(note) + ", velocity " + std::to_string(velocity) + ")");
     if (source_ && isMidiValue(note)) source_->startNote(note, std::clamp(velocity, 0, 127));
 }
 
 void SamplerUnit::stopNote(int note, int) {
+    if (callTraceEnabled()) traceCall("unit.stopNote(" + std::to_string(note) + ")");
     if (source_ && isMidiValue(note)) source_->stopNote(note);
 }
 

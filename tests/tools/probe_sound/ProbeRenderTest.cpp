@@ -117,6 +117,19 @@ TEST_F(ProbeRenderTest, RendersTheBuiltInGrandPianoAndTracesTheCalls) {
     EXPECT_NEAR(pitch_measure::cents(fundamental(left, 4410, rate_), 440.0), 0.0, 30.0);
 }
 
+TEST_F(ProbeRenderTest, TracesTheCallsThatReachTheSamplerUnit) {
+    fs::create_directories(root_ / "Banks");
+    sound_bank_fixture::writeSf2((root_ / "Banks" / "sine.sf2").string());
+    const auto [status, out] = probe("render --instrument " + quoted(root_ / "Banks" / "sine.sf2") +
+                                     " --notes " + quoted(root_ / "a4.txt") + " --out " +
+                                     quoted(root_ / "bank.wav") + " --trace");
+    ASSERT_EQ(status, 0) << out;
+    for (const char* call : {"unit.loadSoundBank(", "program 0, bank MSB 121 LSB 0)", "unit.globalTuning = 0 cents",
+                             "unit.startNote(69, velocity 114)", "unit.stopNote(69)"})
+        EXPECT_NE(out.find(call), std::string::npos) << call << "\n" << out;
+    EXPECT_LT(out.find("player.play(69"), out.find("unit.startNote(69")) << out;
+}
+
 TEST_F(ProbeRenderTest, PrepareExsPrintsTheCopyAndWhereItsSamplesResolve) {
     instrument_fixtures::exsInstrument(root_ / "Kit", "Kit");
     const auto [status, out] = probe("prepare-exs " + quoted(root_ / "Kit" / "Kit.exs"));
