@@ -62,7 +62,10 @@ public:
     static constexpr int stopAllVoicesTimeoutMilliseconds = 250;
 
 private:
-    void perform(const SamplerCommand& command);
+    // Applies the command at once while the kernel is not initialised, else
+    // queues it for the render thread. Returns its stop ticket, if any.
+    uint64_t perform(SamplerCommand command);
+    void recordReadBack(const SamplerCommand& command);
     void apply(const SamplerCommand& command);
     void applyParameter(uint64_t address, float value, bool immediate);
     void applyRampDurations();
