@@ -126,13 +126,38 @@ TEST_F(TSSamplerTest, CutoffChangeReachesTheKernelAtTheNextChunk) {
     EXPECT_EQ(kernel().cutoffMultiple, 8.0f);
 }
 
-TEST_F(TSSamplerTest, RampDurationAlwaysApplies) {
+TEST_F(TSSamplerTest, RampDurationAlwaysAppliesToAllElevenRamps) {
+    allocate();
     sampler->set_rampDuration(0.05);
-    EXPECT_FLOAT_EQ(kernel().getParameter(rampDurationAddress), 0.05f);
     sampler->internalAU->setParameter(rampDurationAddress, 0.0f);
-    sampler->set_rampDuration(0.05);
-    EXPECT_FLOAT_EQ(kernel().getParameter(rampDurationAddress), 0.05f);
+    sampler->set_rampDuration(0.05); // the recorded value already: sent all the same
     EXPECT_EQ(sampler->internalAU->rampDuration, 0.05);
+    EXPECT_FLOAT_EQ(kernel().getParameter(rampDurationAddress), 0.05f);
+
+    struct Case {
+        void (TSSampler::*set)(double);
+        double value;
+        float TSCoreSampler::*field;
+        float halfway;
+    } cases[] = {
+        {&TSSampler::set_masterVolume, 0.5, &TSCoreSampler::masterVolume, 0.75f},
+        {&TSSampler::set_pitchBend, 2.0, &TSCoreSampler::pitchOffset, 1.0f},
+        {&TSSampler::set_vibratoDepth, 1.0, &TSCoreSampler::vibratoDepth, 0.5f},
+        {&TSSampler::set_vibratoFrequency, 7.0, &TSCoreSampler::vibratoFrequency, 6.0f},
+        {&TSSampler::set_voiceVibratoDepth, 1.0, &TSCoreSampler::voiceVibratoDepth, 0.5f},
+        {&TSSampler::set_voiceVibratoFrequency, 9.0, &TSCoreSampler::voiceVibratoFrequency, 7.0f},
+        {&TSSampler::set_filterCutoff, 8.0, &TSCoreSampler::cutoffMultiple, 6.0f},
+        {&TSSampler::set_filterStrength, 40.0, &TSCoreSampler::filterEnvelopeStrength, 30.0f},
+        {&TSSampler::set_filterResonance, -20.0, &TSCoreSampler::linearResonance, 5.5f},
+        {&TSSampler::set_glideRate, 2.0, &TSCoreSampler::glideRate, 1.0f},
+        {&TSSampler::set_pitchADSRSemitones, 4.0, &TSCoreSampler::pitchADSRSemitones, 2.0f},
+    };
+    for (const auto& c : cases)
+        (sampler.get()->*c.set)(c.value);
+    // 0.05 s at 48000 Hz is 2400 samples: the chunk at 1200 samples is halfway.
+    renderNode(*sampler, 1216);
+    for (const auto& c : cases)
+        EXPECT_NEAR(kernel().*c.field, c.halfway, 1e-4) << "set to " << c.value;
 }
 
 TEST_F(TSSamplerTest, PlaysTheSampleAtTheNotesPitchAndWithPitchBend) {
