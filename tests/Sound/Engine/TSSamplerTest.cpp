@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <unistd.h>
 
 namespace tessaly {
@@ -19,12 +20,14 @@ using test::renderNode;
 // An audio file held in memory, as the file reader would hand it over.
 class MemoryAudioFile : public audio::AudioFile {
 public:
-    MemoryAudioFile(double rate, std::vector<std::vector<float>> channels, bool readable = true)
-        : rate_(rate), channels_(std::move(channels)), readable_(readable) {}
+    MemoryAudioFile(double rate, std::vector<std::vector<float>> channels, bool readable = true,
+                    int64_t claimedFrames = -1)
+        : rate_(rate), channels_(std::move(channels)), readable_(readable), claimedFrames_(claimedFrames) {}
 
     const std::string& path() const override { return path_; }
     double sampleRate() const override { return rate_; }
     int64_t frameCount() const override {
+        if (claimedFrames_ >= 0) return claimedFrames_;
         return channels_.empty() ? 0 : static_cast<int64_t>(channels_[0].size());
     }
     int channelCount() const override { return static_cast<int>(channels_.size()); }
@@ -38,6 +41,7 @@ private:
     double rate_;
     std::vector<std::vector<float>> channels_;
     bool readable_;
+    int64_t claimedFrames_;
 };
 
 TSSampleDescriptor rootDescriptor(int root) {
@@ -206,14 +210,23 @@ TEST_F(TSSamplerTest, LoadsFilesPlanarAndSkipsUnreadableOnes) {
     EXPECT_FLOAT_EQ(out.left[40], 0.25f);
     EXPECT_FLOAT_EQ(out.right[40], -0.5f);
 
-    auto broken = std::make_shared<MemoryAudioFile>(
-        44100.0, std::vector<std::vector<float>>{std::vector<float>(1000, 0.25f)}, false);
-    sampler->unloadAllSamples();
-    sampler->loadSampleFile(rootDescriptor(60), broken);
-    sampler->buildSimpleKeyMap();
-    sampler->silence(60);
-    sampler->play(60, 127);
-    EXPECT_EQ(test::peak(renderNode(*sampler, 64).left), 0.0);
+    // Unreadable, or claiming far more frames than it holds (the claim alone
+    // would ask for half a terabyte): neither is loaded.
+    const std::shared_ptr<audio::AudioFile> broken[] = {
+        std::make_shared<MemoryAudioFile>(
+            44100.0, std::vector<std::vector<float>>{std::vector<float>(1000, 0.25f)}, false),
+        std::make_shared<MemoryAudioFile>(
+            44100.0, std::vector<std::vector<float>>(64, std::vector<float>(1000, 0.25f)), true,
+            std::numeric_limits<int32_t>::max()),
+    };
+    for (const auto& file : broken) {
+        sampler->unloadAllSamples();
+        sampler->loadSampleFile(rootDescriptor(60), file);
+        sampler->buildSimpleKeyMap();
+        sampler->silence(60);
+        sampler->play(60, 127);
+        EXPECT_EQ(test::peak(renderNode(*sampler, 64).left), 0.0);
+    }
 }
 
 TEST_F(TSSamplerTest, StopAllVoicesStopsAtOnceWhenTheEngineIsNotRendering) {
