@@ -104,6 +104,8 @@ void Application::sendEvent(Event& event) {
 
 void Application::deliverTouches(const std::vector<TouchChange>& changes, double timestamp) {
     if (changes.empty()) return;
+    // Pending layout first, so that new touches find the views where they now belong.
+    if (keyWindow_) keyWindow_->layoutIfNeeded();
     std::vector<std::int64_t> changed;
     auto flush = [&] {
         if (changed.empty()) return;

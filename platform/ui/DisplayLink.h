@@ -32,9 +32,8 @@ public:
     FrameRateRange preferredFrameRateRange() const { return range_; }
     void setPreferredFrameRateRange(const FrameRateRange& range) { range_ = range; }
 
-    // Up-time of the frame being drawn, of the next one, and the interval between frames.
+    // Up-time of the frame being drawn, and the interval between frames.
     double timestamp() const { return timestamp_; }
-    double targetTimestamp() const { return timestamp_ + duration_; }
     double duration() const { return duration_; }
 
     // ---- main loop side

@@ -18,8 +18,7 @@ public:
     double scale() const override { return scale_; }
     void pumpInput(double) override {}
     void wake() override {}
-    void present(const Canvas&) override { ++presented_; }
-    unsigned framesPresented() const { return presented_; }
+    void present(const Canvas&) override {}
 
     void touchDown(std::int64_t finger, Point p) { touches({{finger, TouchPhase::began, p}}); }
     void touchMove(std::int64_t finger, Point p) { touches({{finger, TouchPhase::moved, p}}); }
@@ -33,7 +32,6 @@ public:
 private:
     Size size_;
     double scale_;
-    unsigned presented_ = 0;
 };
 
 } // namespace ui

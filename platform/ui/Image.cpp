@@ -112,12 +112,4 @@ std::shared_ptr<Image> Image::resizable(const EdgeInsets& capInsets) const {
     return copy;
 }
 
-unsigned Image::pixel(int x, int y) const {
-    if (x < 0 || y < 0 || x >= pixelWidth() || y >= pixelHeight()) return 0;
-    cairo_surface_flush(pixels_->surface);
-    const unsigned char* data = cairo_image_surface_get_data(pixels_->surface);
-    int stride = cairo_image_surface_get_stride(pixels_->surface);
-    return reinterpret_cast<const uint32_t*>(data + y * stride)[x];
-}
-
 } // namespace ui

@@ -36,9 +36,6 @@ public:
     EdgeInsets capInsets() const { return capInsets_; }
     std::shared_ptr<Image> resizable(const EdgeInsets& capInsets) const;
 
-    // Premultiplied ARGB of one pixel (for tests and hit checks).
-    unsigned pixel(int x, int y) const;
-
     const std::shared_ptr<ImagePixels>& pixels() const { return pixels_; }
     explicit Image(std::shared_ptr<ImagePixels> pixels, double scale);
 

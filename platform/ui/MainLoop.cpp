@@ -27,9 +27,10 @@ bool MainLoop::wantsFrames() const {
 }
 
 double MainLoop::frameInterval() const {
+    // The display's rate, or less when only display links run and they all ask for less.
     double rate = backend_.refreshRate();
     double asked = DisplayLink::preferredFramesPerSecond();
-    if (asked > 0) rate = std::min(std::max(asked, 1.0), std::max(rate, asked));
+    if (asked > 0 && !Animator::shared().isAnimating()) rate = std::min(rate, asked);
     return 1.0 / std::max(rate, 1.0);
 }
 

@@ -73,18 +73,17 @@ void Renderer::render(Window& window, Canvas& canvas, double scale) {
     clipHeight_ = canvas.pixelHeight();
     ++frame_;
     cairo_t* cr = cairo_create(canvas.surface());
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_paint(cr);
+    Color bg = window.isHidden() ? Color::black() : window.presentationBackgroundColor();
+    if (bg.alpha < 1) {
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_paint(cr);
+    }
     cairo_scale(cr, scale, scale);
     // The window sits at the canvas's origin whatever its own frame says.
     Rect wb = window.presentationBounds();
     cairo_translate(cr, -wb.minX(), -wb.minY());
     if (!window.isHidden()) {
-        Color bg = window.presentationBackgroundColor();
-        if (!bg.isClear()) {
-            cairo_set_source_rgba(cr, bg.red, bg.green, bg.blue, bg.alpha);
-            cairo_paint(cr);
-        }
+        if (!bg.isClear()) fillBackground(cr, window, wb, bg, 0);
         std::vector<View*> subs;
         for (auto& s : window.subviews())
             subs.push_back(s.get());
@@ -150,11 +149,7 @@ void Renderer::drawView(cairo_t* cr, View& view) {
     }
     if (visible) {
         Color bg = view.presentationBackgroundColor();
-        if (!bg.isClear()) {
-            roundedRect(cr, bounds, radius);
-            cairo_set_source_rgba(cr, bg.red, bg.green, bg.blue, bg.alpha * paintAlpha);
-            cairo_fill(cr);
-        }
+        if (!bg.isClear()) fillBackground(cr, view, bounds, bg.withAlpha(bg.alpha * paintAlpha), radius);
     }
     if (view.hasCustomDrawing()) drawContent(cr, view, paintAlpha);
 
@@ -181,6 +176,78 @@ void Renderer::drawView(cairo_t* cr, View& view) {
         cairo_paint_with_alpha(cr, alpha);
     }
     cairo_restore(cr);
+}
+
+bool Renderer::coversOpaquely(View& view, double scale, double ox, double oy,
+                              cairo_rectangle_int_t& out) const {
+    if (view.isHidden() || view.presentationAlpha() < 1 || view.cornerRadius() > 0) return false;
+    if (!view.presentationTransform().isIdentity()) return false;
+    Rect b = view.presentationBounds();
+    Point c = view.presentationCenter();
+    double fx = c.x - b.width() / 2, fy = c.y - b.height() / 2;
+    if (view.presentationBackgroundColor().alpha >= 1) {
+        // Its own fill: the whole pixels inside its frame.
+        int x0 = int(std::ceil(scale * fx + ox)), y0 = int(std::ceil(scale * fy + oy));
+        int x1 = int(std::floor(scale * (fx + b.width()) + ox)),
+            y1 = int(std::floor(scale * (fy + b.height()) + oy));
+        out = {x0, y0, x1 - x0, y1 - y0};
+        return x1 > x0 && y1 > y0;
+    }
+    // Content already rastered opaque over the whole bounds, unchanged since: the pixels its
+    // blit will cover.
+    if (!view.hasCustomDrawing() || scale != scale_) return false;
+    auto it = cache_.find(&view);
+    if (it == cache_.end() || !it->second.opaque || it->second.version != view.contentVersion()) return false;
+    const Raster& r = it->second;
+    Rect e = view.contentExtent();
+    bool current = r.x == e.minX() && r.y == e.minY() && r.width == e.width() && r.height == e.height();
+    if (!current || r.view.expired() || r.view.lock().get() != &view) return false;
+    int pw = cairo_image_surface_get_width(r.surface), ph = cairo_image_surface_get_height(r.surface);
+    out = {int(std::round(scale * (fx + r.x - b.minX()) + ox)),
+           int(std::round(scale * (fy + r.y - b.minY()) + oy)), pw, ph};
+    return true;
+}
+
+void Renderer::fillBackground(cairo_t* cr, View& view, const Rect& bounds, const Color& color,
+                              double radius) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    bool simple = radius <= 0 && color.alpha >= 1 && m.xy == 0 && m.yx == 0 && m.xx > 0 && m.xx == m.yy;
+    if (!simple || view.subviews().empty()) {
+        roundedRect(cr, bounds, radius);
+        cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+        cairo_fill(cr);
+        return;
+    }
+    // The whole device pixels of the bounds, less those that opaque subviews paint over anyway.
+    // Pixels only partly inside stay with what lies below: edges snap to whole pixels here.
+    double x0 = m.xx * bounds.minX() + m.x0, x1 = m.xx * bounds.maxX() + m.x0;
+    double y0 = m.yy * bounds.minY() + m.y0, y1 = m.yy * bounds.maxY() + m.y0;
+    int ix0 = int(std::ceil(std::max(x0, -1.0))), iy0 = int(std::ceil(std::max(y0, -1.0)));
+    int ix1 = int(std::floor(std::min(x1, clipWidth_ + 1))),
+        iy1 = int(std::floor(std::min(y1, clipHeight_ + 1)));
+    if (ix1 <= ix0 || iy1 <= iy0) return;
+    cairo_rectangle_int_t inner{ix0, iy0, ix1 - ix0, iy1 - iy0};
+    cairo_region_t* region = cairo_region_create_rectangle(&inner);
+    // Subviews sit in the bounds coordinates: device = scale × p + offset.
+    for (auto& sub : view.subviews()) {
+        cairo_rectangle_int_t r;
+        if (coversOpaquely(*sub, m.xx, m.x0, m.y0, r)) cairo_region_subtract_rectangle(region, &r);
+    }
+    int n = cairo_region_num_rectangles(region);
+    if (n > 0) {
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        for (int i = 0; i < n; ++i) {
+            cairo_rectangle_int_t r;
+            cairo_region_get_rectangle(region, i, &r);
+            cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+        }
+        cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+        cairo_fill(cr);
+        cairo_restore(cr);
+    }
+    cairo_region_destroy(region);
 }
 
 Renderer::Raster& Renderer::raster(View& view) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ui/Canvas.h"
+#include "ui/Color.h"
+#include "ui/Geometry.h"
 
 #include <cairo.h>
 #include <memory>
@@ -37,6 +39,11 @@ private:
     };
 
     void drawView(cairo_t* cr, View& view);
+    // Fills the background where no opaque subview will paint over it anyway.
+    void fillBackground(cairo_t* cr, View& view, const Rect& bounds, const Color& color, double radius);
+    // The device pixels an opaque subview will paint whole, given the parent's scale and the
+    // device position of the parent's bounds origin.
+    bool coversOpaquely(View& view, double scale, double ox, double oy, cairo_rectangle_int_t& out) const;
     void drawContent(cairo_t* cr, View& view, double alpha);
     Raster& raster(View& view);
     void prune();

@@ -34,10 +34,6 @@ bool Responder::becomeFirstResponder() {
     return true;
 }
 
-void Responder::resignFirstResponder() {
-    if (isFirstResponder()) Application::shared().setFirstResponder({});
-}
-
 bool Responder::isFirstResponder() const {
     return Application::shared().firstResponder() == this;
 }

@@ -31,11 +31,11 @@ public:
     // Hardware key presses go to the first responder first.
     virtual bool canBecomeFirstResponder() const { return false; }
     bool becomeFirstResponder();
-    void resignFirstResponder();
     bool isFirstResponder() const;
 
+    // The owning pointer of this responder as a T; null while it is not (yet) owned by one.
     template <class T> std::shared_ptr<T> sharedAs() {
-        return std::dynamic_pointer_cast<T>(shared_from_this());
+        return std::dynamic_pointer_cast<T>(weak_from_this().lock());
     }
 };
 

@@ -7,6 +7,7 @@
 #include "ui/Window.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -26,16 +27,14 @@ std::unique_ptr<SdlBackend> SdlBackend::open(const std::string& title, Size size
     // Touches arrive as touches and the mouse as the mouse: no synthetic copies of either.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    // Frames are finished pixels: the window's own framebuffer takes them, no GPU renderer needed.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return nullptr;
     std::unique_ptr<SdlBackend> backend(new SdlBackend());
     backend->window_ =
         SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(size.width),
                          int(size.height), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!backend->window_) return nullptr;
-    backend->renderer_ = SDL_CreateRenderer(backend->window_, -1, 0);
-    if (!backend->renderer_)
-        backend->renderer_ = SDL_CreateRenderer(backend->window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!backend->renderer_) return nullptr;
+    if (!backend->window_ || !SDL_GetWindowSurface(backend->window_)) return nullptr;
     backend->wakeEvent_ = SDL_RegisterEvents(1);
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     SDL_DisplayMode mode;
@@ -46,16 +45,14 @@ std::unique_ptr<SdlBackend> SdlBackend::open(const std::string& title, Size size
 }
 
 SdlBackend::~SdlBackend() {
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
 void SdlBackend::resized() {
-    int w = 0, h = 0, pw = 0, ph = 0;
+    int w = 0, h = 0, pw = 0;
     SDL_GetWindowSize(window_, &w, &h);
-    SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+    if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) pw = surface->w;
     size_ = {double(w), double(h)};
     scale_ = w > 0 ? double(pw) / w : 1;
     Screen::main().configure(size_, scale_);
@@ -171,15 +168,17 @@ void SdlBackend::handle(const SDL_Event& e, std::vector<TouchChange>& batch) {
                 app.setApplicationState(ApplicationState::inactive);
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
-        case SDL_WINDOWEVENT_HIDDEN:
+            // Shown and hidden also come and go while a window is being set up; only
+            // minimising sends the application to the background.
             mouseDown_ = false;
             app.cancelAllTouches(uptime());
             app.setApplicationState(ApplicationState::background);
             break;
         case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_SHOWN:
             if (app.applicationState() == ApplicationState::background)
-                app.setApplicationState(ApplicationState::inactive);
+                app.setApplicationState((SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS)
+                                            ? ApplicationState::active
+                                            : ApplicationState::inactive);
             Application::setNeedsFrame();
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -198,27 +197,26 @@ void SdlBackend::handle(const SDL_Event& e, std::vector<TouchChange>& batch) {
 }
 
 void SdlBackend::present(const Canvas& canvas) {
-    int w = canvas.pixelWidth(), h = canvas.pixelHeight();
-    if (!texture_ || w != textureWidth_ || h != textureHeight_) {
-        if (texture_) SDL_DestroyTexture(texture_);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-        textureWidth_ = w;
-        textureHeight_ = h;
-        if (!texture_) return;
-        SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
-    }
-    SDL_UpdateTexture(texture_, nullptr, canvas.data(), canvas.stride());
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface) return;
+    int w = std::min(canvas.pixelWidth(), surface->w), h = std::min(canvas.pixelHeight(), surface->h);
+    if (SDL_LockSurface(surface) != 0) return;
+    // The canvas holds native-endian xRGB words.
+    SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGB888, canvas.data(), canvas.stride(), surface->format->format,
+                      surface->pixels, surface->pitch);
+    SDL_UnlockSurface(surface);
+    SDL_UpdateWindowSurface(window_);
 }
 
 std::vector<std::uint32_t> SdlBackend::screenshot(int& width, int& height) {
-    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    width = surface ? surface->w : 0;
+    height = surface ? surface->h : 0;
     std::vector<std::uint32_t> pixels(size_t(width) * size_t(height));
-    if (!texture_) return pixels;
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4);
-    SDL_RenderPresent(renderer_);
+    if (!surface || SDL_LockSurface(surface) != 0) return pixels;
+    SDL_ConvertPixels(width, height, surface->format->format, surface->pixels, surface->pitch,
+                      SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4);
+    SDL_UnlockSurface(surface);
     return pixels;
 }
 

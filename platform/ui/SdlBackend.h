@@ -9,8 +9,6 @@
 #include <vector>
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
 union SDL_Event;
 
 namespace ui {
@@ -20,8 +18,8 @@ class Window;
 
 // A desktop window through SDL2: fingers of a touch screen (SDL_FINGER*) and the mouse (as one
 // more finger) become touches, key presses become presses, dropped files are opened, and focus
-// and minimising drive the application's life cycle. Frames are copied to the window without
-// waiting for the display, so input is never held back by a frame.
+// and minimising drive the application's life cycle. Frames are copied to the window's surface
+// without waiting for the display, so input is never held back by a frame.
 class SdlBackend : public Backend {
 public:
     // Null when SDL cannot open a window (no display).
@@ -38,7 +36,7 @@ public:
 
     // Keeps the window's size in step with the application's window.
     void attach(std::shared_ptr<Window> window);
-    // Pixels of what the window shows now (premultiplied ARGB, row by row), read back from it.
+    // Pixels of what the window shows now (ARGB, row by row), read back from its surface.
     std::vector<std::uint32_t> screenshot(int& width, int& height);
 
 private:
@@ -48,9 +46,6 @@ private:
     void resized();
 
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    int textureWidth_ = 0, textureHeight_ = 0;
     Size size_;
     double scale_ = 1;
     double refreshRate_ = 60;

@@ -226,13 +226,6 @@ void View::bringSubviewToFront(const View* view) {
     markDirty();
 }
 
-void View::sendSubviewToBack(const View* view) {
-    auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](auto& v) { return v.get() == view; });
-    if (it == subviews_.end()) return;
-    std::rotate(subviews_.begin(), it, it + 1);
-    markDirty();
-}
-
 bool View::isDescendant(const View* ancestor) const {
     for (const View* v = this; v; v = v->superview_)
         if (v == ancestor) return true;
@@ -296,10 +289,10 @@ void View::sizeToFit() {
 void View::autoresizeSubviews(Size oldSize) {
     double dw = bounds_.size.width - oldSize.width;
     double dh = bounds_.size.height - oldSize.height;
-    // Shares the change of one axis among its flexible parts, in proportion to their sizes.
-    auto share = [](double delta, double total, bool flexA, double a, bool flexB, double b, bool flexC,
-                    double c, double& outA, double& outB) {
-        (void)total;
+    // Shares the change of one axis among its flexible parts (a, b, c: leading margin, size,
+    // trailing margin) in proportion to their sizes, or equally when those are all zero.
+    auto share = [](double delta, bool flexA, double a, bool flexB, double b, bool flexC, double c,
+                    double& outA, double& outB) {
         double sum = (flexA ? a : 0) + (flexB ? b : 0) + (flexC ? c : 0);
         int count = int(flexA) + int(flexB) + int(flexC);
         outA = 0;
@@ -318,13 +311,16 @@ void View::autoresizeSubviews(Size oldSize) {
         if (m == autoresizingNone) continue;
         Rect f = sub->frame();
         double dLeft, dWidth, dTop, dHeight;
-        share(dw, oldSize.width, m & flexibleLeftMargin, f.origin.x, m & flexibleWidth, f.size.width,
+        share(dw, m & flexibleLeftMargin, f.origin.x, m & flexibleWidth, f.size.width,
               m & flexibleRightMargin, oldSize.width - f.origin.x - f.size.width, dLeft, dWidth);
-        share(dh, oldSize.height, m & flexibleTopMargin, f.origin.y, m & flexibleHeight, f.size.height,
+        share(dh, m & flexibleTopMargin, f.origin.y, m & flexibleHeight, f.size.height,
               m & flexibleBottomMargin, oldSize.height - f.origin.y - f.size.height, dTop, dHeight);
         if (dLeft == 0 && dWidth == 0 && dTop == 0 && dHeight == 0) continue;
-        sub->setFrame(
-            {f.origin.x + dLeft, f.origin.y + dTop, f.size.width + dWidth, f.size.height + dHeight});
+        // Through centre and bounds, so that a transformed subview keeps its transform's scale.
+        Point c = sub->center_;
+        sub->setCenter({c.x + dLeft + dWidth / 2, c.y + dTop + dHeight / 2});
+        Rect b = sub->bounds_;
+        sub->setBounds({b.origin, {b.size.width + dWidth, b.size.height + dHeight}});
     }
 }
 

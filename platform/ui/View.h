@@ -91,7 +91,6 @@ public:
     void insertSubviewBelow(const std::shared_ptr<View>& view, const View* sibling);
     void removeFromSuperview();
     void bringSubviewToFront(const View* view);
-    void sendSubviewToBack(const View* view);
     bool isDescendant(const View* ancestor) const;
     // The first view of this subtree (this view included) with the tag, or null.
     View* viewWithTag(int tag);

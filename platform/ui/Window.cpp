@@ -25,10 +25,6 @@ void Window::makeKeyAndVisible() {
     Application::shared().setKeyWindow(std::static_pointer_cast<Window>(sharedView()));
 }
 
-bool Window::isKeyWindow() const {
-    return Application::shared().keyWindow().get() == this;
-}
-
 Responder* Window::windowNextResponder() const {
     return &Application::shared();
 }

@@ -19,7 +19,6 @@ public:
     void setRootViewController(std::shared_ptr<ViewController> controller);
     // Registers the window with the application as the one that receives input and is drawn.
     void makeKeyAndVisible();
-    bool isKeyWindow() const;
 
     Responder* windowNextResponder() const;
 

@@ -1,6 +1,7 @@
 #include "UiTestSupport.h"
 
 #include "ui/Event.h"
+#include "ui/Time.h"
 #include "ui/ViewController.h"
 
 #include <string>
@@ -187,4 +188,34 @@ TEST_F(EventTest, PressesGoToTheFirstResponderOrTheRootController) {
     EXPECT_EQ(controller->ended, std::vector<int>{14});
     EXPECT_TRUE(controller->becomeFirstResponder());
     EXPECT_TRUE(controller->isFirstResponder());
+}
+
+TEST_F(EventTest, TouchesCarryValuesOfTheirReadersAndTheClocksTime) {
+    auto view = std::make_shared<View>(Rect(0, 0, 800, 600));
+    window->addSubview(view);
+    std::shared_ptr<Touch> touch;
+    struct Grab : View {
+        using View::View;
+        std::shared_ptr<Touch>* into;
+        void touchesBegan(const TouchSet& t, Event*) override { *into = t[0]; }
+    };
+    auto grab = std::make_shared<Grab>(Rect(0, 0, 800, 600));
+    grab->into = &touch;
+    window->addSubview(grab);
+    touches({{1, TouchPhase::began, {5, 5}}});
+    ASSERT_TRUE(touch);
+    EXPECT_EQ(touch->associatedObject("TouchParamsKey"), nullptr);
+    auto record = std::make_shared<int>(42);
+    touch->setAssociatedObject("TouchParamsKey", record);
+    auto* stored = touch->associatedObject("TouchParamsKey");
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(std::any_cast<std::shared_ptr<int>>(*stored), record) << "every reader gets the one record";
+    touch->setAssociatedObject("TouchParamsKey", std::any());
+    EXPECT_EQ(touch->associatedObject("TouchParamsKey"), nullptr);
+
+    double absolute = absoluteTime();
+    clock->advance(2.5);
+    EXPECT_NEAR(absoluteTime() - absolute, 2.5, 1e-9) << "absolute time follows the injected clock";
+    EXPECT_GT(absolute, 7e8) << "seconds since 2001";
+    EXPECT_DOUBLE_EQ(uptime(), clock->now());
 }

@@ -24,7 +24,7 @@ public:
     }
     void wake() override {}
     void present(const Canvas&) override { ++presented; }
-    double refreshRate() const override { return 60; }
+    double refreshRate() const override { return 120; }
 
     std::vector<double> waits;
     int presented = 0;
@@ -79,7 +79,7 @@ TEST_F(MainLoopTest, AnimationsAndRunningLinksDrawEveryFrame) {
     EXPECT_GE(backend->presented - before, 5);
     for (double w : std::vector<double>(backend->waits.end() - 5, backend->waits.end()))
         EXPECT_GE(w, 0) << "animating: waits at most one frame";
-    for (int i = 0; i < 80; ++i)
+    for (int i = 0; i < 300; ++i)
         loop->runOnce(true);
     EXPECT_LT(backend->waits.back(), 0) << "the animation is over: block again";
 
@@ -90,7 +90,11 @@ TEST_F(MainLoopTest, AnimationsAndRunningLinksDrawEveryFrame) {
     for (int i = 0; i < 12; ++i)
         loop->runOnce(true);
     EXPECT_GE(ticks, 10);
-    EXPECT_NEAR(link->duration(), 1.0 / 120, 1e-9) << "the preferred rate above the display's";
+    EXPECT_NEAR(link->duration(), 1.0 / 120, 1e-9) << "the display's highest rate";
+    link->setPreferredFrameRateRange({30, 30, 30});
+    for (int i = 0; i < 3; ++i)
+        loop->runOnce(true);
+    EXPECT_NEAR(link->duration(), 1.0 / 30, 1e-9) << "a link alone may ask for less";
     link->setPaused(true);
     int paused = ticks;
     for (int i = 0; i < 5; ++i)

@@ -202,6 +202,15 @@ TEST_F(RenderTest, LabelsDrawTheirTextWhereTheyAre) {
     EXPECT_DOUBLE_EQ(label->effectiveFontSize(), 12) << "shrinks no further than half";
     label->setText("C");
     EXPECT_DOUBLE_EQ(label->effectiveFontSize(), 24);
+
+    label->setFont(Font::systemFont(12));
+    label->setText("Recording of a long evening at the piano");
+    double oneLine = label->sizeThatFits({60, 1000}).height;
+    label->setNumberOfLines(0);
+    double wrapped = label->sizeThatFits({60, 1000}).height;
+    EXPECT_GT(wrapped, 2.5 * oneLine) << "any number of lines wraps at the width";
+    label->setNumberOfLines(2);
+    EXPECT_NEAR(label->sizeThatFits({60, 1000}).height, 2 * oneLine, 2) << "two lines, then an ellipsis";
 }
 
 TEST_F(RenderTest, FramesShowThePresentationOfAnimations) {
@@ -237,4 +246,26 @@ TEST_F(RenderTest, UnchangedContentIsNotDrawnAgain) {
     loop->drawFrame();
     EXPECT_EQ(red(at(50, 50)), 128) << "a new image is drawn";
     EXPECT_TRUE(loop->canvas().writePng((bundle / "frame.png").string()));
+}
+
+TEST_F(RenderTest, BackgroundsShowWhereOpaqueChildrenNoLongerCover) {
+    writeAsset(bundle / "Assets", "ivory", 40, 80, 1, 1, 0.9);
+    unsigned clearPixel = 0;
+    auto parent = std::make_shared<View>(Rect(0, 0, 100, 80));
+    parent->setBackgroundColor(Color::rgb(1, 0, 0));
+    window->addSubview(parent);
+    auto child = std::make_shared<ImageView>(Rect(0, 0, 40, 80));
+    child->setImage(Image::named("ivory"));
+    parent->addSubview(child);
+    loop->drawFrame();
+    loop->drawFrame(); // the second frame knows the child's raster is opaque
+    EXPECT_EQ(rgb(at(20, 50)), 0xFFFFE6u);
+    EXPECT_EQ(rgb(at(60, 50)), 0xFF0000u);
+    child->setFrame({50.5, 0, 40, 80});
+    loop->drawFrame();
+    EXPECT_EQ(rgb(at(20, 50)), 0xFF0000u);
+    EXPECT_EQ(rgb(at(70, 50)), 0xFFFFE6u);
+    child->setImage(Image::fromPixels(1, 1, &clearPixel));
+    loop->drawFrame();
+    EXPECT_EQ(rgb(at(70, 50)), 0xFF0000u) << "a see-through image shows the background again";
 }

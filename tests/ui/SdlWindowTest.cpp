@@ -1,8 +1,10 @@
 #include "UiTestSupport.h"
 
+#include "ui/ApplicationMain.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/MainLoop.h"
+#include "ui/Screen.h"
 #include "ui/SdlBackend.h"
 #include "ui/ViewController.h"
 
@@ -15,16 +17,17 @@ namespace {
 
 class SdlWindowTest : public UiTest {
 protected:
-    void SetUp() override {
-        UiTest::SetUp();
-        // The test environment asks for the off-screen driver; with a display, use a real window.
+    // A real X window when `real` and a display exists; otherwise the off-screen driver, whose
+    // window no other program can take the focus from.
+    bool openWindow(bool real) {
         const char* display = std::getenv("DISPLAY");
-        hasDisplay = display && *display;
-        if (hasDisplay) ::setenv("SDL_VIDEODRIVER", "x11", 1);
+        bool x11 = real && display && *display;
+        ::setenv("SDL_VIDEODRIVER", x11 ? "x11" : "offscreen", 1);
         backend = SdlBackend::open("Tessaly toolkit", {320, 200});
-        ASSERT_TRUE(backend) << SDL_GetError();
+        if (!backend) return false;
         backend->attach(window);
         loop = std::make_unique<MainLoop>(*backend, window);
+        return true;
     }
     void TearDown() override {
         loop.reset();
@@ -57,7 +60,6 @@ protected:
         return e;
     }
 
-    bool hasDisplay = false;
     std::unique_ptr<SdlBackend> backend;
     std::unique_ptr<MainLoop> loop;
 };
@@ -76,7 +78,9 @@ public:
 } // namespace
 
 TEST_F(SdlWindowTest, ShowsTheDemoInARealWindow) {
-    if (!hasDisplay) GTEST_SKIP() << "no X display";
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no X display";
+    ASSERT_TRUE(openWindow(true)) << SDL_GetError();
     window->setBackgroundColor(Color::rgb255(20, 40, 60));
     auto box = std::make_shared<View>(Rect(20, 20, 100, 60));
     box->setBackgroundColor(Color::rgb(1, 0, 0));
@@ -107,6 +111,7 @@ TEST_F(SdlWindowTest, ShowsTheDemoInARealWindow) {
 }
 
 TEST_F(SdlWindowTest, FingersAndMouseBecomeTouches) {
+    ASSERT_TRUE(openWindow(false)) << SDL_GetError();
     auto pad = std::make_shared<Pad>(window->bounds());
     window->addSubview(pad);
     push(finger(SDL_FINGERDOWN, 1, 0.1f, 0.5f));
@@ -120,6 +125,18 @@ TEST_F(SdlWindowTest, FingersAndMouseBecomeTouches) {
     ASSERT_EQ(pad->moved.size(), 1u) << "queued moves of both fingers make one event";
     EXPECT_EQ(pad->moved[0], 2u);
 
+    // The window's own set-up events leave the application where it is.
+    Application::shared().setApplicationState(ApplicationState::active);
+    SDL_Event shown{};
+    shown.type = SDL_WINDOWEVENT;
+    for (Uint8 ev : {SDL_WINDOWEVENT_SHOWN, SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_SHOWN}) {
+        shown.window.event = ev;
+        push(shown);
+    }
+    backend->pumpInput(0);
+    EXPECT_EQ(Application::shared().applicationState(), ApplicationState::active);
+    EXPECT_EQ(Application::shared().activeTouchCount(), 2u);
+
     // Focus loss cancels the fingers.
     SDL_Event focus{};
     focus.type = SDL_WINDOWEVENT;
@@ -128,6 +145,13 @@ TEST_F(SdlWindowTest, FingersAndMouseBecomeTouches) {
     backend->pumpInput(0);
     EXPECT_EQ(pad->cancelled, 2);
     EXPECT_EQ(Application::shared().activeTouchCount(), 0u);
+    EXPECT_EQ(Application::shared().applicationState(), ApplicationState::inactive);
+    SDL_Event minimised{};
+    minimised.type = SDL_WINDOWEVENT;
+    minimised.window.event = SDL_WINDOWEVENT_MINIMIZED;
+    push(minimised);
+    backend->pumpInput(0);
+    EXPECT_EQ(Application::shared().applicationState(), ApplicationState::background);
 
     push(mouse(SDL_MOUSEBUTTONDOWN, 50, 50, SDL_TOUCH_MOUSEID)); // a copy made from a finger
     backend->pumpInput(0);
@@ -143,6 +167,7 @@ TEST_F(SdlWindowTest, FingersAndMouseBecomeTouches) {
 }
 
 TEST_F(SdlWindowTest, KeysAndDroppedFilesReachTheApplication) {
+    ASSERT_TRUE(openWindow(false)) << SDL_GetError();
     struct Delegate : ApplicationDelegate {
         std::string opened;
         bool openFile(const std::string& path) override {
@@ -173,4 +198,34 @@ TEST_F(SdlWindowTest, KeysAndDroppedFilesReachTheApplication) {
     backend->pumpInput(0);
     EXPECT_EQ(keys->codes, std::vector<int>{SDL_SCANCODE_K}) << "auto-repeat is not a new press";
     EXPECT_EQ(delegate->opened, "/tmp/Piano.sf2");
+}
+
+TEST_F(SdlWindowTest, ApplicationMainRunsTheLifeCycle) {
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    struct Delegate : ApplicationDelegate {
+        std::vector<std::string> log;
+        bool didFinishLaunching() override {
+            log.push_back("launch");
+            auto w = std::make_shared<Window>(Screen::main().bounds());
+            w->makeKeyAndVisible();
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+            return true;
+        }
+        bool openFile(const std::string& path) override {
+            log.push_back("open " + path);
+            return true;
+        }
+        void didBecomeActive() override { log.push_back("active"); }
+        void didEnterBackground() override { log.push_back("background"); }
+        void willTerminate() override { log.push_back("terminate"); }
+    };
+    auto delegate = std::make_shared<Delegate>();
+    std::string program = "Tessaly", file = "/tmp/take.mid";
+    char* argv[] = {program.data(), file.data()};
+    EXPECT_EQ(applicationMain(2, argv, std::make_shared<Application>(), delegate), 0);
+    EXPECT_EQ(delegate->log, (std::vector<std::string>{"launch", "open /tmp/take.mid", "active", "background",
+                                                       "terminate"}));
+    EXPECT_EQ(Screen::main().bounds().size, Size(1280, 720));
 }

@@ -1,4 +1,5 @@
 #include "ProbeCommands.h"
+#include "SoundCommands.h"
 
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -107,6 +108,8 @@ const std::vector<ProbeCommand>& probeCommands() {
         {"gm-names", "", gmNames},
         {"defaults", "", defaults},
         {"midi-inputs", "", midiInputs},
+        {"render", "--instrument PATH --notes SCRIPT --out FILE.wav [--sample-rate R] [--trace]", renderCommand},
+        {"prepare-exs", "PATH", prepareExsCommand},
     };
     return commands;
 }

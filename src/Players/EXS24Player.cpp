@@ -1,0 +1,31 @@
+#include "Players/EXS24Player.h"
+
+#include "Players/FixedPathInstrument.h"
+#include "Sound/FileUtils.h"
+#include "audio/units/SamplerUnit.h"
+
+namespace tessaly {
+
+const std::shared_ptr<EXS24Player>& EXS24Player::shared() {
+    static const auto player = std::make_shared<EXS24Player>();
+    return player;
+}
+
+std::shared_ptr<audio::AudioNode> EXS24Player::loadInstrument(std::shared_ptr<Instrument> instrument) {
+    const std::string documents = FileUtils::documentsDirectory();
+    return loadUnit(std::move(instrument), [&](audio::SamplerUnit& unit) -> std::optional<foundation::Error> {
+        prepareFixedPathInstrument();
+        const auto path = preparedPath_ ? preparedPath_ : this->instrument()->instrumentDataPath;
+        if (!path) return foundation::Error{"SamplerUnit", 2, {}, "The instrument has no EXS file."};
+        return unit.loadInstrumentFile(*path, documents);
+    });
+}
+
+bool EXS24Player::prepareFixedPathInstrument() {
+    preparedPath_ = instrument()
+                        ? tessaly::prepareFixedPathInstrument(*instrument(), FileUtils::documentsDirectory())
+                        : std::nullopt;
+    return preparedPath_.has_value();
+}
+
+} // namespace tessaly

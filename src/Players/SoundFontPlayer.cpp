@@ -1,0 +1,21 @@
+#include "Players/SoundFontPlayer.h"
+
+#include "audio/units/SamplerUnit.h"
+
+namespace tessaly {
+
+const std::shared_ptr<SoundFontPlayer>& SoundFontPlayer::shared() {
+    static const auto player = std::make_shared<SoundFontPlayer>();
+    return player;
+}
+
+std::shared_ptr<audio::AudioNode> SoundFontPlayer::loadInstrument(std::shared_ptr<Instrument> instrument) {
+    const auto path = instrument->instrumentDataPath;
+    const int preset = instrument->preset;
+    return loadUnit(std::move(instrument), [&](audio::SamplerUnit& unit) -> std::optional<foundation::Error> {
+        if (!path) return foundation::Error{"SamplerUnit", 2, {}, "The instrument has no sound bank."};
+        return unit.loadSoundBank(*path, preset, 0);
+    });
+}
+
+} // namespace tessaly

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Sound/Instrument.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+
+namespace tessaly {
+
+class Player;
+
+// The single front of the sound engine: loads one instrument at a time into the player its
+// type selects, makes that player's node the engine's output, and starts and stops notes by
+// MIDI number while remembering which notes sound. Main thread only.
+class Sampler {
+public:
+    // Links to the parts of the application that come later: the view controller's audio
+    // restore, the main view's instrument and the take being recorded. Each is optional;
+    // the front works without them.
+    struct Hooks {
+        std::function<void()> restoreAudio;
+        std::function<std::shared_ptr<Instrument>()> mainViewInstrument;
+        std::function<void(int note, double velocity)> recordNoteOn;
+        std::function<void(int note)> recordNoteOff;
+    };
+
+    static Sampler& shared();
+    // Replaces the shared front with a fresh one (tests).
+    static void resetShared();
+
+    std::shared_ptr<Player> currentPlayer;
+    bool isStarted = false;
+    std::array<bool, 128> currentlyPlayedNote{};
+    // Semitones, fractional part included.
+    double transpose = 0.0;
+    Hooks hooks;
+
+    // Loads the instrument 0.2 s later on the main queue and returns at once.
+    void loadInstrument(std::shared_ptr<Instrument> instrument);
+    // The current player's instrument, else the main view's.
+    std::shared_ptr<Instrument> currentInstrument() const;
+    // Notes outside 0-127 are ignored; velocity 0-1.
+    void playNote(int note, double velocity);
+    void stopNote(int note);
+    // Releases the player and stops the engine.
+    void stopEngine();
+
+private:
+    Sampler();
+    void load(const std::shared_ptr<Instrument>& instrument);
+};
+
+} // namespace tessaly

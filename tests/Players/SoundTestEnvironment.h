@@ -1,0 +1,94 @@
+#pragma once
+
+// A clean process state for tests of the players and the sampler front: a temporary home
+// (Documents, settings), a manual clock, the engine on the offline driver and the alerts
+// collected instead of shown.
+
+#include "Players/Player.h"
+#include "Screens/SystemUtils.h"
+#include "Sound/Sampler.h"
+#include "Sound/Settings.h"
+#include "audio/io/AudioSession.h"
+#include "audio/io/AudioSettings.h"
+#include "audio/io/EngineManager.h"
+#include "audio/io/OfflineDriver.h"
+#include "foundation/AlertSink.h"
+#include "foundation/Clock.h"
+#include "foundation/DispatchQueue.h"
+#include "foundation/UserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+class SoundTestEnvironment : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tessaly-sound-XXXXXX").string();
+        home = ::mkdtemp(pattern.data());
+        ::setenv("TESSALY_HOME", home.c_str(), 1);
+        tessaly::resetDocumentsPath();
+        foundation::UserDefaults::resetStandard();
+        tessaly::Settings::reset();
+        tessaly::Settings::registerDefaultSettings();
+        clock = std::make_shared<foundation::ManualClock>(100.0);
+        foundation::setClock(clock);
+        foundation::DispatchQueue::main().removeAllPending();
+        audio::EngineManager::reset();
+        audio::AudioSettings::reset();
+        audio::AudioSession::sharedInstance().reset();
+        driver = std::make_shared<audio::OfflineDriver>();
+        audio::EngineManager::engine().setDriver(driver);
+        foundation::AlertSink::setPresenter(
+            [this](const foundation::Alert& alert) { alerts.push_back(alert); });
+        tessaly::Sampler::resetShared();
+    }
+
+    void TearDown() override {
+        tessaly::Sampler::resetShared();
+        for (const auto& player : players())
+            player->unload();
+        foundation::AlertSink::setPresenter(nullptr);
+        audio::EngineManager::reset();
+        foundation::DispatchQueue::main().removeAllPending();
+        foundation::setClock(nullptr);
+        tessaly::resetDocumentsPath();
+        ::unsetenv("TESSALY_HOME");
+        std::error_code ec;
+        std::filesystem::remove_all(home, ec);
+    }
+
+    static std::vector<std::shared_ptr<tessaly::Player>> players();
+
+    std::string documents() const { return home + "/Documents"; }
+
+    // Steps the manual clock and runs what fell due on the main queue.
+    void advance(double seconds) {
+        clock->advance(seconds);
+        foundation::DispatchQueue::main().runDue();
+    }
+
+    // Waits for work of the background and serial queues; the limit only keeps a broken
+    // build from hanging.
+    template <typename Condition> static bool waitFor(Condition condition) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > limit) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
+    std::string home;
+    std::shared_ptr<foundation::ManualClock> clock;
+    std::shared_ptr<audio::OfflineDriver> driver;
+    std::vector<foundation::Alert> alerts;
+};

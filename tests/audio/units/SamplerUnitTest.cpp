@@ -1,0 +1,130 @@
+#include "audio/units/SamplerUnit.h"
+
+#include "PitchMeasure.h"
+#include "SoundBankFixture.h"
+#include "UnitRender.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double rate = 48000;
+
+class SamplerUnitTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("sampler-unit-" + std::to_string(::getpid()) + "-" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::create_directories(dir_);
+        sound_bank_fixture::writeSf2((dir_ / "sine.sf2").string(), 0);
+        sound_bank_fixture::writeDls((dir_ / "sine.dls").string(), 0);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string bank(const char* name) const { return (dir_ / name).string(); }
+
+    fs::path dir_;
+};
+
+// Frequency of the steady part of a note rendered by a freshly loaded unit.
+double renderedFrequency(audio::SamplerUnit& unit, int note, double cents = 0) {
+    unit.allocateRenderResources(rate, 2, 512);
+    unit.setGlobalTuning(cents);
+    unit.startNote(note, 100);
+    const auto out = unit_render::pull(unit, int(rate / 2));
+    return pitch_measure::frequency(std::span(out.left).subspan(4800), rate);
+}
+
+} // namespace
+
+TEST_F(SamplerUnitTest, SoundBanksPlayTheRightPitch) {
+    struct Case {
+        const char* file;
+        int note;
+        double cents;
+        double expected;
+    };
+    for (const Case& c :
+         {Case{"sine.sf2", 69, 0, 440.0}, Case{"sine.sf2", 81, 0, 880.0},
+          Case{"sine.sf2", 69, 250, 440.0 * std::pow(2.0, 2.5 / 12)},
+          Case{"sine.sf2", 69, -1230, 440.0 * std::pow(2.0, -12.3 / 12)}, Case{"sine.dls", 69, 0, 440.0},
+          Case{"sine.dls", 57, 0, 220.0}, Case{"sine.dls", 69, 50, 440.0 * std::pow(2.0, 0.5 / 12)}}) {
+        audio::SamplerUnit unit;
+        const auto error = unit.loadSoundBank(bank(c.file), 0, 0);
+        ASSERT_FALSE(error) << c.file << ": " << error->localizedDescription;
+        const double f = renderedFrequency(unit, c.note, c.cents);
+        EXPECT_NEAR(pitch_measure::cents(f, c.expected), 0.0, 3.0)
+            << c.file << " note " << c.note << " tuned " << c.cents << ": " << f << " Hz";
+    }
+}
+
+TEST_F(SamplerUnitTest, StoppedNoteFadesAndTuningReachesSoundingNotes) {
+    audio::SamplerUnit unit;
+    ASSERT_FALSE(unit.loadSoundBank(bank("sine.sf2"), 0, 0));
+    unit.allocateRenderResources(rate, 2, 256);
+    unit.startNote(69, 127);
+    const auto before = unit_render::pull(unit, 9600, 256);
+    EXPECT_GT(pitch_measure::rms(before.left), 0.01);
+
+    unit.setGlobalTuning(1200);
+    const auto octave = unit_render::pull(unit, 9600, 256);
+    EXPECT_NEAR(pitch_measure::frequency(std::span(octave.left).subspan(2400), rate), 880.0, 3.0);
+
+    unit.stopNote(69);
+    unit_render::pull(unit, 24000, 256);
+    const auto after = unit_render::pull(unit, 4800, 256);
+    EXPECT_LT(pitch_measure::rms(after.left), 1e-4);
+}
+
+TEST_F(SamplerUnitTest, SelectsTheRequestedProgramAndBank) {
+    sound_bank_fixture::writeSf2(bank("five.sf2"), 5);
+    audio::SamplerUnit five;
+    EXPECT_FALSE(five.loadSoundBank(bank("five.sf2"), 5, 0));
+    audio::SamplerUnit missingProgram;
+    const auto error = missingProgram.loadSoundBank(bank("five.sf2"), 4, 0);
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->localizedDescription.find("no program 4"), std::string::npos)
+        << error->localizedDescription;
+    audio::SamplerUnit missingBank;
+    EXPECT_TRUE(missingBank.loadSoundBank(bank("five.sf2"), 5, 3));
+}
+
+TEST_F(SamplerUnitTest, BrokenBanksFailWithADescriptionAndStaySilent) {
+    std::ofstream(bank("broken.sf2")) << "RIFF this is no sound bank";
+    std::ofstream(bank("broken.dls")) << "";
+    for (const char* name : {"broken.sf2", "broken.dls", "missing.sf2"}) {
+        audio::SamplerUnit unit;
+        const auto error = unit.loadSoundBank(bank(name), 0, 0);
+        ASSERT_TRUE(error) << name;
+        EXPECT_EQ(error->domain, "SamplerUnit");
+        EXPECT_NE(error->localizedDescription.find(name), std::string::npos) << error->localizedDescription;
+        EXPECT_FALSE(unit.isLoaded());
+        unit.allocateRenderResources(rate, 2, 512);
+        unit.startNote(60, 100);
+        EXPECT_EQ(pitch_measure::rms(unit_render::pull(unit, 2048).left), 0.0) << name;
+    }
+}
+
+TEST_F(SamplerUnitTest, RealGeneralMidiBankSounds) {
+    const std::string path = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+    if (!fs::exists(path)) GTEST_SKIP() << "timgm6mb-soundfont is not installed";
+    for (const int program : {0, 40}) {
+        audio::SamplerUnit unit;
+        ASSERT_FALSE(unit.loadSoundBank(path, program, 0));
+        unit.allocateRenderResources(rate, 1, 512);
+        unit.startNote(60, 114);
+        EXPECT_GT(pitch_measure::rms(unit_render::pull(unit, 9600).left), 0.005) << program;
+    }
+    audio::SamplerUnit drums;
+    ASSERT_FALSE(drums.loadSoundBank(path, 0, 128));
+    drums.allocateRenderResources(rate, 2, 512);
+    drums.startNote(38, 114);
+    EXPECT_GT(pitch_measure::rms(unit_render::pull(drums, 4800).left), 0.005);
+}
