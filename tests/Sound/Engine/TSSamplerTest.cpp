@@ -88,22 +88,56 @@ TEST_F(TSSamplerTest, RegistersTheSamplerComponentUnderItsCodes) {
     EXPECT_EQ(sampler->isMonophonicParameter()->identifier(), "monophonic");
 }
 
-TEST_F(TSSamplerTest, InitializerPushesItsValuesIntoTheKernelImmediately) {
-    auto custom = std::make_unique<TSSampler>(0.8, 0.5, 0.0, 5.0, 0.0, 5.0, 7.0, 20.0, 6.0, 0.1, 0.0, 0.3,
-                                              0.7, 0.0, 1.5, true, true, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0,
-                                              0.0, 0.0, 0.25, false, true, false, 0.5, 0.0);
-    auto& dsp = *custom->internalAU->samplerDSP();
-    const std::pair<uint64_t, float> expected[] = {
-        {masterVolumeAddress, 0.8f},    {pitchBendAddress, 0.5f},      {filterCutoffAddress, 7.0f},
-        {filterResonanceAddress, 6.0f}, {attackDurationAddress, 0.1f}, {sustainLevelAddress, 0.7f},
-        {releaseDurationAddress, 1.5f}, {filterEnableAddress, 1.0f},   {restartVoiceLFOAddress, 1.0f},
-        {glideRateAddress, 0.25f},      {monophonicAddress, 1.0f},     {keyTrackingAddress, 0.5f},
+TEST_F(TSSamplerTest, InitializerPushesEveryValueToItsAddressImmediately) {
+    // The initializer's arguments in their order, each with the address it must reach.
+    const std::pair<uint64_t, double> arguments[32] = {
+        {masterVolumeAddress, 0.8},
+        {pitchBendAddress, 0.5},
+        {vibratoDepthAddress, 0.3},
+        {vibratoFrequencyAddress, 6.0},
+        {voiceVibratoDepthAddress, 0.2},
+        {voiceVibratoFrequencyAddress, 7.0},
+        {filterCutoffAddress, 9.0},
+        {filterStrengthAddress, 30.0},
+        {filterResonanceAddress, 6.0},
+        {attackDurationAddress, 0.1},
+        {holdDurationAddress, 0.2},
+        {decayDurationAddress, 0.3},
+        {sustainLevelAddress, 0.7},
+        {releaseHoldDurationAddress, 0.4},
+        {releaseDurationAddress, 1.5},
+        {restartVoiceLFOAddress, 1.0},
+        {filterEnableAddress, 0.0},
+        {filterAttackDurationAddress, 0.15},
+        {filterDecayDurationAddress, 0.25},
+        {filterSustainLevelAddress, 0.6},
+        {filterReleaseDurationAddress, 0.35},
+        {pitchAttackDurationAddress, 0.45},
+        {pitchDecayDurationAddress, 0.55},
+        {pitchSustainLevelAddress, 0.5},
+        {pitchReleaseDurationAddress, 0.65},
+        {pitchADSRSemitonesAddress, 2.0},
+        {glideRateAddress, 0.25},
+        {loopThruReleaseAddress, 1.0},
+        {monophonicAddress, 0.0},
+        {legatoAddress, 1.0},
+        {keyTrackingAddress, 0.5},
+        {filterEnvelopeVelocityScalingAddress, 0.9},
     };
-    for (const auto& [address, value] : expected) {
+    const auto v = [&arguments](int i) { return arguments[i].second; };
+    const auto flag = [&v](int i) { return v(i) != 0.0; };
+    auto custom = std::make_unique<TSSampler>(v(0), v(1), v(2), v(3), v(4), v(5), v(6), v(7), v(8), v(9),
+                                              v(10), v(11), v(12), v(13), v(14), flag(15), flag(16), v(17),
+                                              v(18), v(19), v(20), v(21), v(22), v(23), v(24), v(25), v(26),
+                                              flag(27), flag(28), flag(29), v(30), v(31));
+    auto& dsp = *custom->internalAU->samplerDSP();
+    for (const auto& [address, value] : arguments)
         EXPECT_NEAR(dsp.getParameter(address), value, 1e-5) << "address " << address;
-    }
-    EXPECT_TRUE(custom->isMonophonic());
-    EXPECT_FALSE(custom->isLegato());
+    EXPECT_TRUE(custom->restartVoiceLFO());
+    EXPECT_FALSE(custom->filterEnable());
+    EXPECT_FALSE(custom->isMonophonic());
+    EXPECT_TRUE(custom->isLegato());
+    EXPECT_EQ(custom->glideRate(), 0.25);
     EXPECT_EQ(custom->rampDuration(), audio::defaultRampDuration);
 }
 
