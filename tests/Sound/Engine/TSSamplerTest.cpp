@@ -141,16 +141,57 @@ TEST_F(TSSamplerTest, InitializerPushesEveryValueToItsAddressImmediately) {
     EXPECT_EQ(custom->rampDuration(), audio::defaultRampDuration);
 }
 
-TEST_F(TSSamplerTest, SettingAnUnchangedValueSendsNothing) {
-    int writes = 0;
-    const auto token = sampler->internalAU->parameterTree()->tokenByAddingParameterObserver(
-        [&writes](audio::ParameterAddress, float) { ++writes; });
-    sampler->set_pitchBend(0.0);
-    EXPECT_EQ(writes, 0);
-    sampler->set_pitchBend(0.5);
-    EXPECT_EQ(writes, 1);
+TEST_F(TSSamplerTest, SettersSendOnlyChangedValuesByTheirParametersRoute) {
+    allocate();
+    struct Case {
+        uint64_t address;
+        void (*set)(TSSampler&, double);
+        double recorded;
+        double changed;
+        float elsewhere; // written behind the node's back
+        bool throughTree;
+        double TSSamplerAudioUnit::*stored;
+    } cases[] = {
+        {pitchBendAddress, [](TSSampler& s, double v) { s.set_pitchBend(v); }, 0.0, 0.5, 0.25f, true,
+         nullptr},
+        {glideRateAddress, [](TSSampler& s, double v) { s.set_glideRate(v); }, 0.0, 0.5, 0.25f, true,
+         nullptr},
+        {attackDurationAddress, [](TSSampler& s, double v) { s.set_attackDuration(v); }, 0.0, 0.2, 0.125f,
+         false, &TSSamplerAudioUnit::attackDuration},
+        {pitchADSRSemitonesAddress, [](TSSampler& s, double v) { s.set_pitchADSRSemitones(v); }, 0.0, 3.0,
+         0.25f, false, &TSSamplerAudioUnit::pitchADSRSemitones},
+        {filterEnableAddress, [](TSSampler& s, double v) { s.set_filterEnable(v != 0.0); }, 0.0, 1.0, 1.0f,
+         false, &TSSamplerAudioUnit::filterEnable},
+        {keyTrackingAddress, [](TSSampler& s, double v) { s.set_keyTrackingFraction(v); }, 1.0, 0.5, 0.25f,
+         false, &TSSamplerAudioUnit::keyTrackingFraction},
+    };
+    int treeWrites = 0;
+    const auto tree = sampler->internalAU->parameterTree();
+    const auto token =
+        tree->tokenByAddingParameterObserver([&treeWrites](audio::ParameterAddress, float) { ++treeWrites; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "address " << c.address);
+        const double storedBefore = c.stored ? (*sampler->internalAU).*c.stored : 0.0;
+        sampler->internalAU->setParameterImmediately(c.address, c.elsewhere);
+        treeWrites = 0;
+        c.set(*sampler, c.recorded);
+        renderNode(*sampler, 16);
+        EXPECT_EQ(kernel().getParameter(c.address), c.elsewhere) << "an unchanged value is not sent";
+        if (c.stored) {
+            EXPECT_EQ((*sampler->internalAU).*c.stored, storedBefore);
+        }
+
+        c.set(*sampler, c.changed);
+        renderNode(*sampler, 16);
+        EXPECT_FLOAT_EQ(kernel().getParameter(c.address), static_cast<float>(c.changed));
+        EXPECT_EQ(treeWrites, c.throughTree ? 1 : 0);
+        if (c.stored) {
+            EXPECT_EQ((*sampler->internalAU).*c.stored, c.changed);
+        }
+    }
     EXPECT_EQ(sampler->pitchBend(), 0.5);
-    sampler->internalAU->parameterTree()->removeParameterObserver(token);
+    EXPECT_TRUE(sampler->filterEnable());
+    tree->removeParameterObserver(token);
 }
 
 TEST_F(TSSamplerTest, CutoffChangeReachesTheKernelAtTheNextChunk) {
