@@ -63,7 +63,7 @@ void TSSamplerDSP::init(int32_t channelCount, double sampleRate) {
     TSCoreSampler::init(sampleRate);
     DSPKernel::init(channelCount, sampleRate);
     applyRampDurations();
-    activeVoices_.store(soundingVoiceCount(), std::memory_order_release);
+    publishVoices();
 }
 
 void TSSamplerDSP::deinit() {
@@ -72,7 +72,7 @@ void TSSamplerDSP::deinit() {
     // Rendering has stopped: what it did not take yet applies here.
     drainCommands();
     retireUnusedSampleSets();
-    activeVoices_.store(soundingVoiceCount(), std::memory_order_release);
+    publishVoices();
     freeRetiredSampleSets();
 }
 
@@ -83,7 +83,7 @@ uint64_t TSSamplerDSP::perform(SamplerCommand command) {
         if (!isInitialized()) {
             apply(command);
             retireUnusedSampleSets();
-            activeVoices_.store(soundingVoiceCount(), std::memory_order_release);
+            publishVoices();
             recordReadBack(command);
         } else if (commands_.push(command)) {
             recordReadBack(command);
@@ -113,6 +113,12 @@ void TSSamplerDSP::recordReadBack(const SamplerCommand& command) {
     }
 }
 
+// The voice count first: a waiter that sees its stop ticket done also sees the voices it freed.
+void TSSamplerDSP::publishVoices() {
+    activeVoices_.store(soundingVoiceCount(), std::memory_order_release);
+    stopTicketDone_.store(appliedStopTicket_, std::memory_order_release);
+}
+
 void TSSamplerDSP::drainCommands() {
     while (auto command = commands_.pop())
         apply(*command);
@@ -135,7 +141,7 @@ void TSSamplerDSP::apply(const SamplerCommand& command) {
         break;
     case Kind::stopAllVoices:
         stopAllVoices();
-        stopTicketDone_.store(command.ticket, std::memory_order_release);
+        appliedStopTicket_ = command.ticket;
         break;
     case Kind::restartVoices:
         restartVoices();
@@ -297,7 +303,7 @@ void TSSamplerDSP::process(uint32_t frameCount, int32_t bufferOffset) {
         render(2, std::min(chunkSize, frameCount - offset), left, right);
     }
     retireUnusedSampleSets();
-    activeVoices_.store(soundingVoiceCount(), std::memory_order_release);
+    publishVoices();
 }
 
 bool TSSamplerDSP::submitSampleData(SampleDataDescriptor& descriptor) {

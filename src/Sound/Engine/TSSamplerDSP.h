@@ -72,6 +72,7 @@ private:
     void drainCommands();
     void publishSampleSet(std::unique_ptr<SampleSet> set);
     void advanceRamps(int64_t sampleTime);
+    void publishVoices();
 
     std::array<audio::ParameterRamp, rampCount> ramps_;
     // The values last set for the addresses without a ramp, read back by getParameter.
@@ -82,6 +83,8 @@ private:
     std::mutex loadingMutex_;
     audio::SingleProducerQueue<SamplerCommand, commandCapacity> commands_;
     uint64_t nextStopTicket_ = 0;
+    // The latest stop ticket applied, published with the voice count.
+    uint64_t appliedStopTicket_ = 0;
     std::atomic<uint64_t> stopTicketDone_{0};
     std::atomic<int> activeVoices_{0};
 };
