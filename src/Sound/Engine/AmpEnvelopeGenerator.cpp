@@ -17,13 +17,13 @@ void AmpEnvelopeGenerator::updateParams() {
     if (segmentTable.size() < 8 || !parameters) return;
     const auto& p = *parameters;
     const double s = p.sustainFraction;
-    segmentTable[restartFadeSegment].length = static_cast<int32_t>(p.updateRate * restartFadeSeconds);
-    segmentTable[attackSegment] = {0.0, 1.0, attackCurveOffset, static_cast<int32_t>(p.attackSteps)};
-    segmentTable[holdSegment] = {1.0, 1.0, 0.0, static_cast<int32_t>(p.holdSteps)};
-    segmentTable[decaySegment] = {1.0, s, decayCurveOffset, static_cast<int32_t>(p.decaySteps)};
+    segmentTable[restartFadeSegment].length = wholeSteps(p.updateRate * restartFadeSeconds);
+    segmentTable[attackSegment] = {0.0, 1.0, attackCurveOffset, wholeSteps(p.attackSteps)};
+    segmentTable[holdSegment] = {1.0, 1.0, 0.0, wholeSteps(p.holdSteps)};
+    segmentTable[decaySegment] = {1.0, s, decayCurveOffset, wholeSteps(p.decaySteps)};
     segmentTable[sustainSegment] = {s, s, 0.0, -1};
-    segmentTable[releaseHoldSegment] = {s, s, 0.0, static_cast<int32_t>(p.releaseHoldSteps)};
-    segmentTable[releaseSegment] = {s, 0.0, decayCurveOffset, static_cast<int32_t>(p.releaseSteps)};
+    segmentTable[releaseHoldSegment] = {s, s, 0.0, wholeSteps(p.releaseHoldSteps)};
+    segmentTable[releaseSegment] = {s, 0.0, decayCurveOffset, wholeSteps(p.releaseSteps)};
 }
 
 void AmpEnvelopeGenerator::release() {

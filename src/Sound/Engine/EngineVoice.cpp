@@ -65,6 +65,8 @@ void EngineVoice::restartVibratoIfDue() {
 void EngineVoice::start(unsigned note, const KeyedSampleBuffer* buffer, float rate, float frequency,
                         float volume) {
     sampleBuffer = buffer;
+    // A buffer left pending by an earlier restart would keep its key map from being freed.
+    pendingSampleBuffer = nullptr;
     samplePosition = buffer->startPoint;
     // The increment needs the new note's frequency before the glide rule stores it.
     sampleIncrement = (static_cast<double>(buffer->sampleRate) / rate) *
@@ -92,13 +94,7 @@ void EngineVoice::restartNewNote(unsigned note, const KeyedSampleBuffer* buffer,
     setIncrement(sampleBuffer);
     pitchEnvelopeSemitones = 0.0f;
     vibratoSemitones = 0.0f;
-    previousNoteVolume = noteVolume;
-    pendingSampleBuffer = buffer;
-    ampEnvelope.restart();
-    noteVolume = volume;
-    filterEnvelope.restart();
-    pitchEnvelope.restart();
-    restartVibratoIfDue();
+    restartWith(buffer, volume);
 }
 
 void EngineVoice::restartNewNoteLegato(unsigned note, float rate, float frequency) {
@@ -108,6 +104,10 @@ void EngineVoice::restartNewNoteLegato(unsigned note, float rate, float frequenc
 }
 
 void EngineVoice::restartSameNote(const KeyedSampleBuffer* buffer, float volume) {
+    restartWith(buffer, volume);
+}
+
+void EngineVoice::restartWith(const KeyedSampleBuffer* buffer, float volume) {
     previousNoteVolume = noteVolume;
     pendingSampleBuffer = buffer;
     ampEnvelope.restart();
@@ -146,6 +146,7 @@ bool EngineVoice::prepToGetSamples(int frameCount, float masterVolume, float pit
             ampTarget = ampEnvelope.getSample();
             if (pendingSampleBuffer) {
                 sampleBuffer = pendingSampleBuffer;
+                pendingSampleBuffer = nullptr;
                 setIncrement(sampleBuffer);
                 samplePosition = sampleBuffer->startPoint;
                 isLooping = sampleBuffer->isLooping;
@@ -207,6 +208,13 @@ bool EngineVoice::prepToGetSamples(int frameCount, float masterVolume, float pit
 }
 
 namespace {
+// One channel's value between frames i and next, scaled by the gain. Single
+// precision: the result is stored as float, and the conversions of double
+// arithmetic cost more than the rest of a frame.
+inline float interpolate(const float* samples, int32_t i, int32_t next, float frac, float gain) {
+    return ((1.0f - frac) * samples[i] + frac * samples[next]) * gain;
+}
+
 // Whether two filters would give the same output for the same input.
 bool sameState(const VoiceLowPassFilter& a, const VoiceLowPassFilter& b) {
     return a.a0 == b.a0 && a.a1 == b.a1 && a.a2 == b.a2 && a.b1 == b.b1 && a.b2 == b.b2 && a.x1 == b.x1 &&
@@ -221,74 +229,107 @@ bool EngineVoice::renderFrames(int frameCount, float* leftOutput, float* rightOu
     // store and reload the voice's state around every output store.
     const float* left = buffer.samples.get();
     const float* right = isMono ? left : left + buffer.sampleCount;
-    const int64_t count = buffer.sampleCount;
-    const double endPoint = buffer.endPoint;
+    const int32_t lastFrame = buffer.sampleCount - 1;
+    // A loaded buffer ends inside its frames; the bound keeps every read there whatever its fields say.
+    const double endPoint = std::min(static_cast<double>(buffer.endPoint), static_cast<double>(lastFrame));
     const bool loops = buffer.isLooping && isLooping;
     const double loopStart = buffer.loopStartPoint;
     const double loopEnd = buffer.loopEndPoint;
     const double loopLength = loopEnd - loopStart;
     const double increment = pitchMultiplier * sampleIncrement;
-    const double chunkGain = gain;
+    const float chunkGain = gain;
     float amplitude = ampValue;
     const float amplitudeStep = ampIncrement;
     int32_t rampFrames = ampRampFrames;
     double position = samplePosition;
     bool ended = false;
 
-    // Frames go in runs of up to 16: first read and scaled, then filtered in a
-    // loop of their own, whose recursion then overlaps with the reading.
+    // Frames go in runs of up to 16: read and scaled first, then filtered in
+    // a loop of their own, whose recursion then overlaps with the reading.
     constexpr int run = 16;
     float leftValues[run];
     float rightValues[run];
     for (int first = 0; first < frameCount && !ended; first += run) {
         const int length = std::min(run, frameCount - first);
+        // Most runs neither reach the end nor wrap, and ramp over all their
+        // frames or none: those frames need no test. The position only grows,
+        // and the sums' rounding stays far inside the slack.
+        const double reach = position + length * increment;
+        const double limit = loops ? std::min(endPoint, loopEnd) : endPoint;
+        const bool plain = (rampFrames >= length || rampFrames == 0) && increment >= 0.0 &&
+                           reach + 1.0e-9 * (std::fabs(reach) + 1.0) < limit;
         int produced = 0;
-        for (; produced < length; ++produced) {
-            if (rampFrames > 0) {
-                amplitude += amplitudeStep;
-                --rampFrames;
+        if (plain) {
+            // Adding 0 leaves the amplitude as it is.
+            const float step = rampFrames > 0 ? amplitudeStep : 0.0f;
+            rampFrames = rampFrames > 0 ? rampFrames - length : 0;
+            for (; produced < length; ++produced) {
+                amplitude += step;
+                // Below the end point, so below the last frame: frame i + 1 exists.
+                const auto i = static_cast<int32_t>(position);
+                const auto frac = static_cast<float>(position - static_cast<double>(i));
+                const float g = chunkGain * amplitude;
+                leftValues[produced] = interpolate(left, i, i + 1, frac, g);
+                if constexpr (!isMono) rightValues[produced] = interpolate(right, i, i + 1, frac, g);
+                position += increment;
             }
-            // The position never falls below the start point; past the end point the note ends.
-            if (position > endPoint) {
-                ended = true;
-                break;
-            }
-            const auto i = static_cast<int64_t>(position);
-            const double frac = position - static_cast<double>(i);
-            const double g = chunkGain * amplitude;
-            const bool hasNext = i + 1 < count;
-            leftValues[produced] =
-                static_cast<float>(((1.0 - frac) * left[i] + frac * (hasNext ? left[i + 1] : 0.0f)) * g);
-            if constexpr (!isMono) {
-                rightValues[produced] = static_cast<float>(
-                    ((1.0 - frac) * right[i] + frac * (hasNext ? right[i + 1] : 0.0f)) * g);
-            }
-            position += increment;
-            if (loops && position > loopEnd) {
-                // fmod keeps the position inside the loop however far one frame overshoots it.
-                position = loopStart + std::fmod(position - loopEnd, loopLength);
+        } else {
+            for (; produced < length; ++produced) {
+                if (rampFrames > 0) {
+                    amplitude += amplitudeStep;
+                    --rampFrames;
+                }
+                // Past the end point (or at a position that is no number) the note ends.
+                if (!(position <= endPoint)) {
+                    ended = true;
+                    break;
+                }
+                const auto i = static_cast<int32_t>(position);
+                const auto frac = static_cast<float>(position - static_cast<double>(i));
+                // Only at the last frame is there no next one, and there frac is 0:
+                // reading the last frame again adds nothing, as the silence after it would.
+                const int32_t next = i < lastFrame ? i + 1 : i;
+                const float g = chunkGain * amplitude;
+                leftValues[produced] = interpolate(left, i, next, frac, g);
+                if constexpr (!isMono) rightValues[produced] = interpolate(right, i, next, frac, g);
+                position += increment;
+                if (loops && position > loopEnd) {
+                    // fmod keeps the position inside the loop however far one frame overshoots it.
+                    position = loopStart + std::fmod(position - loopEnd, loopLength);
+                }
             }
         }
-        const float* rightSource = isMono ? leftValues : rightValues;
-        if constexpr (isFiltered) {
+        float* leftTarget = leftOutput + first;
+        float* rightTarget = rightOutput + first;
+        if constexpr (!isFiltered) {
+            const float* rightSource = isMono ? leftValues : rightValues;
+            for (int k = 0; k < produced; ++k) {
+                leftTarget[k] += leftValues[k];
+                rightTarget[k] += rightSource[k];
+            }
+        } else if constexpr (filtersAgree) {
+            // A mono sample through two filters in the same state: one filter does for both.
+            VoiceLowPassFilter lowPass = leftFilter;
+            for (int k = 0; k < produced; ++k) {
+                const float value = lowPass.process(leftValues[k]);
+                leftTarget[k] += value;
+                rightTarget[k] += value;
+            }
+            leftFilter = lowPass;
+            rightFilter = lowPass;
+        } else {
+            // Both recursions in one loop, so that they overlap.
+            const float* rightSource = isMono ? leftValues : rightValues;
             VoiceLowPassFilter leftLowPass = leftFilter;
-            for (int k = 0; k < produced; ++k)
-                leftValues[k] = leftLowPass.process(leftValues[k]);
-            leftFilter = leftLowPass;
-            if constexpr (filtersAgree) {
-                // A mono sample through two filters in the same state: one filter does for both.
-                rightFilter = leftLowPass;
-            } else {
-                VoiceLowPassFilter rightLowPass = rightFilter;
-                for (int k = 0; k < produced; ++k)
-                    rightValues[k] = rightLowPass.process(rightSource[k]);
-                rightFilter = rightLowPass;
-                rightSource = rightValues;
+            VoiceLowPassFilter rightLowPass = rightFilter;
+            for (int k = 0; k < produced; ++k) {
+                const float leftValue = leftLowPass.process(leftValues[k]);
+                const float rightValue = rightLowPass.process(rightSource[k]);
+                leftTarget[k] += leftValue;
+                rightTarget[k] += rightValue;
             }
-        }
-        for (int k = 0; k < produced; ++k) {
-            leftOutput[first + k] += leftValues[k];
-            rightOutput[first + k] += rightSource[k];
+            leftFilter = leftLowPass;
+            rightFilter = rightLowPass;
         }
     }
     ampValue = amplitude;

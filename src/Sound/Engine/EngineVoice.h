@@ -72,6 +72,8 @@ private:
 
     void applyGlide(unsigned note, float frequency);
     void restartVibratoIfDue();
+    // The fade-out, new attack and envelope restarts shared by both restarts.
+    void restartWith(const KeyedSampleBuffer* buffer, float volume);
     void clearAmplitudeRamp();
     void setRates(float rate);
     void setIncrement(const KeyedSampleBuffer* buffer);

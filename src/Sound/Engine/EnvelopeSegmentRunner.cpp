@@ -76,18 +76,4 @@ void EnvelopeSegmentRunner::moveOn() {
     loadSegment();
 }
 
-double EnvelopeSegmentRunner::step() {
-    if (!isHorizontal) {
-        output = isLinear ? output + stepFactor : expOffset + stepFactor * output;
-        if ((isRising && output >= target) || (!isRising && output <= target)) {
-            output = target;
-            moveOn();
-        }
-        return output;
-    }
-    output = target;
-    if (holdLength >= 0 && ++holdCounter >= holdLength) moveOn();
-    return output;
-}
-
 } // namespace tessaly

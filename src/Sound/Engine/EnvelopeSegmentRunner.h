@@ -21,7 +21,20 @@ public:
     bool skipEmptySegments();
     void startAt(int32_t index);
     void continueAt(int32_t index);
-    double step();
+    // Inline: the voices step three envelopes every chunk.
+    double step() {
+        if (!isHorizontal) {
+            output = isLinear ? output + stepFactor : expOffset + stepFactor * output;
+            if ((isRising && output >= target) || (!isRising && output <= target)) {
+                output = target;
+                moveOn();
+            }
+            return output;
+        }
+        output = target;
+        if (holdLength >= 0 && ++holdCounter >= holdLength) moveOn();
+        return output;
+    }
 
     double output = 0.0;
     double target = 0.0;

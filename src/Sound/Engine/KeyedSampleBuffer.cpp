@@ -12,7 +12,7 @@ bool KeyedSampleBuffer::init(float rate, int32_t channels, int32_t frames) {
     sampleCount = frames;
     startPoint = 0.0f;
     loopStartPoint = 0.0f;
-    endPoint = static_cast<float>(frames - 1);
+    endPoint = static_cast<float>(static_cast<int64_t>(frames) - 1);
     loopEndPoint = endPoint;
     const int64_t total = static_cast<int64_t>(channels) * static_cast<int64_t>(frames);
     if (channels <= 0 || frames <= 0 || total > maximumStoredValues) return false;

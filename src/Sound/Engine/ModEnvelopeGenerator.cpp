@@ -17,11 +17,11 @@ void ModEnvelopeGenerator::updateParams() {
     if (segmentTable.size() < 6 || !parameters) return;
     const auto& p = *parameters;
     const double s = p.sustainFraction;
-    segmentTable[restartFadeSegment].length = static_cast<int32_t>(p.updateRate * restartFadeSeconds);
-    segmentTable[attackSegment] = {0.0, 1.0, attackCurveOffset, static_cast<int32_t>(p.attackSteps)};
-    segmentTable[decaySegment] = {1.0, s, decayCurveOffset, static_cast<int32_t>(p.decaySteps)};
+    segmentTable[restartFadeSegment].length = wholeSteps(p.updateRate * restartFadeSeconds);
+    segmentTable[attackSegment] = {0.0, 1.0, attackCurveOffset, wholeSteps(p.attackSteps)};
+    segmentTable[decaySegment] = {1.0, s, decayCurveOffset, wholeSteps(p.decaySteps)};
     segmentTable[sustainSegment] = {s, s, 0.0, -1};
-    segmentTable[releaseSegment] = {s, 0.0, decayCurveOffset, static_cast<int32_t>(p.releaseSteps)};
+    segmentTable[releaseSegment] = {s, 0.0, decayCurveOffset, wholeSteps(p.releaseSteps)};
 }
 
 void ModEnvelopeGenerator::release() {

@@ -14,8 +14,9 @@ constexpr int lfoTableSize = 256;
 // Volume of a note that a monophonic voice returns to: velocity 100.
 constexpr unsigned returnVelocity = 100;
 
-float equalTemperedFrequency(int noteNumber) {
-    return 440.0f * std::exp2(static_cast<float>(noteNumber - 69) / 12.0f);
+float equalTemperedFrequency(int32_t noteNumber) {
+    // In float: a descriptor's note number may be any int32, and subtracting in int could overflow.
+    return 440.0f * std::exp2((static_cast<float>(noteNumber) - 69.0f) / 12.0f);
 }
 
 bool isPositiveFinite(float value) {
@@ -54,6 +55,8 @@ TSCoreSampler::~TSCoreSampler() {
 }
 
 int TSCoreSampler::init(double rate) {
+    // A rate of 0, below 0 or NaN would turn every step count and increment into 0, inf or NaN.
+    if (!(rate > 0.0) || !std::isfinite(rate)) return -1;
     sampleRate = static_cast<float>(rate);
     const float updateRate = sampleRate * 0.0625f;
     data->ampEnvelopeParameters.setUpdateRate(updateRate);
@@ -445,6 +448,7 @@ void TSCoreSampler::updatePitchEnvelopes() {
 
 #define TS_ENVELOPE_DURATION(Name, block, field, update)                                                     \
     void TSCoreSampler::set##Name(float value) {                                                             \
+        if (std::isnan(value)) return;                                                                       \
         data->block.field = value * data->block.updateRate;                                                  \
         update();                                                                                            \
     }                                                                                                        \
@@ -454,6 +458,7 @@ void TSCoreSampler::updatePitchEnvelopes() {
 
 #define TS_ENVELOPE_LEVEL(Name, block, update)                                                               \
     void TSCoreSampler::set##Name(float value) {                                                             \
+        if (std::isnan(value)) return;                                                                       \
         data->block.sustainFraction = value;                                                                 \
         update();                                                                                            \
     }                                                                                                        \

@@ -32,6 +32,7 @@ public:
     TSCoreSampler(const TSCoreSampler&) = delete;
     TSCoreSampler& operator=(const TSCoreSampler&) = delete;
 
+    // Returns 0; -1, changing nothing, for a rate that is not a positive number.
     int init(double rate);
 
     // Loading side.

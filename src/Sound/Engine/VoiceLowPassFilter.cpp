@@ -33,8 +33,9 @@ void VoiceLowPassFilter::init(double rate) {
 
 void VoiceLowPassFilter::setParameters(double cutoff, double resonance) {
     if (cutoff == lastCutoff && resonance == lastResonance) return;
-    cutoff = std::max(cutoff, 12.0);
-    resonance = std::min(std::max(resonance, 0.10000000149011612), 10.0);
+    // Written so that NaN takes the lower bound: NaN coefficients would stay in the history for good.
+    cutoff = cutoff >= 12.0 ? cutoff : 12.0;
+    resonance = resonance >= 0.10000000149011612 ? std::min(resonance, 10.0) : 0.10000000149011612;
     lastCutoff = cutoff;
     lastResonance = resonance;
     const double theta = std::min(2.0 * cutoff / sampleRate, 0.99);

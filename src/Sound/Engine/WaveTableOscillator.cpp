@@ -24,6 +24,8 @@ void WaveTableOscillator::advance() {
 }
 
 void WaveTableOscillator::normalisePhase() {
+    // Stepping keeps the phase in [0, 1); only a phase set from outside needs more.
+    if (phase >= 0.0f && phase < 1.0f) return;
     // floor, not repeated subtraction: a huge or non-finite phase must not loop.
     if (!std::isfinite(phase)) phase = 0.0f;
     phase -= std::floor(phase);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace tessaly {
 namespace {
@@ -112,6 +113,34 @@ TEST_F(EngineVoiceTest, LoopWrapStaysInsideTheLoopWhenOneFrameOvershootsItSevera
     }
 }
 
+TEST_F(EngineVoiceTest, EveryFrameReadsItsPositionWhetherItsChunkWrapsOrNot) {
+    // Frame i holds the value i: the output is the position read.
+    auto& b = buffer(1000);
+    for (int i = 0; i < 1000; ++i)
+        b.setData(i, static_cast<float>(i));
+    b.isLooping = true;
+    b.loopStartPoint = 100.0f;
+    b.loopEndPoint = 300.0f;
+    voice.start(60, &b, 44100.0f, noteFrequency(60), 1.0f);
+    voice.sampleIncrement = 1.37;
+    double position = 0.0;
+    std::vector<float> left(16), right(16);
+    for (int chunk = 0; chunk < 200; ++chunk) {
+        prep();
+        std::fill(left.begin(), left.end(), 0.0f);
+        std::fill(right.begin(), right.end(), 0.0f);
+        ASSERT_FALSE(voice.getSamples(16, left.data(), right.data()));
+        for (size_t frame = 0; frame < 16; ++frame) {
+            if (chunk > 0) {
+                ASSERT_NEAR(left[frame], position, 1e-3) << "chunk " << chunk << " frame " << frame;
+                ASSERT_EQ(right[frame], left[frame]);
+            }
+            position += 1.37;
+            if (position > 300.0) position = 100.0 + std::fmod(position - 300.0, 200.0);
+        }
+    }
+}
+
 TEST_F(EngineVoiceTest, AmplitudeRampsFromZeroAcrossTheFirstChunk) {
     voice.start(60, &buffer(1000), 44100.0f, noteFrequency(60), 1.0f);
     prep();
@@ -174,6 +203,33 @@ TEST_F(EngineVoiceTest, RestartFadesTheOldSoundThenSwitchesToThePendingBuffer) {
     EXPECT_FLOAT_EQ(voice.gain, 0.5f);
 }
 
+TEST_F(EngineVoiceTest, CutoffFollowsTheSoundingPitchByKeyTrackingAndTheEnvelopeByVelocity) {
+    // The filter envelope sits at its sustain of 1; cutoff multiple 3 throughout.
+    const struct {
+        int note;
+        float pitchOffset, keyTracking, strength, velocityScaling, volume;
+        double expectedCutoff;
+    } cases[] = {
+        {72, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 4.0 * 523.2511},
+        {60, 12.0f, 1.0f, 0.0f, 0.0f, 1.0f, 4.0 * 523.2511},
+        {72, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 4.0 * 262.626},
+        {72, 0.0f, 0.5f, 0.0f, 0.0f, 1.0f, 4.0 * (523.2511 + 262.626) / 2.0},
+        {60, 0.0f, 1.0f, 2.0f, 0.0f, 0.5f, 6.0 * 261.6256},
+        {60, 0.0f, 1.0f, 2.0f, 1.0f, 0.5f, 5.0 * 261.6256},
+        {60, 0.0f, 1.0f, 2.0f, 0.5f, 0.5f, 5.5 * 261.6256},
+    };
+    for (const auto& c : cases) {
+        voice.start(static_cast<unsigned>(c.note), &buffer(1000), 44100.0f, noteFrequency(c.note), c.volume);
+        voice.prepToGetSamples(16, 1.0f, c.pitchOffset, 3.0f, c.keyTracking, c.strength, c.velocityScaling,
+                               1.0f, 0.0f, 0.0f, 5.0f);
+        EXPECT_NEAR(voice.leftFilter.lastCutoff, c.expectedCutoff, c.expectedCutoff * 1e-5)
+            << "note " << c.note << " offset " << c.pitchOffset << " key tracking " << c.keyTracking
+            << " strength " << c.strength << " velocity scaling " << c.velocityScaling;
+        EXPECT_EQ(voice.rightFilter.lastCutoff, voice.leftFilter.lastCutoff);
+        voice.stop();
+    }
+}
+
 struct FilterCase {
     double resonance;
     double frequency;
@@ -204,11 +260,26 @@ TEST(VoiceLowPassFilterTest, GainAtDCAtCutoffAndAbove) {
 }
 
 TEST(VoiceLowPassFilterTest, ClampsCutoffAndComputesOnlyOnChange) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double cutoff, resonance, expectedCutoff, expectedResonance;
+    } cases[] = {
+        {5.0, 0.01, 12.0, 0.10000000149011612},
+        {nan, nan, 12.0, 0.10000000149011612},
+        {1.0e6, 50.0, 1.0e6, 10.0},
+    };
+    for (const auto& c : cases) {
+        VoiceLowPassFilter filter;
+        filter.init(44100.0);
+        filter.setParameters(c.cutoff, c.resonance);
+        EXPECT_EQ(filter.lastCutoff, c.expectedCutoff) << c.cutoff;
+        EXPECT_EQ(filter.lastResonance, c.expectedResonance) << c.resonance;
+        for (int i = 0; i < 64; ++i)
+            ASSERT_TRUE(std::isfinite(filter.process(i % 2 ? 0.5f : -0.5f))) << c.cutoff;
+    }
     VoiceLowPassFilter filter;
     filter.init(44100.0);
     filter.setParameters(5.0, 0.01);
-    EXPECT_EQ(filter.lastCutoff, 12.0);
-    EXPECT_DOUBLE_EQ(filter.lastResonance, 0.10000000149011612);
     VoiceLowPassFilter reference;
     reference.init(44100.0);
     reference.setParameters(12.0, 0.1);

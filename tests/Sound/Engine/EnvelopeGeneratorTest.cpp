@@ -132,6 +132,38 @@ TEST_F(AmpEnvelopeTest, ReleaseStartsAtTheLevelReachedAndEndsIdle) {
     EXPECT_LE(steps, 41);
 }
 
+TEST_F(AmpEnvelopeTest, StepCountsOutsideTheInt32RangeNeitherHoldForeverNorRunAway) {
+    // A negative count is an empty segment; a count beyond int32 is the longest one.
+    struct Case {
+        const char* what;
+        float attack, releaseHold, release;
+        float firstValue, firstReleaseValue;
+    } cases[] = {
+        {"negative attack", -10.0f, 0.0f, 0.0f, 1.0f, 0.0f},
+        {"negative release hold", 0.0f, -3.0f, 0.0f, 1.0f, 0.0f},
+        {"attack beyond int32", 1.0e12f, 0.0f, 0.0f, 0.0f, 0.0f},
+        {"release beyond int32", 0.0f, 0.0f, 1.0e12f, 1.0f, 1.0f},
+    };
+    for (const auto& c : cases) {
+        set(c.attack, 0, 0, 1.0f, c.releaseHold, c.release);
+        envelope.start();
+        EXPECT_NEAR(envelope.getSample(), c.firstValue, 0.001) << c.what;
+        for (int i = 0; i < 100; ++i) {
+            const float value = envelope.getSample();
+            ASSERT_GE(value, 0.0f) << c.what;
+            ASSERT_LE(value, 1.0f) << c.what;
+        }
+        envelope.release();
+        EXPECT_NEAR(envelope.getSample(), c.firstReleaseValue, 0.001) << c.what;
+        EXPECT_EQ(envelope.isIdle(), c.release <= 0.0f) << c.what;
+        for (int i = 0; i < 100; ++i) {
+            const float value = envelope.getSample();
+            ASSERT_GE(value, 0.0f) << c.what;
+            ASSERT_LE(value, 1.0f) << c.what;
+        }
+    }
+}
+
 TEST_F(AmpEnvelopeTest, ChangingTheReleaseDuringARunningReleaseKeepsThatRelease) {
     set(0, 0, 0, 1.0f, 0, 20);
     envelope.start();

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace tessaly {
 namespace {
@@ -409,6 +410,115 @@ TEST(TSCoreSamplerTest, EnvelopeAccessorsKeepSecondsAcrossSampleRates) {
     EXPECT_FLOAT_EQ(core.getFilterReleaseDurationSeconds(), 2.0f);
     EXPECT_FLOAT_EQ(core.getPitchSustainFraction(), 0.25f);
     EXPECT_FLOAT_EQ(core.data->ampEnvelopeParameters.attackSteps, 0.5f * 6000.0f);
+
+    // NaN settings and rates that are no positive number change nothing.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    core.setADSRAttackDurationSeconds(nan);
+    core.setPitchSustainFraction(nan);
+    for (const double rate : {0.0, -48000.0, static_cast<double>(nan), HUGE_VAL}) {
+        EXPECT_EQ(core.init(rate), -1) << rate;
+        EXPECT_EQ(core.sampleRate, 96000.0f) << rate;
+    }
+    EXPECT_FLOAT_EQ(core.getADSRAttackDurationSeconds(), 0.5f);
+    EXPECT_FLOAT_EQ(core.getPitchSustainFraction(), 0.25f);
+}
+
+TEST(TSCoreSamplerTest, ExtremeNoteNumbersOfADescriptorMapByFrequency) {
+    TSCoreSampler core;
+    ConstantSample sample(60, 0.1f, 100);
+    sample.descriptor.sampleDescriptor.minimumNoteNumber = std::numeric_limits<int32_t>::min();
+    sample.descriptor.sampleDescriptor.maximumNoteNumber = 64;
+    ASSERT_TRUE(core.loadSampleData(sample.descriptor));
+    core.buildKeyMap();
+    EXPECT_NE(core.lookupSample(0, 100), nullptr) << "the lowest bound lies below every note";
+    EXPECT_EQ(core.lookupSample(65, 100), nullptr);
+
+    KeyedSampleBuffer buffer;
+    EXPECT_FALSE(buffer.init(44100.0f, 1, std::numeric_limits<int32_t>::min()));
+    EXPECT_EQ(buffer.storedValueCount(), 0);
+}
+
+TEST(TSCoreSamplerTest, ASetReplacedWhileAVoicePlaysItIsFreedOnceThatVoiceMovesOn) {
+    TSCoreSampler core;
+    ConstantSample first(60, 0.5f, 44100);
+    ASSERT_TRUE(core.loadSampleData(first.descriptor));
+    core.buildSimpleKeyMap();
+    core.playNote(60, 127);
+    core.playNote(60, 127); // a restart: the same buffer waits for the fade to end
+    renderCore(core, 1600);
+    core.unloadAllSamples();
+    EXPECT_NE(core.data->replacedSets, nullptr) << "the voice still plays the first sample";
+
+    ConstantSample second(60, 0.25f, 44100);
+    ASSERT_TRUE(core.loadSampleData(second.descriptor));
+    core.buildSimpleKeyMap();
+    core.stopNote(60, true);
+    core.playNote(60, 127);
+    core.retireUnusedSampleSets();
+    EXPECT_EQ(core.data->replacedSets, nullptr) << "no voice reads the first sample any more";
+    EXPECT_FLOAT_EQ(renderCore(core, 64).left[40], 0.25f);
+}
+
+TEST(TSCoreSamplerTest, LoopThroughReleaseDecidesWhetherAReleasedLoopEndsAtTheEndPoint) {
+    for (const bool loopThruRelease : {false, true}) {
+        TSCoreSampler core;
+        core.setADSRReleaseDurationSeconds(10.0f);
+        core.loopThruRelease = loopThruRelease;
+        ConstantSample sample(60, 0.5f, 1000);
+        sample.descriptor.sampleDescriptor.isLooping = true;
+        sample.descriptor.sampleDescriptor.loopStartPoint = 100.0f;
+        sample.descriptor.sampleDescriptor.loopEndPoint = 900.0f;
+        ASSERT_TRUE(core.loadSampleData(sample.descriptor));
+        core.buildSimpleKeyMap();
+        core.playNote(60, 127);
+        renderCore(core, 2000);
+        core.stopNote(60, false);
+        renderCore(core, 2000);
+        EXPECT_EQ(core.soundingVoiceCount(), loopThruRelease ? 1 : 0)
+            << "loop through release " << loopThruRelease;
+    }
+}
+
+TEST(TSCoreSamplerTest, GlobalAndVoiceVibratoSwingThePitchByTheirDepth) {
+    // At 48 kHz the oscillators step 3000 times a second: 375 Hz is a cycle of 8 chunks.
+    for (const bool global : {true, false}) {
+        TSCoreSampler core;
+        core.init(48000.0);
+        (global ? core.vibratoDepth : core.voiceVibratoDepth) = 1.0f;
+        (global ? core.vibratoFrequency : core.voiceVibratoFrequency) = 375.0f;
+        ConstantSample sample(60, 0.5f, 48000, 48000.0);
+        ASSERT_TRUE(core.loadSampleData(sample.descriptor));
+        core.buildSimpleKeyMap();
+        core.playNote(60, 127);
+        for (int chunk = 0; chunk < 16; ++chunk) {
+            renderCore(core, 16);
+            const double semitones = std::sin(2.0 * std::numbers::pi * chunk / 8.0);
+            EXPECT_NEAR(core.data->voices[0].pitchMultiplier, std::exp2(semitones / 12.0), 1e-6)
+                << (global ? "global" : "voice") << " chunk " << chunk;
+        }
+    }
+}
+
+TEST(TSCoreSamplerTest, VoiceVibratoRestartsWithEachNoteOnlyWhenAsked) {
+    for (const bool restart : {false, true}) {
+        TSCoreSampler core;
+        core.init(48000.0);
+        core.voiceVibratoDepth = 1.0f;
+        core.voiceVibratoFrequency = 375.0f;
+        core.restartVoiceLFO = restart;
+        ConstantSample sample(60, 0.5f, 48000, 48000.0);
+        ASSERT_TRUE(core.loadSampleData(sample.descriptor));
+        core.buildSimpleKeyMap();
+        core.playNote(60, 127);
+        renderCore(core, 3 * 16);
+        core.stopNote(60, true);
+        core.playNote(60, 127);
+        renderCore(core, 16);
+        const double phase = restart ? 0.0 : 3.0 / 8.0;
+        EXPECT_NEAR(core.data->voices[0].pitchMultiplier,
+                    std::exp2(std::sin(2.0 * std::numbers::pi * phase) / 12.0), 1e-6)
+            << "restart " << restart;
+    }
 }
 
 } // namespace
