@@ -18,6 +18,7 @@ void fill(foundation::Error* error, int code, std::string description) {
 }
 
 void clear(const RenderBuffers& buffers) {
+    if (!buffers.channels) return;
     for (int channel = 0; channel < buffers.channelCount; ++channel) {
         if (buffers.channels[channel] && buffers.frameCount > 0) {
             std::memset(buffers.channels[channel], 0,

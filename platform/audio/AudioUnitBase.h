@@ -46,7 +46,6 @@ public:
                                  foundation::Error* error = nullptr);
     void deallocateRenderResources();
     bool renderResourcesAllocated() const { return allocated_.load(std::memory_order_acquire); }
-    int maximumFramesToRender() const { return maximumFrames_; }
 
     // The render block: runs on the audio thread, overwrites the buffers.
     void render(const RenderBuffers& buffers);

@@ -5,12 +5,13 @@
 namespace audio {
 
 ParameterRamp::ParameterRamp(float initialValue)
-    : target_(initialValue), value_(initialValue), startValue_(initialValue) {}
+    : reportedTarget_(initialValue), target_(initialValue), value_(initialValue), startValue_(initialValue) {}
 
 void ParameterRamp::setTarget(float value, bool immediate) {
     if (immediate) {
         hasPendingTarget_ = false;
-        target_.store(value, std::memory_order_relaxed);
+        target_ = value;
+        reportedTarget_.store(value, std::memory_order_relaxed);
         value_ = value;
         startValue_ = value;
         return;
@@ -28,17 +29,17 @@ void ParameterRamp::advanceTo(int64_t sampleTime) {
         hasPendingTarget_ = false;
         startValue_ = value_;
         startTime_ = sampleTime;
-        target_.store(pendingTarget_, std::memory_order_relaxed);
+        target_ = pendingTarget_;
+        reportedTarget_.store(target_, std::memory_order_relaxed);
     }
-    const float target = target_.load(std::memory_order_relaxed);
     const int64_t elapsed = sampleTime - startTime_;
     if (duration_ <= 0 || elapsed >= duration_) {
-        value_ = target;
+        value_ = target_;
         return;
     }
     const double progress =
         static_cast<double>(std::max<int64_t>(elapsed, 0)) / static_cast<double>(duration_);
-    value_ = static_cast<float>(startValue_ + (target - startValue_) * progress);
+    value_ = static_cast<float>(startValue_ + (target_ - startValue_) * progress);
 }
 
 } // namespace audio

@@ -10,8 +10,8 @@ inline constexpr double defaultRampDuration = 0.02;
 
 // A parameter that glides linearly to a new target. A new target is seen at the
 // next advanceTo() and reached durationInSamples() samples later; with a
-// duration of 0 it applies at once. Advanced by one thread (the render thread);
-// target() may be read from any thread.
+// duration of 0 it applies at once. Set and advanced by one thread (the render
+// thread); target() and reportTarget() may be used from any thread.
 class ParameterRamp {
 public:
     explicit ParameterRamp(float initialValue = 0.0f);
@@ -19,7 +19,11 @@ public:
     // A non-immediate target waits for the next advanceTo(); an immediate one
     // becomes the current value and the target at once.
     void setTarget(float value, bool immediate);
-    float target() const { return target_.load(std::memory_order_relaxed); }
+    // The target as readers see it: the one the ramp moves to, or a reported one.
+    float target() const { return reportedTarget_.load(std::memory_order_relaxed); }
+    // Lets target() give a value at once that an immediate setTarget() on the
+    // owning thread is about to apply; the ramp itself does not change.
+    void reportTarget(float value) { reportedTarget_.store(value, std::memory_order_relaxed); }
 
     void setDurationInSamples(int64_t samples);
     int64_t durationInSamples() const { return duration_; }
@@ -29,7 +33,8 @@ public:
     float value() const { return value_; }
 
 private:
-    std::atomic<float> target_;
+    std::atomic<float> reportedTarget_;
+    float target_;
     float value_;
     float startValue_;
     float pendingTarget_ = 0.0f;

@@ -17,6 +17,7 @@ void PolyphonicNode::render(const RenderBuffers& buffers) {
         audioUnit_->render(buffers);
         return;
     }
+    if (!buffers.channels) return;
     for (int channel = 0; channel < buffers.channelCount; ++channel) {
         std::memset(buffers.channels[channel], 0, sizeof(float) * static_cast<size_t>(buffers.frameCount));
     }

@@ -1,6 +1,6 @@
 #include "audio/io/AudioEngine.h"
 
-#include "audio/io/DenormalGuard.h"
+#include "audio/FlushDenormalsScope.h"
 
 #include <algorithm>
 #include <thread>
@@ -129,14 +129,14 @@ void AudioEngine::releaseNode() {
 }
 
 void AudioEngine::render(const RenderBuffers& output) {
-    DenormalGuard guard;
+    FlushDenormalsScope flushDenormals;
     AudioNode* node = acquireNode();
     renderer_.render(node, output);
     releaseNode();
 }
 
 void AudioEngine::renderInterleaved(float* output, int frameCount) {
-    DenormalGuard guard;
+    FlushDenormalsScope flushDenormals;
     AudioNode* node = acquireNode();
     renderer_.renderInterleaved(node, output, frameCount);
     releaseNode();

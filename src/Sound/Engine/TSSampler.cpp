@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <vector>
 
 namespace tessaly {
@@ -136,15 +137,21 @@ void TSSampler::loadSampleFile(const TSSampleDescriptor& descriptor,
         audio::log("Sample file cannot be read: " + file->path());
         return;
     }
-    std::vector<float> planar;
-    planar.reserve(static_cast<size_t>(frames) * static_cast<size_t>(channels));
     for (const auto& channel : *channelData) {
         if (channel.size() != static_cast<size_t>(frames)) {
             audio::log("Sample file channels differ in length: " + file->path());
             return;
         }
-        planar.insert(planar.end(), channel.begin(), channel.end());
     }
+    std::vector<float> planar;
+    try {
+        planar.reserve(static_cast<size_t>(frames) * static_cast<size_t>(channels));
+    } catch (const std::bad_alloc&) {
+        audio::log("Sample file too large to load: " + file->path());
+        return;
+    }
+    for (const auto& channel : *channelData)
+        planar.insert(planar.end(), channel.begin(), channel.end());
     SampleDataDescriptor sampleData;
     sampleData.sampleDescriptor = descriptor;
     sampleData.sampleRate = static_cast<float>(rate);

@@ -15,7 +15,7 @@
 
 namespace tessaly {
 
-// The parameters of the node: name, address, whether the value is a flag.
+// The parameters of the node: name, address and the type of its value (bool for flags).
 #define TS_SAMPLER_PARAMETERS(X)                                                                             \
     X(masterVolume, 0, double)                                                                               \
     X(pitchBend, 1, double)                                                                                  \

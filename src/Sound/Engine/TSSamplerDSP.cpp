@@ -30,6 +30,12 @@ float clampToRange(uint64_t address, float value) {
     const auto& info = tsSamplerParameters[address];
     return std::clamp(value, info.minValue, info.maxValue);
 }
+
+// The value a ramp takes for a parameter: resonance moves as a linear factor.
+float rampValue(uint64_t address, float value) {
+    if (address == filterResonanceAddress) return static_cast<float>(std::pow(10.0, value * -0.05));
+    return value;
+}
 } // namespace
 
 TSSamplerDSP::TSSamplerDSP()
@@ -57,7 +63,7 @@ void TSSamplerDSP::init(int32_t channelCount, double sampleRate) {
     TSCoreSampler::init(sampleRate);
     DSPKernel::init(channelCount, sampleRate);
     applyRampDurations();
-    activeVoices_.store(soundingVoiceCount(), std::memory_order_release);
+    publishVoices();
 }
 
 void TSSamplerDSP::deinit() {
@@ -66,24 +72,51 @@ void TSSamplerDSP::deinit() {
     // Rendering has stopped: what it did not take yet applies here.
     drainCommands();
     retireUnusedSampleSets();
-    activeVoices_.store(soundingVoiceCount(), std::memory_order_release);
+    publishVoices();
     freeRetiredSampleSets();
 }
 
-void TSSamplerDSP::perform(const SamplerCommand& command) {
+uint64_t TSSamplerDSP::perform(SamplerCommand command) {
     {
         std::lock_guard lock(controlMutex_);
+        if (command.kind == SamplerCommand::Kind::stopAllVoices) command.ticket = ++nextStopTicket_;
         if (!isInitialized()) {
             apply(command);
             retireUnusedSampleSets();
-            activeVoices_.store(soundingVoiceCount(), std::memory_order_release);
-        } else if (!commands_.push(command)) {
+            publishVoices();
+            recordReadBack(command);
+        } else if (commands_.push(command)) {
+            recordReadBack(command);
+        } else {
             // The render thread is not keeping up: the change is dropped, as
             // the engine drops notes it cannot play.
             delete command.sampleSet;
         }
     }
     freeRetiredSampleSets();
+    return command.ticket;
+}
+
+// What getParameter reads back, kept under the lock of the hand-over so that it
+// follows the order in which the render thread applies the commands.
+void TSSamplerDSP::recordReadBack(const SamplerCommand& command) {
+    if (command.kind == SamplerCommand::Kind::setLoopThruRelease) {
+        settings_[loopThruReleaseAddress] = command.flag ? 1.0f : 0.0f;
+        return;
+    }
+    if (command.kind != SamplerCommand::Kind::setParameter) return;
+    settings_[command.address] = command.value;
+    const int ramp = rampIndex(command.address);
+    // An immediate value reads back at once, before the render thread takes it.
+    if (ramp >= 0 && command.flag) {
+        ramps_[static_cast<size_t>(ramp)].reportTarget(rampValue(command.address, command.value));
+    }
+}
+
+// The voice count first: a waiter that sees its stop ticket done also sees the voices it freed.
+void TSSamplerDSP::publishVoices() {
+    activeVoices_.store(soundingVoiceCount(), std::memory_order_release);
+    stopTicketDone_.store(appliedStopTicket_, std::memory_order_release);
 }
 
 void TSSamplerDSP::drainCommands() {
@@ -108,7 +141,7 @@ void TSSamplerDSP::apply(const SamplerCommand& command) {
         break;
     case Kind::stopAllVoices:
         stopAllVoices();
-        stopTicketDone_.store(command.ticket, std::memory_order_release);
+        appliedStopTicket_ = command.ticket;
         break;
     case Kind::restartVoices:
         restartVoices();
@@ -127,15 +160,10 @@ void TSSamplerDSP::apply(const SamplerCommand& command) {
 
 void TSSamplerDSP::setParameter(uint64_t address, float value, bool immediate) {
     if (address > rampDurationAddress || std::isnan(value)) return;
-    value = clampToRange(address, value);
-    {
-        std::lock_guard lock(controlMutex_);
-        settings_[address] = value;
-    }
     SamplerCommand command;
     command.kind = SamplerCommand::Kind::setParameter;
     command.address = address;
-    command.value = value;
+    command.value = clampToRange(address, value);
     command.flag = immediate;
     perform(command);
 }
@@ -143,8 +171,7 @@ void TSSamplerDSP::setParameter(uint64_t address, float value, bool immediate) {
 void TSSamplerDSP::applyParameter(uint64_t address, float value, bool immediate) {
     const int ramp = rampIndex(address);
     if (ramp >= 0) {
-        if (address == filterResonanceAddress) value = static_cast<float>(std::pow(10.0, value * -0.05));
-        ramps_[static_cast<size_t>(ramp)].setTarget(value, immediate);
+        ramps_[static_cast<size_t>(ramp)].setTarget(rampValue(address, value), immediate);
         return;
     }
     const bool flag = value > 0.5f;
@@ -276,7 +303,7 @@ void TSSamplerDSP::process(uint32_t frameCount, int32_t bufferOffset) {
         render(2, std::min(chunkSize, frameCount - offset), left, right);
     }
     retireUnusedSampleSets();
-    activeVoices_.store(soundingVoiceCount(), std::memory_order_release);
+    publishVoices();
 }
 
 bool TSSamplerDSP::submitSampleData(SampleDataDescriptor& descriptor) {
@@ -369,15 +396,11 @@ void TSSamplerDSP::submitSustainPedal(bool down) {
 void TSSamplerDSP::submitStopAllVoices() {
     SamplerCommand command;
     command.kind = SamplerCommand::Kind::stopAllVoices;
-    {
-        std::lock_guard lock(controlMutex_);
-        command.ticket = ++nextStopTicket_;
-    }
-    perform(command);
+    const uint64_t ticket = perform(command);
     // Never wait forever: the render thread may be stopped or gone.
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(stopAllVoicesTimeoutMilliseconds);
-    while (isInitialized() && stopTicketDone_.load(std::memory_order_acquire) < command.ticket) {
+    while (isInitialized() && stopTicketDone_.load(std::memory_order_acquire) < ticket) {
         if (std::chrono::steady_clock::now() >= deadline) {
             audio::log("Stopping all voices timed out: the engine is not rendering");
             return;

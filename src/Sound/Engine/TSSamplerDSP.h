@@ -62,13 +62,17 @@ public:
     static constexpr int stopAllVoicesTimeoutMilliseconds = 250;
 
 private:
-    void perform(const SamplerCommand& command);
+    // Applies the command at once while the kernel is not initialised, else
+    // queues it for the render thread. Returns its stop ticket, if any.
+    uint64_t perform(SamplerCommand command);
+    void recordReadBack(const SamplerCommand& command);
     void apply(const SamplerCommand& command);
     void applyParameter(uint64_t address, float value, bool immediate);
     void applyRampDurations();
     void drainCommands();
     void publishSampleSet(std::unique_ptr<SampleSet> set);
     void advanceRamps(int64_t sampleTime);
+    void publishVoices();
 
     std::array<audio::ParameterRamp, rampCount> ramps_;
     // The values last set for the addresses without a ramp, read back by getParameter.
@@ -79,6 +83,8 @@ private:
     std::mutex loadingMutex_;
     audio::SingleProducerQueue<SamplerCommand, commandCapacity> commands_;
     uint64_t nextStopTicket_ = 0;
+    // The latest stop ticket applied, published with the voice count.
+    uint64_t appliedStopTicket_ = 0;
     std::atomic<uint64_t> stopTicketDone_{0};
     std::atomic<int> activeVoices_{0};
 };

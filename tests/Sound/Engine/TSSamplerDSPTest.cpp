@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace tessaly {
 namespace {
@@ -72,16 +73,39 @@ TEST_F(TSSamplerDSPTest, RampedValuesApplyNextChunkOrSpreadOverTheRampDuration) 
     EXPECT_EQ(dsp->pitchOffset, 0.0f);
 }
 
-TEST_F(TSSamplerDSPTest, ValuesReadBackAfterTheNextChunkUnlessImmediate) {
-    initialise();
-    dsp->setParameter(masterVolumeAddress, 0.5f, false);
-    EXPECT_EQ(dsp->getParameter(masterVolumeAddress), 1.0f);
-    render(16);
-    EXPECT_EQ(dsp->getParameter(masterVolumeAddress), 0.5f);
+TEST_F(TSSamplerDSPTest, RampedValuesReadBackAfterTheNextChunkUnlessImmediate) {
+    struct Case {
+        bool initialised;
+        uint64_t address;
+        float value;
+        bool immediate;
+        float beforeRendering;
+    } cases[] = {
+        {true, masterVolumeAddress, 0.5f, false, 1.0f},   {true, masterVolumeAddress, 0.25f, true, 0.25f},
+        {true, filterResonanceAddress, 6.0f, true, 6.0f}, {true, filterCutoffAddress, 8.0f, false, 4.0f},
+        {false, masterVolumeAddress, 0.5f, false, 1.0f},  {false, pitchBendAddress, 3.0f, true, 3.0f},
+    };
+    for (const auto& c : cases) {
+        dsp.reset(dspCreate(44100.0, 2));
+        if (c.initialised) initialise();
+        dsp->setParameter(c.address, c.value, c.immediate);
+        EXPECT_NEAR(dsp->getParameter(c.address), c.beforeRendering, 1e-5)
+            << "address " << c.address << (c.immediate ? " immediate" : "");
+        if (!c.initialised) initialise();
+        render(16);
+        EXPECT_NEAR(dsp->getParameter(c.address), c.value, 1e-5)
+            << "address " << c.address << " after a chunk";
+    }
+}
 
-    TSSamplerDSP fresh;
-    fresh.setParameter(masterVolumeAddress, 0.25f, true);
-    EXPECT_EQ(fresh.getParameter(masterVolumeAddress), 0.25f);
+TEST_F(TSSamplerDSPTest, LoopThruReleaseSetByItsEntryFunctionReadsBack) {
+    dspSetLoopThruRelease(dsp.get(), true);
+    EXPECT_EQ(dsp->getParameter(loopThruReleaseAddress), 1.0f);
+    initialise();
+    dspSetLoopThruRelease(dsp.get(), false);
+    EXPECT_EQ(dsp->getParameter(loopThruReleaseAddress), 0.0f);
+    render(16);
+    EXPECT_FALSE(dsp->loopThruRelease);
 }
 
 TEST_F(TSSamplerDSPTest, RampDurationReadsBackInSecondsAndIsKeptUntilInit) {
@@ -115,10 +139,21 @@ TEST_F(TSSamplerDSPTest, OutOfRangeAndNaNValuesAndUnknownAddresses) {
         EXPECT_FLOAT_EQ(dsp->getParameter(c.address), c.expected)
             << "address " << c.address << " value " << c.value;
     }
-    dsp->setParameter(33, 7.0f, true);
-    dsp->setParameter(1000, 7.0f, true);
-    EXPECT_EQ(dsp->getParameter(33), 0.0f);
-    EXPECT_TRUE(std::isfinite(dsp->masterVolume));
+}
+
+TEST_F(TSSamplerDSPTest, AddressesPastTheRampDurationChangeNothing) {
+    initialise();
+    std::vector<float> before;
+    for (uint64_t address = 0; address <= rampDurationAddress; ++address)
+        before.push_back(dsp->getParameter(address));
+    for (const uint64_t address : {33ull, 64ull, 1000ull}) {
+        for (const bool immediate : {false, true})
+            dsp->setParameter(address, 7.0f, immediate);
+        EXPECT_EQ(dsp->getParameter(address), 0.0f);
+    }
+    render(16);
+    for (uint64_t address = 0; address <= rampDurationAddress; ++address)
+        EXPECT_EQ(dsp->getParameter(address), before[address]) << "address " << address;
 }
 
 TEST_F(TSSamplerDSPTest, AKernelWithoutTheTreeValuesPlaysInTune) {

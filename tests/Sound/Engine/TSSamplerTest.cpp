@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <unistd.h>
 
 namespace tessaly {
@@ -19,12 +20,14 @@ using test::renderNode;
 // An audio file held in memory, as the file reader would hand it over.
 class MemoryAudioFile : public audio::AudioFile {
 public:
-    MemoryAudioFile(double rate, std::vector<std::vector<float>> channels, bool readable = true)
-        : rate_(rate), channels_(std::move(channels)), readable_(readable) {}
+    MemoryAudioFile(double rate, std::vector<std::vector<float>> channels, bool readable = true,
+                    int64_t claimedFrames = -1)
+        : rate_(rate), channels_(std::move(channels)), readable_(readable), claimedFrames_(claimedFrames) {}
 
     const std::string& path() const override { return path_; }
     double sampleRate() const override { return rate_; }
     int64_t frameCount() const override {
+        if (claimedFrames_ >= 0) return claimedFrames_;
         return channels_.empty() ? 0 : static_cast<int64_t>(channels_[0].size());
     }
     int channelCount() const override { return static_cast<int>(channels_.size()); }
@@ -38,6 +41,7 @@ private:
     double rate_;
     std::vector<std::vector<float>> channels_;
     bool readable_;
+    int64_t claimedFrames_;
 };
 
 TSSampleDescriptor rootDescriptor(int root) {
@@ -84,35 +88,110 @@ TEST_F(TSSamplerTest, RegistersTheSamplerComponentUnderItsCodes) {
     EXPECT_EQ(sampler->isMonophonicParameter()->identifier(), "monophonic");
 }
 
-TEST_F(TSSamplerTest, InitializerPushesItsValuesIntoTheKernelImmediately) {
-    auto custom = std::make_unique<TSSampler>(0.8, 0.5, 0.0, 5.0, 0.0, 5.0, 7.0, 20.0, 6.0, 0.1, 0.0, 0.3,
-                                              0.7, 0.0, 1.5, true, true, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0,
-                                              0.0, 0.0, 0.25, false, true, false, 0.5, 0.0);
-    auto& dsp = *custom->internalAU->samplerDSP();
-    const std::pair<uint64_t, float> expected[] = {
-        {masterVolumeAddress, 0.8f},    {pitchBendAddress, 0.5f},      {filterCutoffAddress, 7.0f},
-        {filterResonanceAddress, 6.0f}, {attackDurationAddress, 0.1f}, {sustainLevelAddress, 0.7f},
-        {releaseDurationAddress, 1.5f}, {filterEnableAddress, 1.0f},   {restartVoiceLFOAddress, 1.0f},
-        {glideRateAddress, 0.25f},      {monophonicAddress, 1.0f},     {keyTrackingAddress, 0.5f},
+TEST_F(TSSamplerTest, InitializerPushesEveryValueToItsAddressImmediately) {
+    // The initializer's arguments in their order, each with the address it must reach.
+    const std::pair<uint64_t, double> arguments[32] = {
+        {masterVolumeAddress, 0.8},
+        {pitchBendAddress, 0.5},
+        {vibratoDepthAddress, 0.3},
+        {vibratoFrequencyAddress, 6.0},
+        {voiceVibratoDepthAddress, 0.2},
+        {voiceVibratoFrequencyAddress, 7.0},
+        {filterCutoffAddress, 9.0},
+        {filterStrengthAddress, 30.0},
+        {filterResonanceAddress, 6.0},
+        {attackDurationAddress, 0.1},
+        {holdDurationAddress, 0.2},
+        {decayDurationAddress, 0.3},
+        {sustainLevelAddress, 0.7},
+        {releaseHoldDurationAddress, 0.4},
+        {releaseDurationAddress, 1.5},
+        {restartVoiceLFOAddress, 1.0},
+        {filterEnableAddress, 0.0},
+        {filterAttackDurationAddress, 0.15},
+        {filterDecayDurationAddress, 0.25},
+        {filterSustainLevelAddress, 0.6},
+        {filterReleaseDurationAddress, 0.35},
+        {pitchAttackDurationAddress, 0.45},
+        {pitchDecayDurationAddress, 0.55},
+        {pitchSustainLevelAddress, 0.5},
+        {pitchReleaseDurationAddress, 0.65},
+        {pitchADSRSemitonesAddress, 2.0},
+        {glideRateAddress, 0.25},
+        {loopThruReleaseAddress, 1.0},
+        {monophonicAddress, 0.0},
+        {legatoAddress, 1.0},
+        {keyTrackingAddress, 0.5},
+        {filterEnvelopeVelocityScalingAddress, 0.9},
     };
-    for (const auto& [address, value] : expected) {
+    const auto v = [&arguments](int i) { return arguments[i].second; };
+    const auto flag = [&v](int i) { return v(i) != 0.0; };
+    auto custom = std::make_unique<TSSampler>(v(0), v(1), v(2), v(3), v(4), v(5), v(6), v(7), v(8), v(9),
+                                              v(10), v(11), v(12), v(13), v(14), flag(15), flag(16), v(17),
+                                              v(18), v(19), v(20), v(21), v(22), v(23), v(24), v(25), v(26),
+                                              flag(27), flag(28), flag(29), v(30), v(31));
+    auto& dsp = *custom->internalAU->samplerDSP();
+    for (const auto& [address, value] : arguments)
         EXPECT_NEAR(dsp.getParameter(address), value, 1e-5) << "address " << address;
-    }
-    EXPECT_TRUE(custom->isMonophonic());
-    EXPECT_FALSE(custom->isLegato());
+    EXPECT_TRUE(custom->restartVoiceLFO());
+    EXPECT_FALSE(custom->filterEnable());
+    EXPECT_FALSE(custom->isMonophonic());
+    EXPECT_TRUE(custom->isLegato());
+    EXPECT_EQ(custom->glideRate(), 0.25);
     EXPECT_EQ(custom->rampDuration(), audio::defaultRampDuration);
 }
 
-TEST_F(TSSamplerTest, SettingAnUnchangedValueSendsNothing) {
-    int writes = 0;
-    const auto token = sampler->internalAU->parameterTree()->tokenByAddingParameterObserver(
-        [&writes](audio::ParameterAddress, float) { ++writes; });
-    sampler->set_pitchBend(0.0);
-    EXPECT_EQ(writes, 0);
-    sampler->set_pitchBend(0.5);
-    EXPECT_EQ(writes, 1);
+TEST_F(TSSamplerTest, SettersSendOnlyChangedValuesByTheirParametersRoute) {
+    allocate();
+    struct Case {
+        uint64_t address;
+        void (*set)(TSSampler&, double);
+        double recorded;
+        double changed;
+        float elsewhere; // written behind the node's back
+        bool throughTree;
+        double TSSamplerAudioUnit::*stored;
+    } cases[] = {
+        {pitchBendAddress, [](TSSampler& s, double v) { s.set_pitchBend(v); }, 0.0, 0.5, 0.25f, true,
+         nullptr},
+        {glideRateAddress, [](TSSampler& s, double v) { s.set_glideRate(v); }, 0.0, 0.5, 0.25f, true,
+         nullptr},
+        {attackDurationAddress, [](TSSampler& s, double v) { s.set_attackDuration(v); }, 0.0, 0.2, 0.125f,
+         false, &TSSamplerAudioUnit::attackDuration},
+        {pitchADSRSemitonesAddress, [](TSSampler& s, double v) { s.set_pitchADSRSemitones(v); }, 0.0, 3.0,
+         0.25f, false, &TSSamplerAudioUnit::pitchADSRSemitones},
+        {filterEnableAddress, [](TSSampler& s, double v) { s.set_filterEnable(v != 0.0); }, 0.0, 1.0, 1.0f,
+         false, &TSSamplerAudioUnit::filterEnable},
+        {keyTrackingAddress, [](TSSampler& s, double v) { s.set_keyTrackingFraction(v); }, 1.0, 0.5, 0.25f,
+         false, &TSSamplerAudioUnit::keyTrackingFraction},
+    };
+    int treeWrites = 0;
+    const auto tree = sampler->internalAU->parameterTree();
+    const auto token =
+        tree->tokenByAddingParameterObserver([&treeWrites](audio::ParameterAddress, float) { ++treeWrites; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "address " << c.address);
+        const double storedBefore = c.stored ? (*sampler->internalAU).*c.stored : 0.0;
+        sampler->internalAU->setParameterImmediately(c.address, c.elsewhere);
+        treeWrites = 0;
+        c.set(*sampler, c.recorded);
+        renderNode(*sampler, 16);
+        EXPECT_EQ(kernel().getParameter(c.address), c.elsewhere) << "an unchanged value is not sent";
+        if (c.stored) {
+            EXPECT_EQ((*sampler->internalAU).*c.stored, storedBefore);
+        }
+
+        c.set(*sampler, c.changed);
+        renderNode(*sampler, 16);
+        EXPECT_FLOAT_EQ(kernel().getParameter(c.address), static_cast<float>(c.changed));
+        EXPECT_EQ(treeWrites, c.throughTree ? 1 : 0);
+        if (c.stored) {
+            EXPECT_EQ((*sampler->internalAU).*c.stored, c.changed);
+        }
+    }
     EXPECT_EQ(sampler->pitchBend(), 0.5);
-    sampler->internalAU->parameterTree()->removeParameterObserver(token);
+    EXPECT_TRUE(sampler->filterEnable());
+    tree->removeParameterObserver(token);
 }
 
 TEST_F(TSSamplerTest, CutoffChangeReachesTheKernelAtTheNextChunk) {
@@ -126,13 +205,38 @@ TEST_F(TSSamplerTest, CutoffChangeReachesTheKernelAtTheNextChunk) {
     EXPECT_EQ(kernel().cutoffMultiple, 8.0f);
 }
 
-TEST_F(TSSamplerTest, RampDurationAlwaysApplies) {
+TEST_F(TSSamplerTest, RampDurationAlwaysAppliesToAllElevenRamps) {
+    allocate();
     sampler->set_rampDuration(0.05);
-    EXPECT_FLOAT_EQ(kernel().getParameter(rampDurationAddress), 0.05f);
     sampler->internalAU->setParameter(rampDurationAddress, 0.0f);
-    sampler->set_rampDuration(0.05);
-    EXPECT_FLOAT_EQ(kernel().getParameter(rampDurationAddress), 0.05f);
+    sampler->set_rampDuration(0.05); // the recorded value already: sent all the same
     EXPECT_EQ(sampler->internalAU->rampDuration, 0.05);
+    EXPECT_FLOAT_EQ(kernel().getParameter(rampDurationAddress), 0.05f);
+
+    struct Case {
+        void (TSSampler::*set)(double);
+        double value;
+        float TSCoreSampler::*field;
+        float halfway;
+    } cases[] = {
+        {&TSSampler::set_masterVolume, 0.5, &TSCoreSampler::masterVolume, 0.75f},
+        {&TSSampler::set_pitchBend, 2.0, &TSCoreSampler::pitchOffset, 1.0f},
+        {&TSSampler::set_vibratoDepth, 1.0, &TSCoreSampler::vibratoDepth, 0.5f},
+        {&TSSampler::set_vibratoFrequency, 7.0, &TSCoreSampler::vibratoFrequency, 6.0f},
+        {&TSSampler::set_voiceVibratoDepth, 1.0, &TSCoreSampler::voiceVibratoDepth, 0.5f},
+        {&TSSampler::set_voiceVibratoFrequency, 9.0, &TSCoreSampler::voiceVibratoFrequency, 7.0f},
+        {&TSSampler::set_filterCutoff, 8.0, &TSCoreSampler::cutoffMultiple, 6.0f},
+        {&TSSampler::set_filterStrength, 40.0, &TSCoreSampler::filterEnvelopeStrength, 30.0f},
+        {&TSSampler::set_filterResonance, -20.0, &TSCoreSampler::linearResonance, 5.5f},
+        {&TSSampler::set_glideRate, 2.0, &TSCoreSampler::glideRate, 1.0f},
+        {&TSSampler::set_pitchADSRSemitones, 4.0, &TSCoreSampler::pitchADSRSemitones, 2.0f},
+    };
+    for (const auto& c : cases)
+        (sampler.get()->*c.set)(c.value);
+    // 0.05 s at 48000 Hz is 2400 samples: the chunk at 1200 samples is halfway.
+    renderNode(*sampler, 1216);
+    for (const auto& c : cases)
+        EXPECT_NEAR(kernel().*c.field, c.halfway, 1e-4) << "set to " << c.value;
 }
 
 TEST_F(TSSamplerTest, PlaysTheSampleAtTheNotesPitchAndWithPitchBend) {
@@ -181,14 +285,23 @@ TEST_F(TSSamplerTest, LoadsFilesPlanarAndSkipsUnreadableOnes) {
     EXPECT_FLOAT_EQ(out.left[40], 0.25f);
     EXPECT_FLOAT_EQ(out.right[40], -0.5f);
 
-    auto broken = std::make_shared<MemoryAudioFile>(
-        44100.0, std::vector<std::vector<float>>{std::vector<float>(1000, 0.25f)}, false);
-    sampler->unloadAllSamples();
-    sampler->loadSampleFile(rootDescriptor(60), broken);
-    sampler->buildSimpleKeyMap();
-    sampler->silence(60);
-    sampler->play(60, 127);
-    EXPECT_EQ(test::peak(renderNode(*sampler, 64).left), 0.0);
+    // Unreadable, or claiming far more frames than it holds (the claim alone
+    // would ask for half a terabyte): neither is loaded.
+    const std::shared_ptr<audio::AudioFile> broken[] = {
+        std::make_shared<MemoryAudioFile>(
+            44100.0, std::vector<std::vector<float>>{std::vector<float>(1000, 0.25f)}, false),
+        std::make_shared<MemoryAudioFile>(
+            44100.0, std::vector<std::vector<float>>(64, std::vector<float>(1000, 0.25f)), true,
+            std::numeric_limits<int32_t>::max()),
+    };
+    for (const auto& file : broken) {
+        sampler->unloadAllSamples();
+        sampler->loadSampleFile(rootDescriptor(60), file);
+        sampler->buildSimpleKeyMap();
+        sampler->silence(60);
+        sampler->play(60, 127);
+        EXPECT_EQ(test::peak(renderNode(*sampler, 64).left), 0.0);
+    }
 }
 
 TEST_F(TSSamplerTest, StopAllVoicesStopsAtOnceWhenTheEngineIsNotRendering) {

@@ -46,6 +46,8 @@ TEST(AudioUnitBaseTest, RendersStereoOnlyClearsFirstAndKeepsTime) {
     unit.render({channels, 2, 32});
     EXPECT_EQ(left[0], 1.0f) << "cleared, then the kernel added into it";
     EXPECT_EQ(unit.kernel()->times, (std::vector<int64_t>{0, 64}));
+    unit.render({nullptr, 2, 64});
+    EXPECT_EQ(unit.kernel()->times.size(), 2u) << "no buffers: nothing to render into";
     unit.deallocateRenderResources();
     EXPECT_FALSE(unit.renderResourcesAllocated());
     EXPECT_FALSE(unit.dsp()->isInitialized());

@@ -47,5 +47,20 @@ TEST(ParameterRampTest, ImmediateTargetsJumpAndRetargetingStartsFromTheCurrentVa
     EXPECT_EQ(ramp.durationInSamples(), 0);
 }
 
+TEST(ParameterRampTest, AReportedTargetReadsBackWithoutMovingTheRamp) {
+    ParameterRamp ramp(1.0f);
+    ramp.setDurationInSamples(100);
+    ramp.advanceTo(0);
+    ramp.setTarget(3.0f, false);
+    ramp.advanceTo(0);
+    ramp.reportTarget(9.0f);
+    EXPECT_EQ(ramp.target(), 9.0f);
+    ramp.advanceTo(50);
+    EXPECT_FLOAT_EQ(ramp.value(), 2.0f) << "still on its way to 3";
+    ramp.setTarget(9.0f, true);
+    EXPECT_EQ(ramp.value(), 9.0f);
+    EXPECT_EQ(ramp.target(), 9.0f);
+}
+
 } // namespace
 } // namespace audio

@@ -14,6 +14,7 @@ TEST(PolyphonicNodeTest, WithoutAUnitItRendersSilence) {
     float* channels[2] = {left.data(), right.data()};
     node.render({channels, 2, 16});
     EXPECT_EQ(left[5], 0.0f);
+    node.render({nullptr, 2, 16});
     EXPECT_FALSE(node.renderResourcesAllocated());
 }
 

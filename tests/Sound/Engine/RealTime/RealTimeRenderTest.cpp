@@ -1,10 +1,12 @@
 #include "../EngineTestSupport.h"
 #include "RenderThreadCallCounter.h"
 #include "Sound/Engine/TSSampler.h"
+#include "Sound/Engine/TSSamplerParameters.h"
 #include "audio/FlushDenormalsScope.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -111,6 +113,13 @@ TEST(RealTimeRenderTest, RenderThreadNeitherAllocatesNorLocksDuringASixtyFourVoi
         sampler->set_filterResonance(rounds % 3 * 4.0);
         sampler->set_voiceVibratoDepth(0.1 * (rounds % 4));
         sampler->set_attackDuration(0.001 * (rounds % 3));
+        // Every address, the envelope, flag and factor ones included, so that each
+        // way a parameter reaches the core runs on the render thread.
+        for (const auto& info : tsSamplerParameters) {
+            const float step = (info.maxValue - info.minValue) * 0.001f * static_cast<float>(rounds % 3);
+            sampler->internalAU->setParameter(info.address,
+                                              std::min(info.initialValue + step, info.maxValue));
+        }
         sampler->sustainPedal(true);
         for (uint8_t note = 30; note < 94; note += 2)
             sampler->stop(note);
