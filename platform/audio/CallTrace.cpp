@@ -18,7 +18,9 @@ void setCallTrace(CallTraceHandler newHandler) {
     enabled.store(static_cast<bool>(handler), std::memory_order_release);
 }
 
-bool callTraceEnabled() { return enabled.load(std::memory_order_acquire); }
+bool callTraceEnabled() {
+    return enabled.load(std::memory_order_acquire);
+}
 
 void traceCall(const std::string& call) {
     if (!callTraceEnabled()) return;

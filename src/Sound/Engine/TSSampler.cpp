@@ -1,6 +1,7 @@
 #include "Sound/Engine/TSSampler.h"
 
 #include "Sound/Engine/TSSamplerParameters.h"
+#include "audio/CallTrace.h"
 #include "audio/ComponentRegistry.h"
 #include "audio/Log.h"
 #include "audio/ParameterRamp.h"
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace tessaly {
@@ -191,10 +193,14 @@ void TSSampler::setLoop(bool thruRelease) {
 }
 
 void TSSampler::play(uint8_t noteNumber, uint8_t velocity, uint8_t) {
+    if (audio::callTraceEnabled())
+        audio::traceCall("sampler.play(" + std::to_string(noteNumber) + ", velocity " +
+                         std::to_string(velocity) + ")");
     if (internalAU) dspPlayNote(dsp(), noteNumber, velocity);
 }
 
 void TSSampler::stop(uint8_t noteNumber) {
+    if (audio::callTraceEnabled()) audio::traceCall("sampler.stop(" + std::to_string(noteNumber) + ")");
     if (internalAU) dspStopNote(dsp(), noteNumber, false);
 }
 

@@ -111,6 +111,8 @@ TEST_F(ProbeRenderTest, RendersTheBuiltInGrandPianoAndTracesTheCalls) {
     EXPECT_NE(out.find("player.stop(69)"), std::string::npos) << out;
     EXPECT_NE(out.find("node.allocateRenderResources"), std::string::npos) << out;
     EXPECT_NE(out.find("sample added: 60"), std::string::npos) << out;
+    EXPECT_NE(out.find("sampler.play(69, velocity 114)"), std::string::npos) << out;
+    EXPECT_NE(out.find("sampler.stop(69)"), std::string::npos) << out;
 
     const auto left = render("${bundle}/Instruments/Grand Piano");
     ASSERT_GT(left.size(), 44100u);
@@ -120,12 +122,13 @@ TEST_F(ProbeRenderTest, RendersTheBuiltInGrandPianoAndTracesTheCalls) {
 TEST_F(ProbeRenderTest, TracesTheCallsThatReachTheSamplerUnit) {
     fs::create_directories(root_ / "Banks");
     sound_bank_fixture::writeSf2((root_ / "Banks" / "sine.sf2").string());
-    const auto [status, out] = probe("render --instrument " + quoted(root_ / "Banks" / "sine.sf2") +
-                                     " --notes " + quoted(root_ / "a4.txt") + " --out " +
-                                     quoted(root_ / "bank.wav") + " --trace");
+    const auto [status, out] =
+        probe("render --instrument " + quoted(root_ / "Banks" / "sine.sf2") + " --notes " +
+              quoted(root_ / "a4.txt") + " --out " + quoted(root_ / "bank.wav") + " --trace");
     ASSERT_EQ(status, 0) << out;
-    for (const char* call : {"unit.loadSoundBank(", "program 0, bank MSB 121 LSB 0)", "unit.globalTuning = 0 cents",
-                             "unit.startNote(69, velocity 114)", "unit.stopNote(69)"})
+    for (const char* call :
+         {"unit.loadSoundBank(", "program 0, bank MSB 121 LSB 0)", "unit.globalTuning = 0 cents",
+          "unit.startNote(69, velocity 114)", "unit.stopNote(69)"})
         EXPECT_NE(out.find(call), std::string::npos) << call << "\n" << out;
     EXPECT_LT(out.find("player.play(69"), out.find("unit.startNote(69")) << out;
 }
