@@ -266,15 +266,24 @@ bool EngineVoice::renderFrames(int frameCount, float* leftOutput, float* rightOu
             // Adding 0 leaves the amplitude as it is.
             const float step = rampFrames > 0 ? amplitudeStep : 0.0f;
             rampFrames = rampFrames > 0 ? rampFrames - length : 0;
-            for (; produced < length; ++produced) {
-                amplitude += step;
+            const auto readFrame = [&](int frame, float g) {
                 // Below the end point, so below the last frame: frame i + 1 exists.
                 const auto i = static_cast<int32_t>(position);
                 const auto frac = static_cast<float>(position - static_cast<double>(i));
-                const float g = chunkGain * amplitude;
-                leftValues[produced] = interpolate(left, i, i + 1, frac, g);
-                if constexpr (!isMono) rightValues[produced] = interpolate(right, i, i + 1, frac, g);
+                leftValues[frame] = interpolate(left, i, i + 1, frac, g);
+                if constexpr (!isMono) rightValues[frame] = interpolate(right, i, i + 1, frac, g);
                 position += increment;
+            };
+            if (step == 0.0f) {
+                // A held level: the gain is the same for every frame.
+                const float g = chunkGain * amplitude;
+                for (; produced < length; ++produced)
+                    readFrame(produced, g);
+            } else {
+                for (; produced < length; ++produced) {
+                    amplitude += step;
+                    readFrame(produced, chunkGain * amplitude);
+                }
             }
         } else {
             for (; produced < length; ++produced) {
