@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace tessaly {
 
@@ -225,8 +226,8 @@ bool sameState(const VoiceLowPassFilter& a, const VoiceLowPassFilter& b) {
 template <bool isMono, bool isFiltered, bool filtersAgree>
 bool EngineVoice::renderFrames(int frameCount, float* leftOutput, float* rightOutput) {
     const KeyedSampleBuffer& buffer = *sampleBuffer;
-    // Locals, filters included, not members: the compiler would otherwise
-    // store and reload the voice's state around every output store.
+    // Locals, not members: the compiler would otherwise store and reload the
+    // voice's state around every output store.
     const float* left = buffer.samples.get();
     const float* right = isMono ? left : left + buffer.sampleCount;
     const int32_t lastFrame = buffer.sampleCount - 1;
@@ -246,9 +247,11 @@ bool EngineVoice::renderFrames(int frameCount, float* leftOutput, float* rightOu
 
     // Frames go in runs of up to 16: read and scaled first, then filtered in
     // a loop of their own, whose recursion then overlaps with the reading.
-    constexpr int run = 16;
-    float leftValues[run];
-    float rightValues[run];
+    constexpr int run = VoiceLowPassFilter::maxRun;
+    // The filters take the values widened: their arithmetic is double.
+    using Value = std::conditional_t<isFiltered, double, float>;
+    alignas(16) Value leftValues[run];
+    alignas(16) Value rightValues[run];
     for (int first = 0; first < frameCount && !ended; first += run) {
         const int length = std::min(run, frameCount - first);
         // Most runs neither reach the end nor wrap, and ramp over all their
@@ -263,15 +266,24 @@ bool EngineVoice::renderFrames(int frameCount, float* leftOutput, float* rightOu
             // Adding 0 leaves the amplitude as it is.
             const float step = rampFrames > 0 ? amplitudeStep : 0.0f;
             rampFrames = rampFrames > 0 ? rampFrames - length : 0;
-            for (; produced < length; ++produced) {
-                amplitude += step;
+            const auto readFrame = [&](int frame, float g) {
                 // Below the end point, so below the last frame: frame i + 1 exists.
                 const auto i = static_cast<int32_t>(position);
                 const auto frac = static_cast<float>(position - static_cast<double>(i));
-                const float g = chunkGain * amplitude;
-                leftValues[produced] = interpolate(left, i, i + 1, frac, g);
-                if constexpr (!isMono) rightValues[produced] = interpolate(right, i, i + 1, frac, g);
+                leftValues[frame] = interpolate(left, i, i + 1, frac, g);
+                if constexpr (!isMono) rightValues[frame] = interpolate(right, i, i + 1, frac, g);
                 position += increment;
+            };
+            if (step == 0.0f) {
+                // A held level: the gain is the same for every frame.
+                const float g = chunkGain * amplitude;
+                for (; produced < length; ++produced)
+                    readFrame(produced, g);
+            } else {
+                for (; produced < length; ++produced) {
+                    amplitude += step;
+                    readFrame(produced, chunkGain * amplitude);
+                }
             }
         } else {
             for (; produced < length; ++produced) {
@@ -307,29 +319,21 @@ bool EngineVoice::renderFrames(int frameCount, float* leftOutput, float* rightOu
                 leftTarget[k] += leftValues[k];
                 rightTarget[k] += rightSource[k];
             }
-        } else if constexpr (filtersAgree) {
-            // A mono sample through two filters in the same state: one filter does for both.
-            VoiceLowPassFilter lowPass = leftFilter;
-            for (int k = 0; k < produced; ++k) {
-                const float value = lowPass.process(leftValues[k]);
-                leftTarget[k] += value;
-                rightTarget[k] += value;
-            }
-            leftFilter = lowPass;
-            rightFilter = lowPass;
         } else {
-            // Both recursions in one loop, so that they overlap.
-            const float* rightSource = isMono ? leftValues : rightValues;
-            VoiceLowPassFilter leftLowPass = leftFilter;
-            VoiceLowPassFilter rightLowPass = rightFilter;
-            for (int k = 0; k < produced; ++k) {
-                const float leftValue = leftLowPass.process(leftValues[k]);
-                const float rightValue = rightLowPass.process(rightSource[k]);
-                leftTarget[k] += leftValue;
-                rightTarget[k] += rightValue;
+            alignas(16) float leftFiltered[run];
+            alignas(16) float rightFiltered[run];
+            leftFilter.processRun(leftValues, leftFiltered, produced);
+            if constexpr (filtersAgree) {
+                // A mono sample through two filters in the same state: one filter does for both.
+                rightFilter = leftFilter;
+            } else {
+                rightFilter.processRun(isMono ? leftValues : rightValues, rightFiltered, produced);
             }
-            leftFilter = leftLowPass;
-            rightFilter = rightLowPass;
+            const float* rightSource = filtersAgree ? leftFiltered : rightFiltered;
+            for (int k = 0; k < produced; ++k) {
+                leftTarget[k] += leftFiltered[k];
+                rightTarget[k] += rightSource[k];
+            }
         }
     }
     ampValue = amplitude;

@@ -5,6 +5,9 @@ namespace tessaly {
 // A resonant two-pole low-pass filter with coefficients from a shared sine table.
 class VoiceLowPassFilter {
 public:
+    // The run that processRun filters in its fast form.
+    static constexpr int maxRun = 16;
+
     VoiceLowPassFilter();
 
     void init(double rate);
@@ -21,6 +24,10 @@ public:
         y1 = y;
         return static_cast<float>(y);
     }
+    // The same as process on each of count (at most maxRun) samples, given
+    // widened to double, up to double rounding. A whole run takes a form
+    // whose recursion is half as long.
+    void processRun(const double* input, float* output, int count);
 
     double a0 = 0.0, a1 = 0.0, a2 = 0.0, b1 = 0.0, b2 = 0.0;
     double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -287,6 +288,49 @@ TEST(VoiceLowPassFilterTest, ClampsCutoffAndComputesOnlyOnChange) {
     filter.a0 = 123.0;
     filter.setParameters(12.0, 0.10000000149011612);
     EXPECT_EQ(filter.a0, 123.0) << "same settings: coefficients are not recomputed";
+}
+
+TEST(VoiceLowPassFilterTest, RunsGiveWhatSingleSamplesGive) {
+    // Whole runs take another form of the recursion: it may differ from the
+    // sample-by-sample one by rounding, never by more. Runs of other lengths
+    // and the history carried between runs are covered by mixing lengths.
+    const struct {
+        double rate, cutoff, resonance;
+    } cases[] = {
+        {44100.0, 12.0, 0.1},  {48000.0, 30.0, 1.0},    {48000.0, 1000.0, 0.5},
+        {96000.0, 200.0, 3.0}, {48000.0, 23000.0, 0.1}, {44100.0, 40000.0, 10.0},
+    };
+    const int lengths[] = {16, 16, 5, 16, 1, 16, 0, 16, 15, 16};
+    for (const auto& c : cases) {
+        VoiceLowPassFilter single, runs;
+        for (auto* filter : {&single, &runs}) {
+            filter->init(c.rate);
+            filter->setParameters(c.cutoff, c.resonance);
+        }
+        int sample = 0;
+        for (int round = 0; round < 200; ++round) {
+            for (const int length : lengths) {
+                double input[VoiceLowPassFilter::maxRun];
+                float expected[VoiceLowPassFilter::maxRun];
+                float output[VoiceLowPassFilter::maxRun];
+                for (int k = 0; k < length; ++k, ++sample) {
+                    // A step, then a tone near the cutoff and a high one.
+                    const double t = sample / c.rate;
+                    const float value = static_cast<float>((sample < 2000 ? 0.8 : 0.0) +
+                                                           0.5 * std::sin(2.0 * M_PI * c.cutoff * t) +
+                                                           0.3 * std::sin(2.0 * M_PI * 0.4 * c.rate * t));
+                    input[k] = value;
+                    expected[k] = single.process(value);
+                }
+                runs.processRun(input, output, length);
+                for (int k = 0; k < length; ++k) {
+                    const double scale = std::max(1.0, std::fabs(static_cast<double>(expected[k])));
+                    ASSERT_NEAR(output[k], expected[k], 1.0e-6 * scale)
+                        << c.cutoff << " Hz, resonance " << c.resonance << ", sample " << sample - length + k;
+                }
+            }
+        }
+    }
 }
 
 TEST(WaveTableOscillatorTest, ReadsTheSineAndNormalisesAnyPhase) {
