@@ -323,12 +323,9 @@ bool EngineVoice::renderFrames(int frameCount, float* leftOutput, float* rightOu
             alignas(16) float leftFiltered[run];
             alignas(16) float rightFiltered[run];
             leftFilter.processRun(leftValues, leftFiltered, produced);
-            if constexpr (filtersAgree) {
-                // A mono sample through two filters in the same state: one filter does for both.
-                rightFilter = leftFilter;
-            } else {
+            // A mono sample through two filters in the same state: one filter does for both.
+            if constexpr (!filtersAgree)
                 rightFilter.processRun(isMono ? leftValues : rightValues, rightFiltered, produced);
-            }
             const float* rightSource = filtersAgree ? leftFiltered : rightFiltered;
             for (int k = 0; k < produced; ++k) {
                 leftTarget[k] += leftFiltered[k];
@@ -336,6 +333,8 @@ bool EngineVoice::renderFrames(int frameCount, float* leftOutput, float* rightOu
             }
         }
     }
+    // The right filter catches up with the left one, which ran for both.
+    if constexpr (filtersAgree) rightFilter = leftFilter;
     ampValue = amplitude;
     ampRampFrames = rampFrames;
     samplePosition = position;

@@ -52,6 +52,13 @@ void VoiceLowPassFilter::setParameters(double cutoff, double resonance) {
     a2 = 2.0 * alpha;
     b1 = -2.0 * gamma;
     b2 = 2.0 * beta;
+    // A run's look-ahead form: the recursion times its mirror in z (see processRun).
+    tap1 = a1 - b1 * a0;
+    tap2 = a2 - b1 * a1 + b2 * a0;
+    tap3 = b2 * a1 - b1 * a2;
+    tap4 = b2 * a2;
+    twoBack = 2.0 * b2 - b1 * b1;
+    fourBack = b2 * b2;
 }
 
 void VoiceLowPassFilter::processRun(const double* input, float* output, int count) {
@@ -73,13 +80,7 @@ void VoiceLowPassFilter::processRun(const double* input, float* output, int coun
     output[1] = static_cast<float>(y1st);
     // Feed-forward taps of the combined form.
     const Pair h0 = Pair{a0, a0};
-    const double t1 = a1 - b1 * a0;
-    const double t2 = a2 - b1 * a1 + b2 * a0;
-    const double t3 = b2 * a1 - b1 * a2;
-    const double t4 = b2 * a2;
-    const Pair h1 = Pair{t1, t1}, h2 = Pair{t2, t2}, h3 = Pair{t3, t3}, h4 = Pair{t4, t4};
-    const double twoBack = 2.0 * b2 - b1 * b1;
-    const double fourBack = b2 * b2;
+    const Pair h1 = Pair{tap1, tap1}, h2 = Pair{tap2, tap2}, h3 = Pair{tap3, tap3}, h4 = Pair{tap4, tap4};
     const Pair c2 = Pair{twoBack, twoBack}, c4 = Pair{fourBack, fourBack};
     // Pair k holds samples 2k and 2k + 1; the shifted pairs start one sample earlier.
     Pair inputsBack2 = Pair{x2, x1};

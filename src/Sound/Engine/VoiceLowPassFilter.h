@@ -30,6 +30,9 @@ public:
     void processRun(const double* input, float* output, int count);
 
     double a0 = 0.0, a1 = 0.0, a2 = 0.0, b1 = 0.0, b2 = 0.0;
+    // The taps of processRun's two-chain form, derived from the coefficients
+    // above whenever setParameters computes them.
+    double tap1 = 0.0, tap2 = 0.0, tap3 = 0.0, tap4 = 0.0, twoBack = 0.0, fourBack = 0.0;
     double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
     double sampleRate = 44100.0;
     double lastCutoff = -1.0;
