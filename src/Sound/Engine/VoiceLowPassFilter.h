@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstring>
+
 namespace tessaly {
 
 // A resonant two-pole low-pass filter with coefficients from a shared sine table.
@@ -26,7 +28,8 @@ public:
     }
     // The same as process on each of count (at most maxRun) samples, given
     // widened to double, up to double rounding. A whole run takes a form
-    // whose recursion is half as long.
+    // whose recursion is half as long. Inline: a call would spill the
+    // reading loop's state around every run.
     void processRun(const double* input, float* output, int count);
 
     double a0 = 0.0, a1 = 0.0, a2 = 0.0, b1 = 0.0, b2 = 0.0;
@@ -38,5 +41,52 @@ public:
     double lastCutoff = -1.0;
     double lastResonance = -1.0;
 };
+
+inline void VoiceLowPassFilter::processRun(const double* input, float* output, int count) {
+    if (count != maxRun) {
+        for (int k = 0; k < count; ++k)
+            output[k] = process(static_cast<float>(input[k]));
+        return;
+    }
+    // The first two outputs come from the recursion itself. Each later one is
+    // taken from the outputs two and four samples back: the recursion times
+    // its mirror in z, whose added poles -p are cancelled by added zeros.
+    // Even and odd samples then form two chains that run side by side in one
+    // pair of doubles, with one multiply and one subtraction per link.
+    using Pair = double __attribute__((vector_size(16)));
+    using FloatPair = float __attribute__((vector_size(8)));
+    const double y0 = (a0 * input[0] + a1 * x1 + a2 * x2 - b2 * y2) - b1 * y1;
+    const double y1st = (a0 * input[1] + a1 * input[0] + a2 * x1 - b2 * y1) - b1 * y0;
+    output[0] = static_cast<float>(y0);
+    output[1] = static_cast<float>(y1st);
+    // Feed-forward taps of the combined form.
+    const Pair h0 = Pair{a0, a0};
+    const Pair h1 = Pair{tap1, tap1}, h2 = Pair{tap2, tap2}, h3 = Pair{tap3, tap3}, h4 = Pair{tap4, tap4};
+    const Pair c2 = Pair{twoBack, twoBack}, c4 = Pair{fourBack, fourBack};
+    // Pair k holds samples 2k and 2k + 1; the shifted pairs start one sample earlier.
+    Pair inputsBack2 = Pair{x2, x1};
+    Pair inputsBack1 = Pair{input[0], input[1]};
+    Pair shiftedBack1 = Pair{x1, input[0]};
+    Pair outputsBack2 = Pair{y2, y1};
+    Pair outputsBack1 = Pair{y0, y1st};
+    for (int k = 2; k < maxRun; k += 2) {
+        const Pair inputs = Pair{input[k], input[k + 1]};
+        const Pair shifted = __builtin_shufflevector(inputsBack1, inputs, 1, 2);
+        const Pair drive =
+            h0 * inputs + h1 * shifted + h2 * inputsBack1 + h3 * shiftedBack1 + h4 * inputsBack2;
+        const Pair outputs = (drive - c4 * outputsBack2) - c2 * outputsBack1;
+        const FloatPair rounded = __builtin_convertvector(outputs, FloatPair);
+        std::memcpy(output + k, &rounded, sizeof rounded);
+        inputsBack2 = inputsBack1;
+        inputsBack1 = inputs;
+        shiftedBack1 = shifted;
+        outputsBack2 = outputsBack1;
+        outputsBack1 = outputs;
+    }
+    x2 = inputsBack1[0];
+    x1 = inputsBack1[1];
+    y2 = outputsBack1[0];
+    y1 = outputsBack1[1];
+}
 
 } // namespace tessaly
