@@ -64,6 +64,13 @@ struct ConstantSample {
         descriptor.sampleCount = frames;
         descriptor.data = data.data();
     }
+
+    // Limits the sample to a velocity layer.
+    ConstantSample& withVelocities(int minimum, int maximum) {
+        descriptor.sampleDescriptor.minimumVelocity = minimum;
+        descriptor.sampleDescriptor.maximumVelocity = maximum;
+        return *this;
+    }
 };
 
 struct Stereo {

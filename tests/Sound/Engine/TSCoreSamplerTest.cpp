@@ -65,11 +65,9 @@ TEST(TSCoreSamplerTest, NearestRootKeyMapChoosesTheClosestRootInHertz) {
 TEST(TSCoreSamplerTest, VelocityLayersAndRangedKeyMap) {
     TSCoreSampler core;
     ConstantSample soft(60, 0.1f, 100);
-    soft.descriptor.sampleDescriptor.minimumVelocity = 0;
-    soft.descriptor.sampleDescriptor.maximumVelocity = 63;
+    soft.withVelocities(0, 63);
     ConstantSample loud(60, 0.2f, 100);
-    loud.descriptor.sampleDescriptor.minimumVelocity = 64;
-    loud.descriptor.sampleDescriptor.maximumVelocity = 127;
+    loud.withVelocities(64, 127);
     ASSERT_TRUE(core.loadSampleData(soft.descriptor));
     ASSERT_TRUE(core.loadSampleData(loud.descriptor));
     core.buildSimpleKeyMap();
@@ -80,8 +78,7 @@ TEST(TSCoreSamplerTest, VelocityLayersAndRangedKeyMap) {
     ConstantSample bass(40, 0.1f, 100);
     bass.descriptor.sampleDescriptor.minimumNoteNumber = 30;
     bass.descriptor.sampleDescriptor.maximumNoteNumber = 50;
-    bass.descriptor.sampleDescriptor.minimumVelocity = 100;
-    bass.descriptor.sampleDescriptor.maximumVelocity = 110;
+    bass.withVelocities(100, 110);
     ASSERT_TRUE(ranged.loadSampleData(bass.descriptor));
     ranged.buildKeyMap();
     EXPECT_EQ(ranged.lookupSample(29, 100), nullptr);
@@ -179,11 +176,9 @@ TEST(TSCoreSamplerTest, MonophonicImmediateStopLeavesTheKeyMarkedHeld) {
 TEST(TSCoreSamplerTest, MonophonicReleaseWhoseHeldKeyHasNoSampleReleasesTheVoice) {
     TSCoreSampler core;
     ConstantSample soft(60, 0.5f, 441000);
-    soft.descriptor.sampleDescriptor.minimumVelocity = 0;
-    soft.descriptor.sampleDescriptor.maximumVelocity = 10;
+    soft.withVelocities(0, 10);
     ConstantSample medium(60, 0.5f, 441000);
-    medium.descriptor.sampleDescriptor.minimumVelocity = 11;
-    medium.descriptor.sampleDescriptor.maximumVelocity = 20;
+    medium.withVelocities(11, 20);
     ASSERT_TRUE(core.loadSampleData(soft.descriptor));
     ASSERT_TRUE(core.loadSampleData(medium.descriptor));
     core.buildSimpleKeyMap();
