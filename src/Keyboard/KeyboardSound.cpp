@@ -1,6 +1,6 @@
 #include "Keyboard/KeyboardSound.h"
 
-#include "Sound/Sampler.h"
+#include "Sound/Sampler/Sampler.h"
 
 namespace tessaly {
 
