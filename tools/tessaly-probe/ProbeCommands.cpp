@@ -1,4 +1,5 @@
 #include "ProbeCommands.h"
+#include "KeyboardCommand.h"
 #include "SoundCommands.h"
 
 #include <iostream>
@@ -110,6 +111,7 @@ const std::vector<ProbeCommand>& probeCommands() {
         {"midi-inputs", "", midiInputs},
         {"render", "--instrument PATH --notes SCRIPT --out FILE.wav [--sample-rate R] [--trace]", renderCommand},
         {"prepare-exs", "PATH", prepareExsCommand},
+        {"keyboard", "--size WxH [--scale S] [--rows N] [--white-keys N] [--instrument PATH] [--labels TYPE] --touches SCRIPT [--snapshot FILE.png]", keyboardCommand},
     };
     return commands;
 }
