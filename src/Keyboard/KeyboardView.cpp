@@ -198,7 +198,8 @@ void KeyboardView::setOffset(bool notify, double x) {
 }
 
 void KeyboardView::saveOffsetAndAnnounce() {
-    foundation::UserDefaults::standard().setDouble(offsetDefaultsKey(), offset());
+    // A dragged row saves at every step: the file follows in the background.
+    foundation::UserDefaults::standard().setDoubleWritingLater(offsetDefaultsKey(), offset());
     foundation::NotificationCenter::defaultCenter().post(keyboardViewDidScrollNotification, this);
 }
 
