@@ -78,10 +78,8 @@ struct Bench {
     void touch(const std::vector<ui::TouchChange>& changes) {
         ui::Application::shared().deliverTouches(changes, clock->now());
     }
-    // Lets the sampler front's deferred load run and waits until every sample of the piano is in.
+    // Waits until every sample of the piano is in.
     void waitForPiano(int samples) {
-        for (int i = 0; i < 40; ++i)
-            advance(frameInterval);
         const auto limit = Steady::now() + std::chrono::seconds(60);
         while (samplesAdded.load() < samples && Steady::now() < limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -101,7 +99,7 @@ int pianoSampleCount(const std::string& folder) {
 
 int main(int, char** argv) {
     runUnderXvfbIfNeeded(argv);
-    const auto home = std::filesystem::path(std::getenv("BENCH_TMP") ? std::getenv("BENCH_TMP") : std::filesystem::temp_directory_path().c_str()) / ("bench_keyboard_" + std::to_string(::getpid()));
+    const auto home = std::filesystem::temp_directory_path() / ("bench_keyboard_" + std::to_string(::getpid()));
     ::setenv("TESSALY_HOME", home.c_str(), 1);
 
     Bench bench;
@@ -133,6 +131,8 @@ int main(int, char** argv) {
     bench.loop = std::make_unique<ui::MainLoop>(*bench.backend, bench.window);
     bench.mainView = tessaly::MainView::make(piano, bench.window->bounds());
     bench.window->addSubview(bench.mainView);
+    for (int i = 0; i < 40; ++i) // the sampler front's deferred load
+        bench.advance(frameInterval);
     bench.waitForPiano(samples);
     for (int i = 0; i < 60; ++i) { // the deferred key views, then a settled screen
         bench.advance(frameInterval);
@@ -171,19 +171,19 @@ int main(int, char** argv) {
     }
 
     // The instrument changes: the frame that shows the rebuilt rows, and 0.4 s later the frame that
-    // adds the key views that were off screen. The piano is reloaded in between, unmeasured.
+    // adds the key views that were off screen. The piano reloads in between (0.21 s), unmeasured.
     std::vector<double> rebuild, deferred;
     for (int round = 0; round < 8; ++round) {
-        const int before = bench.samplesAdded.load();
+        const double changed = bench.clock->now();
+        bench.samplesAdded = 0;
         auto start = Steady::now();
         bench.mainView->setInstrument(tessaly::Instrument::fromPath(pianoPath));
         bench.loop->drawFrame();
         rebuild.push_back(msSince(start));
-        bench.clock->advance(0.3);
+        bench.clock->set(changed + 0.3);
         foundation::DispatchQueue::main().runDue();
-        bench.samplesAdded = before;
         bench.waitForPiano(samples);
-        bench.clock->set(bench.clock->now() + 0.4);
+        bench.clock->set(changed + 0.4);
         start = Steady::now();
         foundation::DispatchQueue::main().runDue();
         bench.loop->drawFrame();

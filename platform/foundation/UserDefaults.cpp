@@ -173,9 +173,9 @@ void UserDefaults::setObject(const std::string& key, Value value) {
     save();
 }
 
-void UserDefaults::setDoubleWritingLater(const std::string& key, double value) {
+void UserDefaults::setObjectWritingLater(const std::string& key, Value value) {
     std::lock_guard lock(mutex_);
-    stored_[key] = value;
+    stored_[key] = std::move(value);
     writePending_ = true;
     if (!writer_.joinable()) writer_ = std::thread([this] { writeInBackground(); });
     writeWanted_.notify_one();

@@ -49,10 +49,10 @@ public:
     void setString(const std::string& key, const std::string& value);
     void setObject(const std::string& key, Value value);
     void removeObjectForKey(const std::string& key);
-    // For values that change many times a second (a dragged keyboard row's position): read back at
-    // once like any other, while the file is written by a background writer (the latest values,
-    // one write at a time), so the caller never waits for the disk.
-    void setDoubleWritingLater(const std::string& key, double value);
+    // For values set while the user interface must not wait for the disk (a dragged keyboard row's
+    // position, many times a second): read back at once like any other, while the file is written
+    // by a background writer (the latest values, one write at a time).
+    void setObjectWritingLater(const std::string& key, Value value);
     // Returns once every value set so far is in the file.
     void synchronize();
 

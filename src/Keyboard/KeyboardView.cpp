@@ -199,7 +199,7 @@ void KeyboardView::setOffset(bool notify, double x) {
 
 void KeyboardView::saveOffsetAndAnnounce() {
     // A dragged row saves at every step: the file follows in the background.
-    foundation::UserDefaults::standard().setDoubleWritingLater(offsetDefaultsKey(), offset());
+    foundation::UserDefaults::standard().setObjectWritingLater(offsetDefaultsKey(), offset());
     foundation::NotificationCenter::defaultCenter().post(keyboardViewDidScrollNotification, this);
 }
 

@@ -96,7 +96,8 @@ void MainView::setInstrument(std::shared_ptr<Instrument> instrument) {
     delay(instrumentLoadDelay, foundation::DispatchQueue::main(), [weakSelf] {
         if (auto self = weakSelf.lock()) KeyboardSound::current().loadInstrument(self->instrument());
     });
-    foundation::UserDefaults::standard().setString(
+    // Written in the background, so the rebuilt rows show without waiting for the disk.
+    foundation::UserDefaults::standard().setObjectWritingLater(
         instrumentDefaultsKey, pathWithPlaceholders(instrument_->instrumentDataPath.value_or(instrument_->directory)));
 }
 
