@@ -1,5 +1,7 @@
 #include "Keyboard/KeyPosition.h"
 
+#include "Sound/InstrumentRange.h"
+
 namespace tessaly {
 
 int pitchClass(int note) {
@@ -11,16 +13,7 @@ int octaveIndex(int note) {
 }
 
 bool isBlackKey(int note) {
-    switch (pitchClass(note)) {
-    case 1:
-    case 3:
-    case 6:
-    case 8:
-    case 10:
-        return true;
-    default:
-        return false;
-    }
+    return isBlackPitchClass(pitchClass(note));
 }
 
 double keyPosition(int note, double whiteKeyWidth) {
