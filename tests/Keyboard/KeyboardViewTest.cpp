@@ -1,5 +1,6 @@
 #include "Keyboard/KeyPosition.h"
 #include "Keyboard/KeyboardView.h"
+#include "Keyboard/TouchParams.h"
 #include "foundation/NotificationCenter.h"
 #include "tests/Keyboard/KeyboardFixture.h"
 
@@ -148,6 +149,27 @@ TEST_F(KeyboardViewTest, WobbleTurnsAboutAPointAboveTheKey) {
     EXPECT_NEAR(clamped.apply(pivot).x, pivot.x, 1e-9);
     EXPECT_NEAR(clamped.apply(pivot).y, pivot.y, 1e-9);
     EXPECT_TRUE(keyWobble(0, h).isIdentity());
+}
+
+TEST_F(KeyboardViewTest, ATouchThatJumpedCountsNotInTheMeanStep) {
+    makeKeyboard();
+    auto row = mainView->keyboardViews[0];
+    auto fingerAt = [&](int finger, double fromX, double toX) {
+        auto touch = std::make_shared<ui::Touch>(finger, ui::Point{fromX, 150}, clock->now(), window);
+        params(*touch)->update(ui::TouchPhase::began, {fromX, 150}, clock->now(), 0);
+        touch->update(ui::TouchPhase::moved, {toX, 150}, clock->now() + 0.01);
+        params(*touch)->update(ui::TouchPhase::moved, {toX, 150}, clock->now() + 0.01, 0);
+        params(*touch)->ownerView = row;
+        return touch;
+    };
+    auto dragging = fingerAt(1, 300, 250);
+    auto jumping = fingerAt(2, 500, 410);
+    row->firstTouch = dragging;
+    ui::Event event(ui::EventType::touches, clock->now());
+    event.addTouch(dragging);
+    event.addTouch(jumping);
+    row->touchesMoved({dragging, jumping}, &event);
+    EXPECT_EQ(rowX(0), -1450) << "the mean step of the fingers that did not jump";
 }
 
 TEST_F(KeyboardViewTest, BadRangesAndSettingsStillLayOutRows) {

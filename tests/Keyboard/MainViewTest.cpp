@@ -97,7 +97,10 @@ TEST_F(MainViewTest, PedalHeldDuringAGlissandoKeepsTheNotes) {
 TEST_F(MainViewTest, PedalHeldDuringADragKeepsTheNoteAndStillSnaps) {
     makeKeyboard();
     holdPedal();
+    step(1);
     down(1, {400, 150});
+    EXPECT_EQ(mainView->firstTouchTimestamp, clock->now()) << "a new gesture for all the pedal's finger";
+    EXPECT_EQ(mainView->firstTouchedKeyboardView.lock(), mainView->keyboardViews[0]);
     drag(1, {400, 150}, {250, 150}, 10, 1.0 / 120);
     step(1.0 / 120);
     up(1, {250, 150});
