@@ -120,10 +120,12 @@ std::shared_ptr<Recording> Recording::load(const std::string& fileURL) {
     if (sequencer.tracks.empty()) return take;
     const double sampleRate = audio::AudioSettings::sampleRate();
     for (const auto& note : sequencer.tracks.front()->noteMessages()) {
+        // The end is converted as a whole, not as start plus length, so that each time is
+        // within one frame of the file's.
         const double start = sequencing::Duration{note.eventTime, sampleRate, tempo}.seconds();
-        const double length = sequencing::Duration{note.duration, sampleRate, tempo}.seconds();
+        const double end = sequencing::Duration{note.eventTime + note.duration, sampleRate, tempo}.seconds();
         take->events.push_back(RecordingEvent::noteOn(start, note.note, note.velocity / 127.0));
-        take->events.push_back(RecordingEvent::noteOff(start + length, note.note));
+        take->events.push_back(RecordingEvent::noteOff(end, note.note));
     }
     sortEvents(take->events);
     return take;
