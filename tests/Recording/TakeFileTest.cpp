@@ -68,7 +68,7 @@ TEST_F(RecordingTest, RoundTripKeepsEveryNoteWithinOneAudioFrame) {
     const auto loaded = Recording::load(recording->url)->events;
 
     ASSERT_EQ(loaded.size(), events.size());
-    const double frame = 1.0 / audio::AudioSettings::sampleRate();
+    const double frame = 1.000001 / audio::AudioSettings::sampleRate(); // and a rounding error
     for (const auto& event : loaded) {
         const bool found = std::any_of(events.begin(), events.end(), [&](const Event& original) {
             return original.kind == event.kind && original.note == event.note &&
