@@ -68,6 +68,14 @@ protected:
         SoundTestEnvironment::TearDown();
     }
 
+    // Steps the clock, then runs the main queue until nothing more is due, as the main loop
+    // does: a step scheduled with no delay runs in the loop's next pass, at the same time.
+    void advance(double seconds) {
+        clock->advance(seconds);
+        while (foundation::DispatchQueue::main().runDue() > 0) {
+        }
+    }
+
     // A take of the given events, not saved.
     static std::shared_ptr<tessaly::Recording> take(std::vector<tessaly::RecordingEvent> events) {
         auto recording = tessaly::Recording::create();
