@@ -1,7 +1,7 @@
 #include "Recording/RecordingCapture.h"
 
 #include "Recording/Recording.h"
-#include "Sound/Sampler.h"
+#include "Sound/Sampler/Sampler.h"
 
 namespace tessaly {
 

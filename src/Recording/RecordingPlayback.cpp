@@ -3,7 +3,7 @@
 
 #include "Recording/Recording.h"
 
-#include "Sound/Sampler.h"
+#include "Sound/Sampler/Sampler.h"
 #include "foundation/Clock.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/NotificationCenter.h"
