@@ -79,8 +79,8 @@ void fileFigures() {
               foundation::files::writeFileAtomically(baselinePath, *sequence.createMIDIFileData(480));
           }),
           "ms");
-    print("takes.load_baseline_ms", medianMilliseconds([&] { sequencing::MusicSequence().loadMIDIFile(baselinePath); }),
-          "ms");
+    print("takes.load_baseline_ms",
+          medianMilliseconds([&] { sequencing::MusicSequence().loadMIDIFile(baselinePath); }), "ms");
 }
 
 // Nanoseconds per note (one start and one stop) of `capture`, while the engine renders between
@@ -112,17 +112,21 @@ bool captureFigures() {
     Recording::current->events.reserve(2 * 50 * 1000);
 
     // The front makes these two calls for every note it starts and stops.
-    print("takes.capture_ns_per_note", nanosecondsPerNote(*sound, [&](int note) {
-              sampler.hooks.recordNoteOn(note, 0.9);
-              sampler.hooks.recordNoteOff(note);
-          }),
+    print("takes.capture_ns_per_note",
+          nanosecondsPerNote(*sound,
+                             [&](int note) {
+                                 sampler.hooks.recordNoteOn(note, 0.9);
+                                 sampler.hooks.recordNoteOff(note);
+                             }),
           "ns");
     std::vector<RecordingEvent> plain;
     plain.reserve(2 * 50 * 1000);
-    print("takes.capture_baseline_ns_per_note", nanosecondsPerNote(*sound, [&](int note) {
-              plain.push_back(RecordingEvent::noteOn(foundation::now(), note, 0.9));
-              plain.push_back(RecordingEvent::noteOff(foundation::now(), note));
-          }),
+    print("takes.capture_baseline_ns_per_note",
+          nanosecondsPerNote(*sound,
+                             [&](int note) {
+                                 plain.push_back(RecordingEvent::noteOn(foundation::now(), note, 0.9));
+                                 plain.push_back(RecordingEvent::noteOff(foundation::now(), note));
+                             }),
           "ns");
     playing->stopPlayback();
     Recording::current = nullptr;

@@ -38,7 +38,8 @@ bool MusicSequence::loadMIDIFile(const std::string& path, foundation::Error* err
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
     if (!ec && size > maximumMIDIFileSize) {
-        if (error) *error = {foundation::files::errorDomain, EFBIG, {{"path", path}}, "The file is too large."};
+        if (error)
+            *error = {foundation::files::errorDomain, EFBIG, {{"path", path}}, "The file is too large."};
         return loadMIDIData({});
     }
     const auto bytes = foundation::files::readFile(path, error);

@@ -141,9 +141,8 @@ public:
             if (!event()) return std::nullopt;
         }
         track_.endTick = tick_;
-        pending_.forEachOpen([&](int channel, int key, const PendingNotes::Start& start) {
-            addNote(channel, key, start, 0);
-        });
+        pending_.forEachOpen(
+            [&](int channel, int key, const PendingNotes::Start& start) { addNote(channel, key, start, 0); });
         return std::move(track_);
     }
 
@@ -210,7 +209,8 @@ private:
         const std::uint32_t micros = std::uint32_t(std::uint8_t(data[0])) << 16 |
                                      std::uint32_t(std::uint8_t(data[1])) << 8 | std::uint8_t(data[2]);
         if (micros == 0) return;
-        track_.tempoEvents.push_back({tick_, order_++, {base_.beats(tick_), ExtendedTempoEvent{60'000'000.0 / micros}}});
+        track_.tempoEvents.push_back(
+            {tick_, order_++, {base_.beats(tick_), ExtendedTempoEvent{60'000'000.0 / micros}}});
     }
 
     bool systemExclusive() {

@@ -63,9 +63,11 @@ void addNote(std::vector<TimedMessage>& out, MusicTimeStamp time, const MIDINote
     const char channel = static_cast<char>(note.channel & 0x0F);
     // A note-on of velocity 0 would be read as a note-off, losing the note: 1 is the softest.
     const char velocity = static_cast<char>(std::max(1, note.velocity & 0x7F));
-    out.push_back({on, Order::noteOn,
+    out.push_back({on,
+                   Order::noteOn,
                    {static_cast<char>(0x90 | channel), static_cast<char>(note.note & 0x7F), velocity}});
-    out.push_back({off, off > on ? Order::closingNoteOff : Order::zeroLengthNoteOff,
+    out.push_back({off,
+                   off > on ? Order::closingNoteOff : Order::zeroLengthNoteOff,
                    {static_cast<char>(0x80 | channel), static_cast<char>(note.note & 0x7F),
                     static_cast<char>(note.releaseVelocity & 0x7F)}});
 }

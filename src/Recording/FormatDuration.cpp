@@ -12,7 +12,8 @@ constexpr double largestSeconds = 9.0e15;
 
 std::string formatDuration(double seconds) {
     if (!std::isfinite(seconds)) return "0:00";
-    const auto s = static_cast<long long>(std::round(std::fmax(-largestSeconds, std::fmin(seconds, largestSeconds))));
+    const auto s =
+        static_cast<long long>(std::round(std::fmax(-largestSeconds, std::fmin(seconds, largestSeconds))));
     char text[64];
     if (s >= 3600 || s <= -3600)
         std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", s / 3600, (s / 60) % 60, s % 60);

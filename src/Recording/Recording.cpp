@@ -13,7 +13,8 @@ namespace tessaly {
 namespace {
 
 std::string takeURL(const std::string& name) {
-    return foundation::path::appendingPathComponent(FileUtils::documentsDirectory(), name + takeFileExtension);
+    return foundation::path::appendingPathComponent(FileUtils::documentsDirectory(),
+                                                    name + takeFileExtension);
 }
 
 bool somethingExists(const std::string& path) {

@@ -34,7 +34,9 @@ void showAlert(const std::string& message) {
 }
 
 foundation::Error fileError(const std::error_code& ec, const std::string& path) {
-    return {foundation::files::errorDomain, ec.value(), {{"path", path}},
+    return {foundation::files::errorDomain,
+            ec.value(),
+            {{"path", path}},
             "The operation on \"" + path + "\" could not be completed. " + ec.message()};
 }
 
@@ -57,8 +59,10 @@ std::optional<std::string> Recording::fileData() const {
         } else if (event.kind == RecordingEvent::Kind::noteOff) {
             const auto start = pending.find(event.note);
             if (start == pending.end()) continue;
-            track->add(static_cast<std::uint8_t>(event.note), static_cast<std::uint8_t>(midiVelocity(start->second.velocity)),
-                       beatsAt120(start->second.timestamp), beatsAt120(event.timestamp - start->second.timestamp), 0);
+            track->add(static_cast<std::uint8_t>(event.note),
+                       static_cast<std::uint8_t>(midiVelocity(start->second.velocity)),
+                       beatsAt120(start->second.timestamp),
+                       beatsAt120(event.timestamp - start->second.timestamp), 0);
             pending.erase(start);
         }
     }
@@ -87,8 +91,9 @@ bool Recording::save() {
         showAlert(errorCreatingMidiFileMessage);
         return false;
     }
-    const std::string temporaryPath = foundation::path::appendingPathComponent(
-        foundation::path::deletingLastPathComponent(url), "." + foundation::path::lastPathComponent(url) + ".saving");
+    const std::string temporaryPath =
+        foundation::path::appendingPathComponent(foundation::path::deletingLastPathComponent(url),
+                                                 "." + foundation::path::lastPathComponent(url) + ".saving");
     std::optional<foundation::Error> failure = foundation::files::writeFileAtomically(temporaryPath, *data);
     if (!failure) {
         std::error_code ec;

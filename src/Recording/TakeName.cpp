@@ -18,7 +18,8 @@ bool isDigit(char c) {
 void cutToFit(std::string& text, std::size_t bytes) {
     if (text.size() <= bytes) return;
     std::size_t end = bytes;
-    while (end > 0 && isContinuationByte(text[end])) --end;
+    while (end > 0 && isContinuationByte(text[end]))
+        --end;
     text.resize(end);
 }
 

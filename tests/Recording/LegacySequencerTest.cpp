@@ -46,7 +46,8 @@ TEST_F(LegacySequencerTest, AddedTrackStartsWithItsNameAndCopiesItsEvents) {
     EXPECT_EQ(sequencer.tracks.back(), track);
     const auto& first = track->internalMusicTrack->events().front();
     EXPECT_EQ(first.time, 0);
-    EXPECT_EQ(std::get<sequencing::MIDIMetaEvent>(first.data), (sequencing::MIDIMetaEvent{3, {'B', 'a', 's', 's'}}));
+    EXPECT_EQ(std::get<sequencing::MIDIMetaEvent>(first.data),
+              (sequencing::MIDIMetaEvent{3, {'B', 'a', 's', 's'}}));
     EXPECT_EQ(track->initMusicTrack->events(), track->internalMusicTrack->events());
     EXPECT_TRUE(track->isNotEmpty());
 }
@@ -57,8 +58,8 @@ TEST_F(LegacySequencerTest, SetLengthShortensNotesPastTheEndAndKeepsTheName) {
     track->add(64, 90, beats(3), beats(2), 5);
     track->add(60, 80, beats(1), beats(1), 0);
     sequencer.setLength(beats(4));
-    EXPECT_EQ(track->noteMessages(), (std::vector<TSMusicTrack::TSMIDINoteMessage>{{1, 0, 60, 80, 1.0f},
-                                                                                    {3, 5, 64, 90, 1.0f}}));
+    EXPECT_EQ(track->noteMessages(),
+              (std::vector<TSMusicTrack::TSMIDINoteMessage>{{1, 0, 60, 80, 1.0f}, {3, 5, 64, 90, 1.0f}}));
     EXPECT_DOUBLE_EQ(track->length(), 4.0);
     EXPECT_DOUBLE_EQ(sequencer.sequence->tempoTrack()->length(), 4.0);
     EXPECT_EQ(track->internalMusicTrack->events().front().type(), sequencing::MusicEventType::meta);
@@ -83,8 +84,8 @@ TEST_F(LegacySequencerTest, LoadedFileGivesTempoChangesAndNotesOfEveryChannel) {
     TSSequencerLegacy loaded(path);
     EXPECT_EQ(loaded.tempoEvents(), (std::vector<std::pair<double, double>>{{0, 100}, {8, 60}}));
     ASSERT_EQ(loaded.tracks.size(), 1u);
-    EXPECT_EQ(loaded.tracks[0]->noteMessages(), (std::vector<TSMusicTrack::TSMIDINoteMessage>{{0, 9, 36, 100, 1.0f},
-                                                                                              {2, 0, 60, 70, 0.5f}}));
+    EXPECT_EQ(loaded.tracks[0]->noteMessages(),
+              (std::vector<TSMusicTrack::TSMIDINoteMessage>{{0, 9, 36, 100, 1.0f}, {2, 0, 60, 70, 0.5f}}));
     // In memory each loaded track is named at beat 0 (the file keeps its own name too).
     const auto& events = loaded.tracks[0]->internalMusicTrack->events();
     EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const sequencing::MusicEvent& e) {

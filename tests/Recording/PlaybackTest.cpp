@@ -7,8 +7,8 @@ using Names = std::vector<std::string>;
 
 namespace {
 
-const std::vector<Event> twoNotes = {Event::noteOn(0, 60, 0.5), Event::noteOff(0.5, 60), Event::noteOn(0.5, 62, 1),
-                                     Event::noteOff(1.25, 62)};
+const std::vector<Event> twoNotes = {Event::noteOn(0, 60, 0.5), Event::noteOff(0.5, 60),
+                                     Event::noteOn(0.5, 62, 1), Event::noteOff(1.25, 62)};
 
 } // namespace
 
@@ -27,7 +27,8 @@ TEST_F(RecordingTest, PlaybackSoundsEachEventAfterTheGapBeforeIt) {
     advance(0.75);
     EXPECT_EQ(player->calls, (Calls{"100 play 60 0.5", "100.5 stop 60", "100.5 play 62 1", "100.5 play 70 1",
                                     "101.25 stop 62", "101.25 stop 70"}));
-    EXPECT_EQ(notifications, (Names{recordingStartedPlaying, recordingDidPlayToEnd, recordingStoppedPlaying}));
+    EXPECT_EQ(notifications,
+              (Names{recordingStartedPlaying, recordingDidPlayToEnd, recordingStoppedPlaying}));
     EXPECT_FALSE(recording->isPlaying);
     EXPECT_FALSE(Recording::playing);
     EXPECT_FALSE(recording->currentEvent);
@@ -38,7 +39,8 @@ TEST_F(RecordingTest, ATakeOfOneEventEndsAtOnceAndATakeWithoutEventsDoesNotStart
     watched = single.get();
     single->startPlayback();
     EXPECT_EQ(player->calls, (Calls{"100 play 64 1", "100 stop 64"}));
-    EXPECT_EQ(notifications, (Names{recordingStartedPlaying, recordingDidPlayToEnd, recordingStoppedPlaying}));
+    EXPECT_EQ(notifications,
+              (Names{recordingStartedPlaying, recordingDidPlayToEnd, recordingStoppedPlaying}));
 
     notifications.clear();
     auto empty = take({});
@@ -70,7 +72,8 @@ TEST_F(RecordingTest, SeekingJumpsToTheNextEventOrStops) {
     EXPECT_EQ(player->calls.size(), 4u);
     advance(0.01);
     EXPECT_EQ(player->calls.back(), "100.75 stop 62");
-    EXPECT_EQ(notifications, (Names{recordingStartedPlaying, recordingDidPlayToEnd, recordingStoppedPlaying}));
+    EXPECT_EQ(notifications,
+              (Names{recordingStartedPlaying, recordingDidPlayToEnd, recordingStoppedPlaying}));
 
     notifications.clear();
     player->calls.clear();
@@ -108,9 +111,9 @@ TEST_F(RecordingTest, TwoTakesPlayTogetherAndTheLaterIsThePlayingOne) {
     advance(0.75);
     EXPECT_EQ(player->calls.back(), "102.25 stop 65");
     EXPECT_FALSE(second->isPlaying);
-    EXPECT_EQ(notifications, (Names{recordingStartedPlaying, recordingStartedPlaying + std::string(" (other)"),
-                                    recordingDidPlayToEnd, recordingStoppedPlaying,
-                                    recordingDidPlayToEnd + std::string(" (other)"),
+    EXPECT_EQ(notifications, (Names{recordingStartedPlaying,
+                                    recordingStartedPlaying + std::string(" (other)"), recordingDidPlayToEnd,
+                                    recordingStoppedPlaying, recordingDidPlayToEnd + std::string(" (other)"),
                                     recordingStoppedPlaying + std::string(" (other)")}));
 }
 

@@ -30,11 +30,15 @@ TEST(RecordingEventTest, SortingIsByTimeWithStartsBeforeEndsExceptEndsOfEarlierN
          {Event::noteOff(1.0, 61), Event::noteOff(1.0, 60)},
          {Event::noteOff(1.0, 61), Event::noteOff(1.0, 60)}},
         {"a re-struck note is not cut short",
-         {Event::noteOn(0, 62, 1), Event::noteOff(1.0, 62), Event::noteOn(1.0, 62, 1), Event::noteOff(2.0, 62)},
-         {Event::noteOn(0, 62, 1), Event::noteOff(1.0, 62), Event::noteOn(1.0, 62, 1), Event::noteOff(2.0, 62)}},
+         {Event::noteOn(0, 62, 1), Event::noteOff(1.0, 62), Event::noteOn(1.0, 62, 1),
+          Event::noteOff(2.0, 62)},
+         {Event::noteOn(0, 62, 1), Event::noteOff(1.0, 62), Event::noteOn(1.0, 62, 1),
+          Event::noteOff(2.0, 62)}},
         {"a zero-length note starts before it ends",
-         {Event::noteOn(1.0, 64, 1), Event::noteOff(1.0, 64), Event::noteOn(0.5, 60, 1), Event::noteOff(1.0, 60)},
-         {Event::noteOn(0.5, 60, 1), Event::noteOff(1.0, 60), Event::noteOn(1.0, 64, 1), Event::noteOff(1.0, 64)}},
+         {Event::noteOn(1.0, 64, 1), Event::noteOff(1.0, 64), Event::noteOn(0.5, 60, 1),
+          Event::noteOff(1.0, 60)},
+         {Event::noteOn(0.5, 60, 1), Event::noteOff(1.0, 60), Event::noteOn(1.0, 64, 1),
+          Event::noteOff(1.0, 64)}},
     };
     for (const Case& c : cases) {
         auto events = c.events;
@@ -47,9 +51,17 @@ TEST(RecordingEventTest, SortingIsByTimeWithStartsBeforeEndsExceptEndsOfEarlierN
 
 TEST(RecordingEventTest, FormatDurationTable) {
     const std::pair<double, const char*> cases[] = {
-        {0, "0:00"},        {0.49, "0:00"},        {59.5, "1:00"},   {61, "1:01"},
-        {3599.4, "59:59"},  {3600, "1:00:00"},     {3725, "1:02:05"}, {-61, "-1:-1"},
-        {-3725, "-1:-2:-5"}, {std::nan(""), "0:00"}, {std::numeric_limits<double>::infinity(), "0:00"},
+        {0, "0:00"},
+        {0.49, "0:00"},
+        {59.5, "1:00"},
+        {61, "1:01"},
+        {3599.4, "59:59"},
+        {3600, "1:00:00"},
+        {3725, "1:02:05"},
+        {-61, "-1:-1"},
+        {-3725, "-1:-2:-5"},
+        {std::nan(""), "0:00"},
+        {std::numeric_limits<double>::infinity(), "0:00"},
         {1e300, "2500000000000:00:00"},
     };
     for (const auto& [seconds, text] : cases)
@@ -73,8 +85,8 @@ TEST_F(RecordingTest, TheClockStartsAtTheFirstCapturedNote) {
     clock->advance(0.5);
     Sampler::shared().stopNote(60);
     EXPECT_EQ(Recording::current->events,
-              (std::vector<Event>{Event::noteOn(0, 60, 0.9), Event::noteOff(0.25, 60), Event::noteOn(0.25, 60, 1.0),
-                                  Event::noteOff(0.75, 60)}));
+              (std::vector<Event>{Event::noteOn(0, 60, 0.9), Event::noteOff(0.25, 60),
+                                  Event::noteOn(0.25, 60, 1.0), Event::noteOff(0.75, 60)}));
     EXPECT_EQ(Recording::current->events[2].velocity, 1.0);
     EXPECT_EQ(Recording::current->recordingStartTime, 105.0);
     EXPECT_GT(Recording::current->date, before);

@@ -25,7 +25,9 @@ public:
     std::vector<std::string> calls;
 
     std::shared_ptr<tessaly::Instrument> instrument() const override { return nullptr; }
-    std::shared_ptr<audio::AudioNode> loadInstrument(std::shared_ptr<tessaly::Instrument>) override { return nullptr; }
+    std::shared_ptr<audio::AudioNode> loadInstrument(std::shared_ptr<tessaly::Instrument>) override {
+        return nullptr;
+    }
     void play(int note, double velocity) override {
         std::ostringstream line;
         line << foundation::now() << " play " << note << " " << velocity;

@@ -14,9 +14,10 @@ namespace {
 
 // The file of one note 60 from 0 to 1.5 s at velocity 0.9.
 const std::string knownTakeFile =
-    header(1, 2, 480) + track(bytes({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x8B, 0x20, 0xFF, 0x2F, 0x00})) +
-    track(bytes({0x00, 0xFF, 0x03, 0x07}) + "Unnamed" + bytes({0x00, 0x90, 60, 114, 0x8B, 0x20, 0x80, 60, 0}) +
-          endOfTrack);
+    header(1, 2, 480) +
+    track(bytes({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x8B, 0x20, 0xFF, 0x2F, 0x00})) +
+    track(bytes({0x00, 0xFF, 0x03, 0x07}) + "Unnamed" +
+          bytes({0x00, 0x90, 60, 114, 0x8B, 0x20, 0x80, 60, 0}) + endOfTrack);
 
 // A file of the given tracks, each note (beat, channel, key, velocity, beats).
 struct Note {
@@ -50,7 +51,8 @@ TEST_F(RecordingTest, SavesAKnownTakeAsTheseBytesAndLoadsItBack) {
     EXPECT_EQ(loaded->url, recording->url);
     EXPECT_FALSE(loaded->recordingStartTime);
     const auto modified = fs::last_write_time(recording->url);
-    EXPECT_EQ(loaded->date, std::chrono::time_point_cast<Recording::Date::duration>(std::chrono::file_clock::to_sys(modified)));
+    EXPECT_EQ(loaded->date, std::chrono::time_point_cast<Recording::Date::duration>(
+                                std::chrono::file_clock::to_sys(modified)));
 }
 
 TEST_F(RecordingTest, RoundTripKeepsEveryNoteWithinOneAudioFrame) {
@@ -92,11 +94,14 @@ TEST_F(RecordingTest, SavingPairsEachEndWithTheLatestStartOfItsNote) {
          {Event::noteOn(1.0, 62, 1), Event::noteOn(2.0, 62, 1), Event::noteOff(3.0, 62)},
          {Event::noteOn(2.0, 62, 1), Event::noteOff(3.0, 62)}},
         {"an end without a start and a start without an end write nothing",
-         {Event::noteOff(0.5, 60), Event::noteOn(1.0, 61, 1), Event::noteOn(1.0, 62, 1), Event::noteOff(2.0, 62)},
+         {Event::noteOff(0.5, 60), Event::noteOn(1.0, 61, 1), Event::noteOn(1.0, 62, 1),
+          Event::noteOff(2.0, 62)},
          {Event::noteOn(1.0, 62, 1), Event::noteOff(2.0, 62)}},
         {"a re-struck note saves as two touching notes, loaded without cutting the second",
-         {Event::noteOn(0, 60, 1), Event::noteOff(1.0, 60), Event::noteOn(1.0000005, 60, 1), Event::noteOff(2.0, 60)},
-         {Event::noteOn(0, 60, 1), Event::noteOff(1.0, 60), Event::noteOn(1.0, 60, 1), Event::noteOff(2.0, 60)}},
+         {Event::noteOn(0, 60, 1), Event::noteOff(1.0, 60), Event::noteOn(1.0000005, 60, 1),
+          Event::noteOff(2.0, 60)},
+         {Event::noteOn(0, 60, 1), Event::noteOff(1.0, 60), Event::noteOn(1.0, 60, 1),
+          Event::noteOff(2.0, 60)}},
     };
     for (const Case& c : cases) {
         auto recording = take(c.events);
@@ -135,12 +140,11 @@ TEST_F(RecordingTest, LoadingReadsTheFirstTrackAtTheFirstTempo) {
     // 60 BPM then 240 from beat 8: only the first tempo counts. Channel 9 notes of the first
     // track load; the second track's do not.
     const auto path = documentsFile("drums.mid");
-    std::ofstream(path, std::ios::binary) << fileOf({{{0, 9, 36, 127, 1.0f}, {10, 9, 38, 64, 0.5f}},
-                                                     {{0, 0, 60, 100, 1.0f}}},
-                                                    {60, 240});
+    std::ofstream(path, std::ios::binary)
+        << fileOf({{{0, 9, 36, 127, 1.0f}, {10, 9, 38, 64, 0.5f}}, {{0, 0, 60, 100, 1.0f}}}, {60, 240});
     EXPECT_EQ(Recording::load(path)->events,
-              (std::vector<Event>{Event::noteOn(0, 36, 1), Event::noteOff(1.0, 36), Event::noteOn(10.0, 38, 1),
-                                  Event::noteOff(10.5, 38)}));
+              (std::vector<Event>{Event::noteOn(0, 36, 1), Event::noteOff(1.0, 36),
+                                  Event::noteOn(10.0, 38, 1), Event::noteOff(10.5, 38)}));
 
     const auto notMidi = documentsFile("notes.mid");
     std::ofstream(notMidi) << "not a MIDI file";

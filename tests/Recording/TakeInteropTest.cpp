@@ -50,32 +50,30 @@ TEST_F(RecordingTest, MidoReadsOurTakeFile) {
     auto recording = take({Event::noteOn(0.0, 60, 0.9), Event::noteOn(0.5, 64, 1.0), Event::noteOff(1.5, 60),
                            Event::noteOff(1.5, 64)});
     ASSERT_TRUE(recording->save());
-    EXPECT_EQ(runMido(home, listMessages, recording->url),
-              "type 1 ticks 480 tracks 2\n"
-              "0 0 set_tempo tempo=500000\n"
-              "0 1440 end_of_track \n"
-              "1 0 track_name name=Unnamed\n"
-              "1 0 note_on channel=0 note=60 velocity=114\n"
-              "1 480 note_on channel=0 note=64 velocity=127\n"
-              "1 1440 note_off channel=0 note=60 velocity=0\n"
-              "1 1440 note_off channel=0 note=64 velocity=0\n"
-              "1 1440 end_of_track \n");
+    EXPECT_EQ(runMido(home, listMessages, recording->url), "type 1 ticks 480 tracks 2\n"
+                                                           "0 0 set_tempo tempo=500000\n"
+                                                           "0 1440 end_of_track \n"
+                                                           "1 0 track_name name=Unnamed\n"
+                                                           "1 0 note_on channel=0 note=60 velocity=114\n"
+                                                           "1 480 note_on channel=0 note=64 velocity=127\n"
+                                                           "1 1440 note_off channel=0 note=60 velocity=0\n"
+                                                           "1 1440 note_off channel=0 note=64 velocity=0\n"
+                                                           "1 1440 end_of_track \n");
 }
 
 TEST_F(RecordingTest, MidicsvReadsOurTakeFile) {
     auto recording = take({Event::noteOn(0.0, 60, 0.9), Event::noteOff(1.5, 60)});
     ASSERT_TRUE(recording->save());
-    EXPECT_EQ(outputOf("midicsv " + shellQuoted(recording->url)),
-              "0, 0, Header, 1, 2, 480\n"
-              "1, 0, Start_track\n"
-              "1, 0, Tempo, 500000\n"
-              "1, 1440, End_track\n"
-              "2, 0, Start_track\n"
-              "2, 0, Title_t, \"Unnamed\"\n"
-              "2, 0, Note_on_c, 0, 60, 114\n"
-              "2, 1440, Note_off_c, 0, 60, 0\n"
-              "2, 1440, End_track\n"
-              "0, 0, End_of_file\n");
+    EXPECT_EQ(outputOf("midicsv " + shellQuoted(recording->url)), "0, 0, Header, 1, 2, 480\n"
+                                                                  "1, 0, Start_track\n"
+                                                                  "1, 0, Tempo, 500000\n"
+                                                                  "1, 1440, End_track\n"
+                                                                  "2, 0, Start_track\n"
+                                                                  "2, 0, Title_t, \"Unnamed\"\n"
+                                                                  "2, 0, Note_on_c, 0, 60, 114\n"
+                                                                  "2, 1440, Note_off_c, 0, 60, 0\n"
+                                                                  "2, 1440, End_track\n"
+                                                                  "0, 0, End_of_file\n");
 }
 
 TEST_F(RecordingTest, FormatZeroFileWithRunningStatusFromMidoLoads) {
@@ -94,13 +92,15 @@ t.append(mido.Message('note_on', channel=0, note=64, velocity=0, time=96))
 t.append(mido.Message('note_on', channel=9, note=36, velocity=100, time=0))
 t.append(mido.Message('note_on', channel=9, note=36, velocity=0, time=24))
 f.save(sys.argv[1])
-)", path);
+)",
+                                       path);
     ASSERT_EQ(output, "");
     const std::string bytes = readBytes(path);
     EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\x90'), 1); // running status carries the rest
-    EXPECT_EQ(Recording::load(path)->events,
-              (std::vector<Event>{Event::noteOn(0, 60, 1), Event::noteOn(0.5, 64, 0), Event::noteOff(1.0, 60),
-                                  Event::noteOff(2.0, 64), Event::noteOn(2.0, 36, 0), Event::noteOff(2.25, 36)}));
+    EXPECT_EQ(
+        Recording::load(path)->events,
+        (std::vector<Event>{Event::noteOn(0, 60, 1), Event::noteOn(0.5, 64, 0), Event::noteOff(1.0, 60),
+                            Event::noteOff(2.0, 64), Event::noteOn(2.0, 36, 0), Event::noteOff(2.25, 36)}));
     EXPECT_DOUBLE_EQ(Recording::load(path)->events[1].velocity, 64.0 / 127);
 }
 
@@ -122,10 +122,11 @@ second.append(mido.Message('note_on', channel=0, note=72, velocity=90, time=0))
 second.append(mido.Message('note_off', channel=0, note=72, velocity=0, time=480))
 f.tracks.extend([conductor, first, second])
 f.save(sys.argv[1])
-)", path);
+)",
+                                       path);
     ASSERT_EQ(output, "");
     // 120 BPM throughout (the later tempo is not applied); the re-struck 38 keeps sounding.
     EXPECT_EQ(Recording::load(path)->events,
-              (std::vector<Event>{Event::noteOn(0.5, 38, 0), Event::noteOff(0.75, 38), Event::noteOn(0.75, 38, 0),
-                                  Event::noteOff(5.75, 38)}));
+              (std::vector<Event>{Event::noteOn(0.5, 38, 0), Event::noteOff(0.75, 38),
+                                  Event::noteOn(0.75, 38, 0), Event::noteOff(5.75, 38)}));
 }

@@ -20,9 +20,9 @@ std::string shellQuoted(const std::string& text) {
 // Runs the probe with a private home and the build's bundle; standard error is dropped.
 std::pair<int, std::string> probe(const TemporaryDirectory& root, const std::string& arguments) {
     const char* bundle = std::getenv("TESSALY_BUNDLE");
-    const std::string command = "TESSALY_HOME=" + shellQuoted(root / "home") + " TESSALY_BUNDLE=" +
-                                shellQuoted(bundle ? bundle : "") + " " + shellQuoted(TESSALY_PROBE) + " " +
-                                arguments + " 2>/dev/null";
+    const std::string command = "TESSALY_HOME=" + shellQuoted(root / "home") +
+                                " TESSALY_BUNDLE=" + shellQuoted(bundle ? bundle : "") + " " +
+                                shellQuoted(TESSALY_PROBE) + " " + arguments + " 2>/dev/null";
     std::string out;
     FILE* pipe = ::popen(command.c_str(), "r");
     char buffer[512];
@@ -60,8 +60,8 @@ TEST(TakeProbeTest, SavesLoadsAndPlaysATake) {
     ASSERT_TRUE(bundle);
     const std::string wav = root / "take.wav";
     const auto played = probe(root, "take-play " + shellQuoted(file) + " --instrument " +
-                                        shellQuoted(std::string(bundle) + "/Instruments/Grand Piano") + " --out " +
-                                        shellQuoted(wav));
+                                        shellQuoted(std::string(bundle) + "/Instruments/Grand Piano") +
+                                        " --out " + shellQuoted(wav));
     ASSERT_EQ(played.first, 0);
     EXPECT_EQ(played.second, "at 0.000000: recordingStartedPlaying\n"
                              "at 0.000000: playNote 60 0.897638\n"
@@ -81,9 +81,10 @@ TEST(TakeProbeTest, SavesLoadsAndPlaysATake) {
     for (sf_count_t i = 0; i < info.frames; ++i)
         left.push_back(frames[std::size_t(i * info.channels)]);
     ASSERT_NEAR(double(info.frames) / info.samplerate, 3.5, 0.01); // the take and the release tail
-    const double one = level(left, info.samplerate, 0.40, 0.48), two = level(left, info.samplerate, 0.50, 0.58);
+    const double one = level(left, info.samplerate, 0.40, 0.48),
+                 two = level(left, info.samplerate, 0.50, 0.58);
     EXPECT_GT(one, 0.01);
-    EXPECT_GT(two, one * 1.3); // the second note joins at 0.5 s
+    EXPECT_GT(two, one * 1.3);                                   // the second note joins at 0.5 s
     EXPECT_LT(level(left, info.samplerate, 3.0, 3.5), one / 10); // released at 1.5 s
 }
 

@@ -1,6 +1,6 @@
+#include "sequencing/MusicTrack.h"
 #include "sequencing/Duration.h"
 #include "sequencing/MusicEventIterator.h"
-#include "sequencing/MusicTrack.h"
 
 #include <gtest/gtest.h>
 

@@ -34,10 +34,10 @@ TEST(SmfCodecTest, WritesFormatOneWithTempoTrackNotesAsOnOffPairsAndEndOfTrack) 
 
     const auto data = sequence.createMIDIFileData(480);
     ASSERT_TRUE(data);
-    const std::string expected =
-        header(1, 2, 480) + track(bytes({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}) + endOfTrack) +
-        track(bytes({0x00, 0xFF, 0x03, 0x07}) + "Unnamed" +
-              bytes({0x00, 0x90, 60, 114, 0x8B, 0x20, 0x80, 60, 0}) + endOfTrack);
+    const std::string expected = header(1, 2, 480) +
+                                 track(bytes({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}) + endOfTrack) +
+                                 track(bytes({0x00, 0xFF, 0x03, 0x07}) + "Unnamed" +
+                                       bytes({0x00, 0x90, 60, 114, 0x8B, 0x20, 0x80, 60, 0}) + endOfTrack);
     EXPECT_EQ(*data, expected);
     EXPECT_FALSE(sequence.createMIDIFileData(0));
     EXPECT_FALSE(sequence.createMIDIFileData(0x8000));
@@ -73,16 +73,15 @@ TEST(SmfCodecTest, ReadsRunningStatusAndVelocityZeroAsNoteEnd) {
 TEST(SmfCodecTest, PairsNoteEndsFirstInFirstOutPerChannelAndKey) {
     // Two overlapping 60s on channel 0 and one on channel 1; an end nobody began; a note
     // never ended, which lasts to the end of its track.
-    const std::string file =
-        header(1, 1, 100) + track(bytes({0x00, 0x90, 60, 10,    // A starts at 0
-                                         0x0A, 0x90, 60, 20,    // B starts at 10
-                                         0x00, 0x91, 60, 30,    // C (channel 1) at 10
-                                         0x0A, 0x80, 61, 0,     // end without start
-                                         0x00, 0x80, 60, 5,     // ends A at 20
-                                         0x0A, 0x81, 60, 0,     // ends C at 30
-                                         0x0A, 0x80, 60, 0,     // ends B at 40
-                                         0x00, 0x90, 70, 40,    // D at 40, never ended
-                                         0x3C, 0xFF, 0x2F, 0x00})); // track ends at 100
+    const std::string file = header(1, 1, 100) + track(bytes({0x00, 0x90, 60,   10, // A starts at 0
+                                                              0x0A, 0x90, 60,   20, // B starts at 10
+                                                              0x00, 0x91, 60,   30, // C (channel 1) at 10
+                                                              0x0A, 0x80, 61,   0,  // end without start
+                                                              0x00, 0x80, 60,   5,  // ends A at 20
+                                                              0x0A, 0x81, 60,   0,  // ends C at 30
+                                                              0x0A, 0x80, 60,   0,  // ends B at 40
+                                                              0x00, 0x90, 70,   40, // D at 40, never ended
+                                                              0x3C, 0xFF, 0x2F, 0x00})); // track ends at 100
     MusicSequence sequence;
     ASSERT_TRUE(sequence.loadMIDIData(file));
     ASSERT_EQ(sequence.trackCount(), 1u);
@@ -107,13 +106,21 @@ TEST(SmfCodecTest, TracksAndTempoOfEachFormat) {
         {"format 1 conductor goes to the tempo track",
          header(1, 3, 60) + track(tempoAtZero + tempoAtBeat8 + endOfTrack) + track(note + endOfTrack) +
              track(note + endOfTrack),
-         2, {120, 240}},
-        {"format 1 first track with notes stays a track", header(1, 1, 60) + track(tempoAtZero + note + endOfTrack),
-         1, {120}},
-        {"format 2 keeps every track", header(2, 2, 60) + track(tempoAtZero + endOfTrack) + track(note + endOfTrack),
-         2, {120}},
+         2,
+         {120, 240}},
+        {"format 1 first track with notes stays a track",
+         header(1, 1, 60) + track(tempoAtZero + note + endOfTrack),
+         1,
+         {120}},
+        {"format 2 keeps every track",
+         header(2, 2, 60) + track(tempoAtZero + endOfTrack) + track(note + endOfTrack),
+         2,
+         {120}},
         {"zero tracks", header(1, 0, 480), 0, {}},
-        {"unknown chunks are skipped", header(0, 1, 60) + chunk("XFIL", "abc") + track(note + endOfTrack), 1, {}},
+        {"unknown chunks are skipped",
+         header(0, 1, 60) + chunk("XFIL", "abc") + track(note + endOfTrack),
+         1,
+         {}},
     };
     for (const Case& c : cases) {
         MusicSequence sequence;
@@ -121,7 +128,8 @@ TEST(SmfCodecTest, TracksAndTempoOfEachFormat) {
         EXPECT_EQ(sequence.trackCount(), c.tracks) << c.what;
         std::vector<double> tempos;
         for (const auto& event : sequence.tempoTrack()->events())
-            if (const auto* tempo = std::get_if<ExtendedTempoEvent>(&event.data)) tempos.push_back(tempo->bpm);
+            if (const auto* tempo = std::get_if<ExtendedTempoEvent>(&event.data))
+                tempos.push_back(tempo->bpm);
         EXPECT_EQ(tempos, c.tempos) << c.what;
     }
 }
@@ -137,7 +145,8 @@ TEST(SmfCodecTest, SmpteTimeIsReadAsSecondsAt120Bpm) {
 }
 
 TEST(SmfCodecTest, MalformedFilesLeaveTheSequenceEmpty) {
-    const std::string good = header(0, 1, 96) + track(bytes({0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0}) + endOfTrack);
+    const std::string good =
+        header(0, 1, 96) + track(bytes({0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0}) + endOfTrack);
     struct Case {
         const char* what;
         std::string file;
@@ -151,10 +160,13 @@ TEST(SmfCodecTest, MalformedFilesLeaveTheSequenceEmpty) {
         {"track length past the end", header(0, 1, 96) + "MTrk" + bigEndian(0x7FFFFFFF, 4) + endOfTrack},
         {"fewer tracks than the header says", header(1, 3, 96) + track(endOfTrack)},
         {"data before any status", header(0, 1, 96) + track(bytes({0x00, 0x3C, 0x40}) + endOfTrack)},
-        {"meta length past the end", header(0, 1, 96) + track(bytes({0x00, 0xFF, 0x01, 0x8F, 0xFF, 0xFF, 0x7F}))},
-        {"variable length of five bytes", header(0, 1, 96) + track(bytes({0x80, 0x80, 0x80, 0x80, 0x00}) + endOfTrack)},
+        {"meta length past the end",
+         header(0, 1, 96) + track(bytes({0x00, 0xFF, 0x01, 0x8F, 0xFF, 0xFF, 0x7F}))},
+        {"variable length of five bytes",
+         header(0, 1, 96) + track(bytes({0x80, 0x80, 0x80, 0x80, 0x00}) + endOfTrack)},
         {"system message in a file", header(0, 1, 96) + track(bytes({0x00, 0xF8}) + endOfTrack)},
-        {"status byte where data belongs", header(0, 1, 96) + track(bytes({0x00, 0x90, 0x90, 0x40}) + endOfTrack)},
+        {"status byte where data belongs",
+         header(0, 1, 96) + track(bytes({0x00, 0x90, 0x90, 0x40}) + endOfTrack)},
         {"division zero", header(0, 1, 0) + track(endOfTrack)},
         {"format 3", header(3, 1, 96) + track(endOfTrack)},
     };
@@ -175,7 +187,8 @@ TEST(SmfCodecTest, RoundTripKeepsMetaEventsTempoChangesAndLength) {
     const auto track = sequence.newTrack();
     track->newMetaEvent(0, trackName("Tune"));
     for (int i = 0; i < 50; ++i)
-        track->newMIDINoteEvent(i * 0.25, {std::uint8_t(i % 16), std::uint8_t(40 + i), std::uint8_t(1 + i), 0, 0.5f});
+        track->newMIDINoteEvent(i * 0.25,
+                                {std::uint8_t(i % 16), std::uint8_t(40 + i), std::uint8_t(1 + i), 0, 0.5f});
     track->setLength(20);
 
     MusicSequence loaded;

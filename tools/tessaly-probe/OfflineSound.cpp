@@ -70,10 +70,11 @@ std::unique_ptr<OfflineSound> OfflineSound::load(const std::string& instrumentPa
 
     // The sample player reports each file it adds; the render waits until all are in.
     auto added = std::make_shared<std::atomic<std::size_t>>(0);
-    tessaly::SamplePlayer::shared()->setSampleAddedObserver([added, sampleAdded](int note, const std::string& path) {
-        if (sampleAdded) sampleAdded(note, path);
-        added->fetch_add(1);
-    });
+    tessaly::SamplePlayer::shared()->setSampleAddedObserver(
+        [added, sampleAdded](int note, const std::string& path) {
+            if (sampleAdded) sampleAdded(note, path);
+            added->fetch_add(1);
+        });
 
     // The front's deferred load runs on a manual clock, stepped past its delay.
     sound->clock_ = std::make_shared<foundation::ManualClock>(0.0);
@@ -86,7 +87,8 @@ std::unique_ptr<OfflineSound> OfflineSound::load(const std::string& instrumentPa
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (added->load() < expected) {
             if (std::chrono::steady_clock::now() > limit) {
-                std::cerr << "tessaly-probe: only " << added->load() << " of " << expected << " samples loaded\n";
+                std::cerr << "tessaly-probe: only " << added->load() << " of " << expected
+                          << " samples loaded\n";
                 return nullptr;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

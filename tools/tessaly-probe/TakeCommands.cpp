@@ -22,7 +22,7 @@ constexpr int usageError = 2;
 
 // "--name value" pairs after `positional` leading arguments; none when anything else is there.
 std::optional<std::map<std::string, std::string>> options(const Arguments& args, std::size_t positional,
-                                                         const std::vector<std::string>& names) {
+                                                          const std::vector<std::string>& names) {
     if (args.size() < positional) return std::nullopt;
     std::map<std::string, std::string> values;
     for (std::size_t i = positional; i < args.size(); i += 2) {
@@ -116,9 +116,10 @@ int takePlayCommand(const Arguments& args) {
     std::vector<foundation::NotificationCenter::ObserverToken> tokens;
     for (const char* name :
          {tessaly::recordingStartedPlaying, tessaly::recordingDidPlayToEnd, tessaly::recordingStoppedPlaying})
-        tokens.push_back(center.addObserver(name, take.get(), [&](const foundation::Notification& notification) {
-            std::cout << at() << notification.name << "\n";
-        }));
+        tokens.push_back(
+            center.addObserver(name, take.get(), [&](const foundation::Notification& notification) {
+                std::cout << at() << notification.name << "\n";
+            }));
 
     tessaly::Sampler& sampler = tessaly::Sampler::shared();
     sampler.hooks.recordNoteOn = [&](int note, double velocity) {

@@ -5,7 +5,8 @@
 
 namespace tessaly {
 
-void iterateMusicTrack(const std::shared_ptr<sequencing::MusicTrack>& track, const MIDIEventHandler& handler) {
+void iterateMusicTrack(const std::shared_ptr<sequencing::MusicTrack>& track,
+                       const MIDIEventHandler& handler) {
     auto iterator = sequencing::MusicEventIterator::create(track);
     if (!iterator) {
         audio::log("Unable to create iterator");

@@ -9,8 +9,9 @@ namespace tessaly {
 
 enum class MusicEventIteratorAction { deleteEvent, nextEvent };
 
-using MIDIEventHandler = std::function<MusicEventIteratorAction(
-    sequencing::MusicTimeStamp time, sequencing::MusicEventType type, const sequencing::MusicEvent::Data& data)>;
+using MIDIEventHandler =
+    std::function<MusicEventIteratorAction(sequencing::MusicTimeStamp time, sequencing::MusicEventType type,
+                                           const sequencing::MusicEvent::Data& data)>;
 
 // Hands every event of the track, first to last, to the handler, which deletes it or lets
 // the walk go on.

@@ -52,7 +52,8 @@ void TSMusicTrack::clearHelper(sequencing::MusicEventType type) {
         return;
     }
     iterateMusicTrack(internalMusicTrack, [type](double, sequencing::MusicEventType eventType, const auto&) {
-        return eventType == type ? MusicEventIteratorAction::deleteEvent : MusicEventIteratorAction::nextEvent;
+        return eventType == type ? MusicEventIteratorAction::deleteEvent
+                                 : MusicEventIteratorAction::nextEvent;
     });
 }
 
