@@ -1,6 +1,7 @@
 #include "ProbeCommands.h"
 #include "KeyboardCommand.h"
 #include "SoundCommands.h"
+#include "TakeCommands.h"
 
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -111,6 +112,9 @@ const std::vector<ProbeCommand>& probeCommands() {
         {"midi-inputs", "", midiInputs},
         {"render", "--instrument PATH --notes SCRIPT --out FILE.wav [--sample-rate R] [--trace]", renderCommand},
         {"prepare-exs", "PATH", prepareExsCommand},
+        {"take-save", "--events SCRIPT --out NAME", takeSaveCommand},
+        {"take-load", "FILE", takeLoadCommand},
+        {"take-play", "FILE --instrument PATH --out FILE.wav", takePlayCommand},
         {"keyboard", "--size WxH [--scale S] [--rows N] [--white-keys N] [--instrument PATH] [--labels TYPE] --touches SCRIPT [--snapshot FILE.png]", keyboardCommand},
     };
     return commands;
