@@ -180,8 +180,10 @@ int main(int, char** argv) {
         bench.mainView->setInstrument(tessaly::Instrument::fromPath(pianoPath));
         bench.loop->drawFrame();
         rebuild.push_back(msSince(start));
-        bench.clock->set(changed + 0.3);
-        foundation::DispatchQueue::main().runDue();
+        for (double at : {0.01, 0.25}) { // the main view's load call, then the sampler front's load
+            bench.clock->set(changed + at);
+            foundation::DispatchQueue::main().runDue();
+        }
         bench.waitForPiano(samples);
         bench.clock->set(changed + 0.4);
         start = Steady::now();
