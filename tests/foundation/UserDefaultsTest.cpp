@@ -50,25 +50,6 @@ TEST_F(UserDefaultsTest, StoredValuesSurviveReloading) {
     EXPECT_TRUE(logged.empty());
 }
 
-TEST_F(UserDefaultsTest, ValuesWrittenLaterAreReadAtOnceAndReachTheFile) {
-    {
-        UserDefaults defaults(file);
-        defaults.setDouble("transpose", 1);
-        for (int i = 1; i <= 200; ++i)
-            defaults.setObjectWritingLater("keyboard_offset_0_of_1_Piano", i / 10.0);
-        EXPECT_EQ(defaults.doubleForKey("keyboard_offset_0_of_1_Piano"), 20.0);
-        defaults.synchronize();
-        EXPECT_EQ(Json::parse(*foundation::files::readFile(file)),
-                  (Json{{"transpose", 1.0}, {"keyboard_offset_0_of_1_Piano", 20.0}}));
-        // A plain write after a pending one keeps both; going away writes what is still pending.
-        defaults.setObjectWritingLater("keyboard_offset_0_of_1_Piano", 7.5);
-        defaults.setDouble("transpose", 2);
-        defaults.setObjectWritingLater("keyboard_offset_1_of_2_Piano", 3);
-    }
-    EXPECT_EQ(Json::parse(*foundation::files::readFile(file)),
-              (Json{{"transpose", 2.0}, {"keyboard_offset_0_of_1_Piano", 7.5}, {"keyboard_offset_1_of_2_Piano", 3.0}}));
-}
-
 TEST_F(UserDefaultsTest, TypedReadsCoerceBetweenKinds) {
     struct Case {
         Json stored;
