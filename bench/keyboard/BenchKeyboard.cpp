@@ -54,9 +54,12 @@ double msSince(Steady::time_point start) {
 // Without a display the benchmark runs itself again under a private X server, so that frames are
 // presented to a real X window.
 void runUnderXvfbIfNeeded(char** argv) {
-    if (std::getenv("DISPLAY") || std::getenv("TESSALY_BENCH_UNDER_XVFB")) return;
+    if (std::getenv("DISPLAY")) {
+        ::setenv("SDL_VIDEODRIVER", "x11", 1);
+        return;
+    }
+    if (std::getenv("TESSALY_BENCH_UNDER_XVFB")) return;
     ::setenv("TESSALY_BENCH_UNDER_XVFB", "1", 1);
-    ::setenv("SDL_VIDEODRIVER", "x11", 1);
     const std::string screen = "-screen 0 " + std::to_string(int(width)) + "x" + std::to_string(int(height)) + "x24";
     std::vector<const char*> command = {"xvfb-run", "-a", "-s", screen.c_str(), argv[0], nullptr};
     ::execvp("xvfb-run", const_cast<char* const*>(command.data()));
