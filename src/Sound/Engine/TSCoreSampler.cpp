@@ -71,8 +71,8 @@ int TSCoreSampler::init(double rate) {
 }
 
 bool TSCoreSampler::loadSampleData(SampleDataDescriptor& descriptor) {
-    auto& sd = descriptor.sampleDescriptor;
-    if (!isPositiveFinite(descriptor.sampleRate) || !isPositiveFinite(sd.noteFrequency)) return false;
+    if (!isPositiveFinite(descriptor.sampleRate) || !isPositiveFinite(descriptor.sampleDescriptor.noteFrequency))
+        return false;
     if (descriptor.channelCount <= 0 || descriptor.sampleCount <= 0 || !descriptor.data) return false;
 
     std::shared_ptr<KeyedSampleBuffer> buffer;
@@ -81,10 +81,6 @@ bool TSCoreSampler::loadSampleData(SampleDataDescriptor& descriptor) {
     } catch (const std::bad_alloc&) {
         return false;
     }
-    buffer->minimumNoteNumber = sd.minimumNoteNumber;
-    buffer->maximumNoteNumber = sd.maximumNoteNumber;
-    buffer->minimumVelocity = sd.minimumVelocity;
-    buffer->maximumVelocity = sd.maximumVelocity;
     if (!buffer->init(descriptor.sampleRate, descriptor.channelCount, descriptor.sampleCount)) return false;
 
     const int64_t frames = descriptor.sampleCount;
@@ -99,10 +95,31 @@ bool TSCoreSampler::loadSampleData(SampleDataDescriptor& descriptor) {
             }
         }
     }
+    return appendBuffer(std::move(buffer), descriptor.sampleDescriptor);
+}
 
+bool TSCoreSampler::shareLastSampleData(TSSampleDescriptor descriptor) {
+    if (data->sampleBuffers.empty()) return false;
+    std::shared_ptr<KeyedSampleBuffer> buffer;
+    try {
+        buffer = std::make_shared<KeyedSampleBuffer>();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    buffer->shareFrames(*data->sampleBuffers.back());
+    return appendBuffer(std::move(buffer), descriptor);
+}
+
+// Gives a buffer whose frames are in place its root, ranges and points, and appends it.
+bool TSCoreSampler::appendBuffer(std::shared_ptr<KeyedSampleBuffer> buffer, TSSampleDescriptor& sd) {
+    if (!isPositiveFinite(sd.noteFrequency)) return false;
+    buffer->minimumNoteNumber = sd.minimumNoteNumber;
+    buffer->maximumNoteNumber = sd.maximumNoteNumber;
+    buffer->minimumVelocity = sd.minimumVelocity;
+    buffer->maximumVelocity = sd.maximumVelocity;
     buffer->noteFrequency = sd.noteFrequency;
     buffer->noteNumber = sd.noteNumber;
-    const float lastFrame = static_cast<float>(frames - 1);
+    const float lastFrame = static_cast<float>(static_cast<int64_t>(buffer->sampleCount) - 1);
     if (sd.loopEndPoint == 0.0f) sd.loopEndPoint = lastFrame;
     if (sd.startPoint > 0.0f) buffer->startPoint = sd.startPoint;
     if (sd.endPoint > 0.0f) buffer->endPoint = sd.endPoint;
