@@ -157,7 +157,7 @@ int ExsSampler::loadZones(const ExsInstrument& instrument, const std::string& pa
         buffer.sampleCount = int32_t(frames);
         buffer.data = data.data();
         // A tracked zone spans its key range from its root; a fixed-pitch zone plays its root
-        // pitch on every key, one buffer per key.
+        // pitch on every key, one buffer per key, all over the frames of the first.
         const int lastKey = zone.pitchTracking ? keyLow : keyHigh;
         for (int key = keyLow; key <= lastKey; ++key) {
             const double sounding = zone.pitchTracking ? zone.rootKey : key;
@@ -165,12 +165,20 @@ int ExsSampler::loadZones(const ExsInstrument& instrument, const std::string& pa
             descriptor.noteFrequency = float(noteFrequency(sounding) / std::pow(2.0, shift / 12.0));
             descriptor.minimumNoteNumber = zone.pitchTracking ? keyLow : key;
             descriptor.maximumNoteNumber = zone.pitchTracking ? keyHigh : key;
-            buffer.sampleDescriptor = descriptor;
-            node_->loadRawSampleData(buffer);
+            if (key == keyLow) {
+                buffer.sampleDescriptor = descriptor;
+                node_->loadRawSampleData(buffer);
+            } else {
+                node_->shareLastSampleData(descriptor);
+            }
             ++bufferCount_;
         }
     }
     return bufferCount_;
+}
+
+int64_t ExsSampler::loadedSampleValueCount() const {
+    return node_->loadedSampleValueCount();
 }
 
 bool ExsSampler::prepare(double sampleRate, int maximumFramesToRender) {

@@ -110,6 +110,17 @@ bool TSCoreSampler::shareLastSampleData(TSSampleDescriptor descriptor) {
     return appendBuffer(std::move(buffer), descriptor);
 }
 
+int64_t TSCoreSampler::countLoadedSampleValues() const {
+    int64_t count = 0;
+    const float* previous = nullptr;
+    // Sharing buffers follow the one they share with.
+    for (const auto& buffer : data->sampleBuffers) {
+        if (buffer->samples.get() != previous) count += buffer->storedValueCount();
+        previous = buffer->samples.get();
+    }
+    return count;
+}
+
 // Gives a buffer whose frames are in place its root, ranges and points, and appends it.
 bool TSCoreSampler::appendBuffer(std::shared_ptr<KeyedSampleBuffer> buffer, TSSampleDescriptor& sd) {
     if (!isPositiveFinite(sd.noteFrequency)) return false;

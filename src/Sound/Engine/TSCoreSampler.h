@@ -41,6 +41,8 @@ public:
     // Appends one buffer that plays the frames of the one appended last (no copy),
     // with this descriptor's root, ranges, loop and points; false when none was.
     bool shareLastSampleData(TSSampleDescriptor descriptor);
+    // Floats held by the loaded buffers, frames that buffers share counted once.
+    int64_t countLoadedSampleValues() const;
     // Reads a WavPack file and appends it like loadSampleData.
     bool loadCompressedSampleFile(const SampleFileDescriptor& descriptor);
     std::unique_ptr<SampleSet> makeSimpleKeyMap() const;

@@ -193,6 +193,10 @@ void TSSampler::shareLastSampleData(const TSSampleDescriptor& descriptor) {
     if (internalAU) dsp()->shareLastSample(descriptor);
 }
 
+int64_t TSSampler::loadedSampleValueCount() const {
+    return internalAU ? dsp()->loadedSampleValueCount() : 0;
+}
+
 void TSSampler::loadCompressedSampleFile(const SampleFileDescriptor& descriptor) {
     if (internalAU) dspLoadCompressedSampleFile(dsp(), &descriptor);
 }

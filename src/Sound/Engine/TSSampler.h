@@ -94,6 +94,8 @@ public:
     // Appends one buffer that plays the frames of the one loaded last, under another root,
     // range, loop or points (keys of one fixed-pitch zone share their frames this way).
     void shareLastSampleData(const TSSampleDescriptor& descriptor);
+    // Floats held by the loaded samples, shared frames counted once.
+    int64_t loadedSampleValueCount() const;
 
 private:
     TSSamplerDSP* dsp() const {

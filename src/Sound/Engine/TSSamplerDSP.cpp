@@ -275,6 +275,11 @@ bool TSSamplerDSP::shareLastSample(const TSSampleDescriptor& descriptor) {
     return shareLastSampleData(descriptor);
 }
 
+int64_t TSSamplerDSP::loadedSampleValueCount() {
+    std::lock_guard lock(loadingMutex_);
+    return countLoadedSampleValues();
+}
+
 void TSSamplerDSP::publishSampleSet(std::unique_ptr<SampleSet> set) {
     perform(SamplerCommand::installSampleSet(set.release()));
 }

@@ -52,6 +52,7 @@ public:
     bool loadSample(SampleDataDescriptor& descriptor);
     bool loadCompressedSample(const SampleFileDescriptor& descriptor);
     bool shareLastSample(const TSSampleDescriptor& descriptor);
+    int64_t loadedSampleValueCount();
     void publishSimpleKeyMap();
     void publishKeyMap();
     void publishUnloadedSamples();
