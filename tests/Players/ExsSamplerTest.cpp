@@ -1,6 +1,5 @@
 #include "Players/ExsSampler.h"
 #include "audio/units/SamplerUnit.h"
-#include "audio/units/ExsSampler.h"
 
 #include "audio/io/WavWriter.h"
 #include "tests/audio/units/ExsFixture.h"
@@ -253,7 +252,7 @@ TEST_F(ExsSamplerTest, KeysOfAFixedPitchZoneShareOneCopyOfTheSample) {
     fixed.zones[0].keyLow = 0;
     fixed.zones[0].keyHigh = 127;
     foundation::Error error;
-    const auto sampler = audio::ExsSampler::load(save(fixed), "", &error);
+    const auto sampler = tessaly::ExsSampler::load(save(fixed), "", &error);
     ASSERT_TRUE(sampler) << error.localizedDescription;
     EXPECT_EQ(sampler->bufferCount(), 128);
     // One stereo copy of the 44100 frames, not one per key.
