@@ -79,9 +79,10 @@ std::unique_ptr<ExsSampler> ExsSampler::load(const std::string& path, const std:
     const auto release = instrument->parameters.count(ExsInstrument::ampRelease)
                              ? envelopeSeconds(instrument->parameter(ExsInstrument::ampRelease, 0))
                              : defaultReleaseSeconds;
-    auto node = std::make_shared<tessaly::TSSampler>(
-        1.0, 0.0, 0.0, 5.0, 0.0, 5.0, 4.0, 20.0, 0.0, attack, 0.0, decay, sustain, 0.0, release, false, false,
-        0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, false, false, false, 1.0, 0.0);
+    auto node = std::make_shared<tessaly::TSSampler>(tessaly::TSSamplerSettings{.attackDuration = attack,
+                                                                              .decayDuration = decay,
+                                                                              .sustainLevel = sustain,
+                                                                              .releaseDuration = release});
     std::unique_ptr<ExsSampler> sampler(new ExsSampler(std::move(node)));
     if (sampler->loadZones(*instrument, path, documentsPath) == 0) {
         if (error)
