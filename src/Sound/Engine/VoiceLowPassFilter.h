@@ -22,7 +22,10 @@ public:
     void init(double rate);
     void setSampleRate(double rate) { sampleRate = rate; }
     // Cutoff in Hz; resonance as a linear damping factor (lower is sharper).
-    void setParameters(double cutoff, double resonance);
+    // Returns whether the coefficients were computed (the settings changed).
+    bool setParameters(double cutoff, double resonance);
+    // Takes another filter's coefficients and settings; the history stays.
+    void copyCoefficients(const VoiceLowPassFilter& other);
     float process(float input) {
         // The terms that do not wait for the previous output go first, and the
         // history keeps double precision: the recursion through y1 stays short.
