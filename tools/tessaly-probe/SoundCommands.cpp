@@ -1,5 +1,7 @@
 #include "SoundCommands.h"
 
+#include "NoteScript.h"
+
 #include "Players/FixedPathInstrument.h"
 #include "Players/Player.h"
 #include "Players/SamplePlayer.h"
@@ -36,33 +38,6 @@ using Arguments = std::vector<std::string>;
 constexpr int usageError = 2;
 // Rendered after the last line of the script, for the releases to ring out.
 constexpr double tailSeconds = 2.0;
-
-struct ScriptLine {
-    double seconds = 0;
-    bool on = false;
-    int note = 0;
-    double velocity = 0;
-};
-
-std::optional<std::vector<ScriptLine>> readScript(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) return std::nullopt;
-    std::vector<ScriptLine> lines;
-    std::string text;
-    while (std::getline(in, text)) {
-        std::istringstream words(text);
-        ScriptLine line;
-        std::string kind;
-        if (!(words >> line.seconds)) continue; // blank line
-        if (!(words >> kind >> line.note) || line.seconds < 0 || (kind != "on" && kind != "off"))
-            return std::nullopt;
-        line.on = kind == "on";
-        if (line.on && !(words >> line.velocity)) return std::nullopt;
-        lines.push_back(line);
-    }
-    std::stable_sort(lines.begin(), lines.end(), [](auto& a, auto& b) { return a.seconds < b.seconds; });
-    return lines;
-}
 
 // Passes every call on to a player and prints it first.
 class TracingPlayer final : public tessaly::Player {
@@ -171,7 +146,7 @@ std::optional<RenderOptions> renderOptions(const Arguments& args) {
 int renderCommand(const Arguments& args) {
     const auto options = renderOptions(args);
     if (!options) return usageError;
-    const auto script = readScript(options->notes);
+    const auto script = readNoteScript(options->notes, false);
     if (!script) {
         std::cerr << "tessaly-probe: cannot read the note script " << options->notes << "\n";
         return 1;
