@@ -2,7 +2,7 @@
 // instrument on the project's engine) runs on a watched render thread while the control
 // thread plays, stops and retunes notes: the render thread must neither allocate nor lock.
 
-#include "../../Sound/Engine/RealTime/RenderThreadCallCounter.h"
+#include "../../Sound/Engine/RealTime/WatchedRenderThread.h"
 #include "ExsFixture.h"
 #include "Players/ExsSampler.h"
 #include "SoundBankFixture.h"
@@ -23,43 +23,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int blockFrames = 256;
+constexpr int blockFrames = tessaly::test::WatchedRenderThread::blockFrames;
 constexpr double rate = 48000.0;
 
-// Pulls the unit in blocks on a thread of its own, watched for forbidden calls.
-class RenderThread {
-public:
-    explicit RenderThread(audio::AudioNode& node) : node_(node), thread_([this] { run(); }) {}
-    ~RenderThread() { stop(); }
-    void stop() {
-        running_ = false;
-        if (thread_.joinable()) thread_.join();
-    }
-    int blocks() const { return blocks_.load(); }
-    double peak() const { return peak_.load(); }
-
-private:
-    void run() {
-        std::vector<float> left(blockFrames), right(blockFrames);
-        float* channels[2] = {left.data(), right.data()};
-        double loudest = 0.0;
-        while (running_.load(std::memory_order_relaxed)) {
-            tessaly::test::watchCurrentThread(true);
-            node_.render({channels, 2, blockFrames});
-            tessaly::test::watchCurrentThread(false);
-            for (const float value : left)
-                loudest = std::max(loudest, double(std::fabs(value)));
-            blocks_.fetch_add(1, std::memory_order_relaxed);
-        }
-        peak_ = loudest;
-    }
-
-    audio::AudioNode& node_;
-    std::atomic<bool> running_{true};
-    std::atomic<int> blocks_{0};
-    std::atomic<double> peak_{0.0};
-    std::thread thread_;
-};
+using RenderThread = tessaly::test::WatchedRenderThread;
 
 void waitForBlocks(const RenderThread& render, int count) {
     const int start = render.blocks();
