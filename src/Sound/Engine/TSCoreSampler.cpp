@@ -3,6 +3,7 @@
 #include "audio/WavPackReader.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -445,15 +446,28 @@ void TSCoreSampler::render(unsigned, unsigned frameCount, float* leftOutput, flo
     const bool monoLegato = isMonophonic && isLegato;
     const int frames = static_cast<int>(frameCount);
 
-    for (auto& voice : data->voices) {
+    // Every voice is prepared before any renders: the preparations of the voices do not
+    // depend on each other, so the processor overlaps them. A stop in the second pass only
+    // reaches voices already rendered (the first holder of a note is never later in order),
+    // so the result is that of preparing and rendering voice by voice.
+    std::array<bool, CoreSamplerData::voiceCount> prepared{};
+    std::array<bool, CoreSamplerData::voiceCount> finished{};
+    for (size_t i = 0; i < data->voices.size(); ++i) {
+        auto& voice = data->voices[i];
         voice.restartVoiceLFO = restartVoiceLFO;
         if (voice.noteNumber < 0) continue;
-        const int heldNote = voice.noteNumber;
-        bool toStop =
+        prepared[i] = true;
+        finished[i] =
             isStoppingAllVoices ||
             voice.prepToGetSamples(frames, masterVolume, pitch, cutoff, keyTracking, filterEnvelopeStrength,
                                    filterEnvelopeVelocityScaling, linearResonance, pitchADSRSemitones,
                                    voiceVibratoDepth, voiceVibratoFrequency);
+    }
+    for (size_t i = 0; i < data->voices.size(); ++i) {
+        if (!prepared[i]) continue;
+        auto& voice = data->voices[i];
+        const int heldNote = voice.noteNumber;
+        bool toStop = finished[i];
         if (!toStop && voice.getSamples(frames, leftOutput, rightOutput) && !monoLegato) toStop = true;
         if (toStop) stopVoiceOfNote(static_cast<unsigned>(heldNote));
     }

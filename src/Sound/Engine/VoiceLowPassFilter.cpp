@@ -35,7 +35,7 @@ VoiceLowPassFilter::VoiceLowPassFilter() {
 }
 
 void VoiceLowPassFilter::init(double rate) {
-    sampleRate = rate;
+    setSampleRate(rate);
     x1 = x2 = y1 = y2 = 0.0;
     lastCutoff = -1.0;
     lastResonance = -1.0;
@@ -54,6 +54,7 @@ void VoiceLowPassFilter::copyCoefficients(const VoiceLowPassFilter& other) {
     twoBack = other.twoBack;
     fourBack = other.fourBack;
     sampleRate = other.sampleRate;
+    twoOverSampleRate = other.twoOverSampleRate;
     lastCutoff = other.lastCutoff;
     lastResonance = other.lastResonance;
 }
@@ -65,7 +66,7 @@ bool VoiceLowPassFilter::setParameters(double cutoff, double resonance) {
     resonance = resonance >= 0.10000000149011612 ? std::min(resonance, 10.0) : 0.10000000149011612;
     lastCutoff = cutoff;
     lastResonance = resonance;
-    const double theta = std::min(2.0 * cutoff / sampleRate, 0.99);
+    const double theta = std::min(cutoff * twoOverSampleRate, 0.99);
     // theta / 2 lies in [0, 0.495]: neither phase needs wrapping.
     const float* values = sineTable().values.data();
     const double s = readSine(values, static_cast<float>(theta * 0.5));

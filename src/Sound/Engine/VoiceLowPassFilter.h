@@ -20,7 +20,10 @@ public:
     VoiceLowPassFilter();
 
     void init(double rate);
-    void setSampleRate(double rate) { sampleRate = rate; }
+    void setSampleRate(double rate) {
+        sampleRate = rate;
+        twoOverSampleRate = 2.0 / rate;
+    }
     // Cutoff in Hz; resonance as a linear damping factor (lower is sharper).
     // Returns whether the coefficients were computed (the settings changed).
     bool setParameters(double cutoff, double resonance);
@@ -52,6 +55,8 @@ public:
     double tap1 = 0.0, tap2 = 0.0, tap3 = 0.0, tap4 = 0.0, twoBack = 0.0, fourBack = 0.0;
     double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
     double sampleRate = 44100.0;
+    // 2 / sampleRate: a moving cutoff's coefficients then need one division, not two.
+    double twoOverSampleRate = 2.0 / 44100.0;
     double lastCutoff = -1.0;
     double lastResonance = -1.0;
 
