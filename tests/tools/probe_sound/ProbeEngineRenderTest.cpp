@@ -1,6 +1,7 @@
 // The probe's engine-render command, run as a separate process on a generated sample.
 
 #include "../../audio/units/PitchMeasure.h"
+#include "ProbeProcess.h"
 #include "audio/io/WavWriter.h"
 
 #include <sndfile.h>
@@ -18,9 +19,7 @@ namespace {
 
 constexpr double rate = 48000.0;
 
-std::string quoted(const std::string& text) {
-    return "'" + text + "'";
-}
+using probe_process::quoted;
 
 class ProbeEngineRenderTest : public ::testing::Test {
 protected:
@@ -45,13 +44,7 @@ protected:
         const std::string command = quoted(TESSALY_PROBE) + " engine-render --sample " +
                                     quoted(root_ / "a4.wav") + " --root 69 --notes " + quoted(notes) +
                                     " --out " + quoted(root_ / "out.wav") + " " + extra + " 2>&1";
-        std::string out;
-        FILE* pipe = popen(command.c_str(), "r");
-        char buffer[512];
-        while (pipe && fgets(buffer, sizeof buffer, pipe))
-            out += buffer;
-        const int status = pipe ? pclose(pipe) : -1;
-        return {WEXITSTATUS(status), out};
+        return probe_process::run(command);
     }
 
     std::vector<float> left() {
