@@ -41,24 +41,6 @@ void VoiceLowPassFilter::init(double rate) {
     lastResonance = -1.0;
 }
 
-void VoiceLowPassFilter::copyCoefficients(const VoiceLowPassFilter& other) {
-    a0 = other.a0;
-    a1 = other.a1;
-    a2 = other.a2;
-    b1 = other.b1;
-    b2 = other.b2;
-    tap1 = other.tap1;
-    tap2 = other.tap2;
-    tap3 = other.tap3;
-    tap4 = other.tap4;
-    twoBack = other.twoBack;
-    fourBack = other.fourBack;
-    sampleRate = other.sampleRate;
-    twoOverSampleRate = other.twoOverSampleRate;
-    lastCutoff = other.lastCutoff;
-    lastResonance = other.lastResonance;
-}
-
 bool VoiceLowPassFilter::setParameters(double cutoff, double resonance) {
     if (cutoff == lastCutoff && resonance == lastResonance) return false;
     // Written so that NaN takes the lower bound: NaN coefficients would stay in the history for good.

@@ -66,6 +66,24 @@ private:
     double filterRun(const double* input, float* output, int count);
 };
 
+inline void VoiceLowPassFilter::copyCoefficients(const VoiceLowPassFilter& other) {
+    a0 = other.a0;
+    a1 = other.a1;
+    a2 = other.a2;
+    b1 = other.b1;
+    b2 = other.b2;
+    tap1 = other.tap1;
+    tap2 = other.tap2;
+    tap3 = other.tap3;
+    tap4 = other.tap4;
+    twoBack = other.twoBack;
+    fourBack = other.fourBack;
+    sampleRate = other.sampleRate;
+    twoOverSampleRate = other.twoOverSampleRate;
+    lastCutoff = other.lastCutoff;
+    lastResonance = other.lastResonance;
+}
+
 inline void VoiceLowPassFilter::processRun(const double* input, float* output, int count) {
     const double reached = filterRun(input, output, count);
     if (reached <= historyLimit && std::fabs(y1) <= historyLimit) return;
