@@ -1,6 +1,6 @@
 #include "EngineRenderCommand.h"
 
-#include "NoteScript.h"
+#include "OfflineSound.h"
 #include "Players/Player.h"
 #include "Sound/SampleFiles.h"
 #include "Sound/Engine/TSSampler.h"
@@ -18,8 +18,6 @@ namespace {
 
 using Arguments = std::vector<std::string>;
 constexpr int usageError = 2;
-// Rendered after the last line of the script, for the releases to ring out.
-constexpr double tailSeconds = 2.0;
 
 struct Setting {
     const tessaly::TSSamplerParameterInfo* parameter = nullptr;
@@ -145,7 +143,7 @@ int engineRenderCommand(const Arguments& args) {
         std::cerr << "tessaly-probe engine-render: cannot read the note script " << options->notes << "\n";
         return usageError;
     }
-    for (const ScriptLine& line : *script) {
+    for (const NoteScriptLine& line : *script) {
         if (!line.setting) continue;
         if (!setting(*line.setting, line.value, problem)) {
             std::cerr << "tessaly-probe engine-render: at " << line.seconds << " s: " << problem << "\n";
@@ -182,7 +180,7 @@ int engineRenderCommand(const Arguments& args) {
             output[1].insert(output[1].end(), right.begin(), right.begin() + frames);
         }
     };
-    for (const ScriptLine& line : *script) {
+    for (const NoteScriptLine& line : *script) {
         renderUntil(line.seconds);
         if (line.setting)
             node.setValue(tessaly::tsSamplerParameterNamed(*line.setting)->address, line.value);
@@ -191,7 +189,7 @@ int engineRenderCommand(const Arguments& args) {
         else
             node.stop(uint8_t(std::clamp(line.note, 0, 127)));
     }
-    renderUntil((script->empty() ? 0.0 : script->back().seconds) + tailSeconds);
+    renderUntil((script->empty() ? 0.0 : script->back().seconds) + releaseTailSeconds);
 
     if (!audio::WavWriter::write(options->out, output, options->sampleRate, &error)) {
         std::cerr << "tessaly-probe engine-render: " << error.localizedDescription << "\n";

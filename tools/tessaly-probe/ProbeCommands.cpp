@@ -1,6 +1,7 @@
 #include "ProbeCommands.h"
 #include "EngineRenderCommand.h"
 #include "SoundCommands.h"
+#include "TakeCommands.h"
 
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -112,6 +113,9 @@ const std::vector<ProbeCommand>& probeCommands() {
         {"render", "--instrument PATH --notes SCRIPT --out FILE.wav [--sample-rate R] [--trace]", renderCommand},
         {"engine-render", "--sample FILE.wav [--root NOTE] [--set NAME=VALUE]... --notes SCRIPT --out FILE.wav [--sample-rate R] [--block N]", engineRenderCommand},
         {"prepare-exs", "PATH", prepareExsCommand},
+        {"take-save", "--events SCRIPT --out NAME", takeSaveCommand},
+        {"take-load", "FILE", takeLoadCommand},
+        {"take-play", "FILE --instrument PATH --out FILE.wav", takePlayCommand},
     };
     return commands;
 }
