@@ -81,6 +81,11 @@ int IntentRuntime::activePerformances() const {
     return active_;
 }
 
+int IntentRuntime::sleepingTasks() const {
+    std::lock_guard lock(mutex_);
+    return sleeping_;
+}
+
 void IntentRuntime::cancelAll() {
     std::lock_guard lock(mutex_);
     for (auto& performance : performances_)
@@ -103,14 +108,21 @@ void IntentRuntime::reapFinished() {
 }
 
 std::optional<foundation::Error> IntentRuntime::sleep(IntentTask& task, double seconds) {
-    const double deadline = foundation::now() + seconds;
     std::unique_lock lock(mutex_);
+    const double deadline = foundation::now() + seconds;
+    ++sleeping_;
+    std::optional<foundation::Error> result;
     for (;;) {
-        if (task.cancelled_) return cancellationError();
+        if (task.cancelled_) {
+            result = cancellationError();
+            break;
+        }
         const double remaining = deadline - foundation::now();
-        if (remaining <= 0) return std::nullopt;
+        if (remaining <= 0) break;
         wake_.wait_for(lock, std::chrono::duration<double>(remaining));
     }
+    --sleeping_;
+    return result;
 }
 
 } // namespace widgetkit

@@ -57,6 +57,8 @@ public:
     void perform(std::shared_ptr<AppIntent> intent, Completion completion);
     // Performances whose completion has not run yet.
     int activePerformances() const;
+    // Tasks waiting in a sleep now, their deadline taken: a test can step the clock past it.
+    int sleepingTasks() const;
     // Wakes every sleeping task with the cancellation error.
     void cancelAll();
 
@@ -75,6 +77,7 @@ private:
     std::condition_variable wake_;
     std::list<Performance> performances_;
     std::atomic<int> active_{0};
+    int sleeping_ = 0;
     unsigned long clockListener_ = 0;
 };
 
