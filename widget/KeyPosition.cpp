@@ -1,20 +1,13 @@
 #include "widget/KeyPosition.h"
 
+#include <cmath>
 #include <cstddef>
 
 namespace tessaly::widget {
 
+// White keys stand on whole white-key widths of the octave, black keys between them.
 bool isBlackKey(int note) {
-    switch (note % 12) {
-    case 1:
-    case 3:
-    case 6:
-    case 8:
-    case 10:
-        return true;
-    default:
-        return false;
-    }
+    return std::fmod(keyPositionUnits[static_cast<std::size_t>(note % 12)], whiteKeyUnits) != 0;
 }
 
 double keyPosition(int note, double octaveWidth) {

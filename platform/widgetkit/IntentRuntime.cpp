@@ -23,9 +23,11 @@ foundation::Error cancellationError() {
 
 std::optional<foundation::Error> IntentTask::onMainActor(
     const std::function<std::optional<foundation::Error>()>& work) {
-    std::promise<std::optional<foundation::Error>> done;
-    auto result = done.get_future();
-    foundation::DispatchQueue::main().async([&] { done.set_value(work()); });
+    // The promise lives as long as the posted closure, which may still be finishing set_value
+    // when this task has already taken the result and moved on.
+    auto done = std::make_shared<std::promise<std::optional<foundation::Error>>>();
+    auto result = done->get_future();
+    foundation::DispatchQueue::main().async([done, &work] { done->set_value(work()); });
     return result.get();
 }
 

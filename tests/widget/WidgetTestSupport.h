@@ -5,10 +5,10 @@
 #include "foundation/DispatchQueue.h"
 #include "widgetkit/IntentRuntime.h"
 
-#include <chrono>
+#include "tests/widgetkit/RunMainUntil.h"
+
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace widget_testing {
@@ -44,17 +44,7 @@ public:
     bool failStart = false;
 };
 
-// Drives the main queue on this thread until the condition holds (the intent runtime's tasks
-// run on threads of their own). The limit only keeps a broken build from hanging.
-template <typename Condition> bool runMainUntil(Condition condition) {
-    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (;;) {
-        foundation::DispatchQueue::main().runDue();
-        if (condition()) return true;
-        if (std::chrono::steady_clock::now() > limit) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
+using widgetkit_testing::runMainUntil;
 
 // Waits until count tasks sleep with their deadlines taken, then steps the manual clock. A task
 // woken by the previous step still counts until it has run on, so the caller first waits for

@@ -2,13 +2,15 @@
 #include "widgetkit/IntentRuntime.h"
 
 #include "tests/foundation/ManualClockFixture.h"
+#include "tests/widgetkit/RunMainUntil.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <thread>
 
 namespace {
+
+using widgetkit_testing::runMainUntil;
 
 // Records where its parts ran; sleeps as long as it is told.
 class ProbeIntent : public widgetkit::AppIntent {
@@ -37,16 +39,6 @@ public:
 private:
     double seconds_;
 };
-
-template <typename Condition> bool runMainUntil(Condition condition) {
-    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (;;) {
-        foundation::DispatchQueue::main().runDue();
-        if (condition()) return true;
-        if (std::chrono::steady_clock::now() > limit) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
 
 class IntentRuntimeTest : public ManualClockTest {
 protected:
