@@ -58,6 +58,7 @@ std::unique_ptr<WidgetHost> WidgetHost::load(const std::string& path, std::strin
     auto widgets = extension->bundle ? extension->bundle->body() : std::vector<std::shared_ptr<Widget>>();
     if (widgets.empty()) {
         fail(message, "the widget extension " + path + " offers no widget");
+        dlclose(library);
         return nullptr;
     }
     return std::unique_ptr<WidgetHost>(new WidgetHost(library, extension, widgets.front()->body()));
