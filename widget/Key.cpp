@@ -6,11 +6,13 @@
 namespace tessaly::widget {
 
 namespace {
-constexpr std::array<const char*, 12> noteNames = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+constexpr std::array<const char*, 12> noteNames = {"C",  "C#", "D",  "D#", "E",  "F",
+                                                   "F#", "G",  "G#", "A",  "A#", "B"};
 }
 
 std::string Key::name() const {
-    return std::string(noteNames[static_cast<std::size_t>((note + 1200) % 12)]) + std::to_string(note / 12 - 1);
+    return std::string(noteNames[static_cast<std::size_t>((note + 1200) % 12)]) +
+           std::to_string(note / 12 - 1);
 }
 
 std::string Key::description() const {

@@ -11,7 +11,8 @@ bool isBlackKey(int note) {
 }
 
 double keyPosition(int note, double octaveWidth) {
-    return (note / 12) * octaveWidth + octaveWidth * keyPositionUnits[static_cast<std::size_t>(note % 12)] / octaveUnits;
+    return (note / 12) * octaveWidth +
+           octaveWidth * keyPositionUnits[static_cast<std::size_t>(note % 12)] / octaveUnits;
 }
 
 } // namespace tessaly::widget

@@ -13,7 +13,8 @@ namespace {
 constexpr double topShare = 0.57;
 
 std::shared_ptr<ui::ImageView> keyImage(int pitchClass, const char* part) {
-    auto image = ui::Image::named("key_image_" + std::to_string(pitchClass) + "_normal_" + part + "_very_small");
+    auto image =
+        ui::Image::named("key_image_" + std::to_string(pitchClass) + "_normal_" + part + "_very_small");
     auto view = std::make_shared<ui::ImageView>(image);
     view->setContentMode(ui::ContentMode::scaleToFill);
     view->setUserInteractionEnabled(false);

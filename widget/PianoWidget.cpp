@@ -15,10 +15,11 @@ const widgetkit::StrokeStyle outlineStyle{4, widgetkit::LineCap::butt, widgetkit
 } // namespace
 
 widgetkit::WidgetConfiguration PianoWidget::body() const {
-    auto configuration = widgetkit::StaticConfiguration(kind, std::make_shared<const Provider>(), &PianoWidget::entryView);
+    auto configuration =
+        widgetkit::StaticConfiguration(kind, std::make_shared<const Provider>(), &PianoWidget::entryView);
     configuration
-        .supportedFamilies({widgetkit::WidgetFamily::accessoryRectangular, widgetkit::WidgetFamily::accessoryInline,
-                            widgetkit::WidgetFamily::systemMedium})
+        .supportedFamilies({widgetkit::WidgetFamily::accessoryRectangular,
+                            widgetkit::WidgetFamily::accessoryInline, widgetkit::WidgetFamily::systemMedium})
         .configurationDisplayName(pianoWidgetDisplayName)
         .description(pianoWidgetDescription)
         .contentMarginsDisabled();
@@ -26,7 +27,8 @@ widgetkit::WidgetConfiguration PianoWidget::body() const {
 }
 
 widgetkit::WidgetContent PianoWidget::entryView(const PianoWidgetEntry&) {
-    auto keyboard = widgetkit::padding(std::make_shared<PianoWidgetEntryView>(widgetRange), {topSpace, 0, 0, 0});
+    auto keyboard =
+        widgetkit::padding(std::make_shared<PianoWidgetEntryView>(widgetRange), {topSpace, 0, 0, 0});
     auto outline = std::make_shared<widgetkit::ContainerRelativeShapeView>(ui::Color::black(), outlineStyle);
     return widgetkit::containerBackground(widgetkit::overlay(keyboard, outline), ui::Color::black());
 }

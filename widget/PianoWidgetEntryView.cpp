@@ -34,7 +34,8 @@ std::vector<std::shared_ptr<widgetkit::IntentButton>> PianoWidgetEntryView::keyb
     const double octaveWidth = 7 * whiteKeyWidth;
     std::vector<std::shared_ptr<widgetkit::IntentButton>> buttons;
     for (int note = range_.low; note <= range_.high; ++note)
-        buttons.push_back(keyButton(std::make_shared<Key>(note), size, range_.low, octaveWidth, whiteKeyWidth));
+        buttons.push_back(
+            keyButton(std::make_shared<Key>(note), size, range_.low, octaveWidth, whiteKeyWidth));
     // Black keys lie above white keys whatever the order of the notes.
     std::stable_sort(buttons.begin(), buttons.end(),
                      [](const auto& a, const auto& b) { return a->zPosition() < b->zPosition(); });

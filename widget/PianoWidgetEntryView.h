@@ -25,8 +25,9 @@ public:
     // The key buttons for a keyboard of this size, back to front; none for a zero width.
     std::vector<std::shared_ptr<widgetkit::IntentButton>> keyboard(ui::Size size) const;
     // The button of one key, with its frame, for white keys whiteKeyWidth wide.
-    std::shared_ptr<widgetkit::IntentButton> keyButton(const std::shared_ptr<Key>& key, ui::Size size, int lowNote,
-                                                       double octaveWidth, double whiteKeyWidth) const;
+    std::shared_ptr<widgetkit::IntentButton> keyButton(const std::shared_ptr<Key>& key, ui::Size size,
+                                                       int lowNote, double octaveWidth,
+                                                       double whiteKeyWidth) const;
 
 private:
     InstrumentRange range_;

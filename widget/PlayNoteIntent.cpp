@@ -70,10 +70,13 @@ const std::string& PlayNoteIntent::staticTitle() {
 }
 
 widgetkit::AppIntentType PlayNoteIntent::type() {
-    return {staticTitle(), {PlayNoteIntent().note_.description()}, [] { return std::make_shared<PlayNoteIntent>(); }};
+    return {staticTitle(), {PlayNoteIntent().note_.description()}, [] {
+                return std::make_shared<PlayNoteIntent>();
+            }};
 }
 
-std::vector<std::pair<widgetkit::IntentParameterDescription, std::string>> PlayNoteIntent::parameterValues() const {
+std::vector<std::pair<widgetkit::IntentParameterDescription, std::string>>
+PlayNoteIntent::parameterValues() const {
     return {{note_.description(), std::to_string(note())}};
 }
 

@@ -31,11 +31,18 @@ public:
     static const std::string& staticTitle();
     static widgetkit::AppIntentType type();
 
-    int note() const { return note_.value(); }
-    void setNote(int note) { note_.setValue(note); }
+    int note() const {
+        return note_.value();
+    }
+    void setNote(int note) {
+        note_.setValue(note);
+    }
 
-    const std::string& title() const override { return staticTitle(); }
-    std::vector<std::pair<widgetkit::IntentParameterDescription, std::string>> parameterValues() const override;
+    const std::string& title() const override {
+        return staticTitle();
+    }
+    std::vector<std::pair<widgetkit::IntentParameterDescription, std::string>>
+    parameterValues() const override;
     // Plays, sleeps 0.5 s, stops, sleeps 0.05 s. The stop runs even when playing or the first
     // sleep failed, and the first error is returned.
     std::optional<foundation::Error> perform(widgetkit::IntentTask& task) override;

@@ -12,18 +12,24 @@ namespace {
 
 cairo_line_cap_t cairoCap(LineCap cap) {
     switch (cap) {
-    case LineCap::round: return CAIRO_LINE_CAP_ROUND;
-    case LineCap::square: return CAIRO_LINE_CAP_SQUARE;
-    case LineCap::butt: break;
+    case LineCap::round:
+        return CAIRO_LINE_CAP_ROUND;
+    case LineCap::square:
+        return CAIRO_LINE_CAP_SQUARE;
+    case LineCap::butt:
+        break;
     }
     return CAIRO_LINE_CAP_BUTT;
 }
 
 cairo_line_join_t cairoJoin(LineJoin join) {
     switch (join) {
-    case LineJoin::round: return CAIRO_LINE_JOIN_ROUND;
-    case LineJoin::bevel: return CAIRO_LINE_JOIN_BEVEL;
-    case LineJoin::miter: break;
+    case LineJoin::round:
+        return CAIRO_LINE_JOIN_ROUND;
+    case LineJoin::bevel:
+        return CAIRO_LINE_JOIN_BEVEL;
+    case LineJoin::miter:
+        break;
     }
     return CAIRO_LINE_JOIN_MITER;
 }

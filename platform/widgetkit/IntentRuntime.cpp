@@ -21,8 +21,8 @@ foundation::Error cancellationError() {
 
 } // namespace
 
-std::optional<foundation::Error> IntentTask::onMainActor(
-    const std::function<std::optional<foundation::Error>()>& work) {
+std::optional<foundation::Error>
+IntentTask::onMainActor(const std::function<std::optional<foundation::Error>()>& work) {
     // The promise lives as long as the posted closure, which may still be finishing set_value
     // when this task has already taken the result and moved on.
     auto done = std::make_shared<std::promise<std::optional<foundation::Error>>>();
@@ -67,16 +67,16 @@ void IntentRuntime::perform(std::shared_ptr<AppIntent> intent, Completion comple
     auto& performance = performances_.emplace_back();
     performance.task.reset(new IntentTask(*this));
     IntentTask* task = performance.task.get();
-    performance.thread = std::thread([this, task, &performance, intent = std::move(intent),
-                                      completion = std::move(completion)] {
-        auto error = intent->perform(*task);
-        foundation::DispatchQueue::main().async([this, error, completion] {
-            if (completion) completion(error);
-            --active_;
+    performance.thread = std::thread(
+        [this, task, &performance, intent = std::move(intent), completion = std::move(completion)] {
+            auto error = intent->perform(*task);
+            foundation::DispatchQueue::main().async([this, error, completion] {
+                if (completion) completion(error);
+                --active_;
+            });
+            std::lock_guard lock(mutex_);
+            performance.finished = true;
         });
-        std::lock_guard lock(mutex_);
-        performance.finished = true;
-    });
 }
 
 int IntentRuntime::activePerformances() const {

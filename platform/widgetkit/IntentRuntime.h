@@ -24,7 +24,8 @@ inline constexpr int intentCancelledErrorCode = 1;
 class IntentTask {
 public:
     // Runs work on the main actor (the main queue's run loop) and waits until it has run.
-    std::optional<foundation::Error> onMainActor(const std::function<std::optional<foundation::Error>()>& work);
+    std::optional<foundation::Error>
+    onMainActor(const std::function<std::optional<foundation::Error>()>& work);
     // Sleeps for seconds of the process clock. A cancelled task wakes at once with the
     // cancellation error.
     std::optional<foundation::Error> sleep(double seconds);

@@ -47,7 +47,8 @@ public:
 
     virtual ~TimelineProvider() = default;
     virtual Entry placeholder(const TimelineProviderContext& context) const = 0;
-    virtual void getSnapshot(const TimelineProviderContext& context, std::function<void(Entry)> completion) const = 0;
+    virtual void getSnapshot(const TimelineProviderContext& context,
+                             std::function<void(Entry)> completion) const = 0;
     virtual void getTimeline(const TimelineProviderContext& context,
                              std::function<void(Timeline<Entry>)> completion) const = 0;
 };

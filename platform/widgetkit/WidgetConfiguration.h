@@ -80,9 +80,8 @@ WidgetConfiguration StaticConfiguration(std::string kind, std::shared_ptr<const 
     };
     erased.getSnapshot = [provider](const TimelineProviderContext& context,
                                     std::function<void(WidgetConfiguration::AnyEntry)> completion) {
-        provider->getSnapshot(context, [completion](Entry entry) {
-            completion(std::make_shared<Entry>(std::move(entry)));
-        });
+        provider->getSnapshot(
+            context, [completion](Entry entry) { completion(std::make_shared<Entry>(std::move(entry))); });
     };
     erased.getTimeline = [provider](const TimelineProviderContext& context,
                                     std::function<void(WidgetConfiguration::AnyTimeline)> completion) {

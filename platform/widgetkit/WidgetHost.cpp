@@ -44,14 +44,16 @@ std::unique_ptr<WidgetHost> WidgetHost::load(const std::string& path, std::strin
     void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         const char* reason = dlerror();
-        fail(message, "cannot load the widget extension " + path + ": " + (reason ? reason : "unknown error"));
+        fail(message,
+             "cannot load the widget extension " + path + ": " + (reason ? reason : "unknown error"));
         return nullptr;
     }
     auto entry = reinterpret_cast<ExtensionEntryPoint>(dlsym(library, extensionEntryPointName));
     const WidgetExtension* extension = entry ? entry(extensionInterfaceVersion) : nullptr;
     if (!extension) {
-        fail(message, entry ? "the widget extension " + path + " speaks another interface version"
-                            : "the widget extension " + path + " has no entry point " + extensionEntryPointName);
+        fail(message,
+             entry ? "the widget extension " + path + " speaks another interface version"
+                   : "the widget extension " + path + " has no entry point " + extensionEntryPointName);
         dlclose(library);
         return nullptr;
     }
@@ -96,9 +98,11 @@ std::shared_ptr<WidgetContainerView> WidgetHost::presentSnapshot(WidgetFamily fa
     snapshotContext.isPreview = true;
     container->show(configuration_.content(*configuration_.provider().placeholder(snapshotContext)));
     std::weak_ptr<WidgetContainerView> weakContainer = container;
-    configuration_.provider().getSnapshot(snapshotContext, [this, weakContainer](WidgetConfiguration::AnyEntry entry) {
-        if (auto shown = weakContainer.lock(); shown && entry) shown->show(configuration_.content(*entry));
-    });
+    configuration_.provider().getSnapshot(snapshotContext,
+                                          [this, weakContainer](WidgetConfiguration::AnyEntry entry) {
+                                              if (auto shown = weakContainer.lock(); shown && entry)
+                                                  shown->show(configuration_.content(*entry));
+                                          });
     return container;
 }
 
@@ -106,12 +110,12 @@ void WidgetHost::requestTimeline(const std::shared_ptr<WidgetContainerView>& con
     ++timelineRequests_;
     std::weak_ptr<WidgetHost*> alive = alive_;
     std::weak_ptr<WidgetContainerView> weakContainer = container;
-    configuration_.provider().getTimeline(
-        context(container->family()), [alive, weakContainer](WidgetConfiguration::AnyTimeline timeline) {
-            auto host = alive.lock();
-            auto shown = weakContainer.lock();
-            if (host && shown) (*host)->showTimeline(shown, timeline);
-        });
+    configuration_.provider().getTimeline(context(container->family()),
+                                          [alive, weakContainer](WidgetConfiguration::AnyTimeline timeline) {
+                                              auto host = alive.lock();
+                                              auto shown = weakContainer.lock();
+                                              if (host && shown) (*host)->showTimeline(shown, timeline);
+                                          });
 }
 
 void WidgetHost::showTimeline(const std::shared_ptr<WidgetContainerView>& container,
@@ -158,12 +162,13 @@ std::shared_ptr<AppIntent> WidgetHost::intentAt(WidgetContainerView& container, 
 void WidgetHost::perform(std::shared_ptr<AppIntent> intent,
                          std::function<void(const std::optional<foundation::Error>&)> done) {
     std::string title = intent->title();
-    IntentRuntime::shared().perform(std::move(intent), [title, done](const std::optional<foundation::Error>& error) {
-        if (error)
-            foundation::log("tessaly-widget-host: " + title + " failed: " + error->localizedDescription + " (" +
-                            error->domain + " " + std::to_string(error->code) + ")");
-        if (done) done(error);
-    });
+    IntentRuntime::shared().perform(
+        std::move(intent), [title, done](const std::optional<foundation::Error>& error) {
+            if (error)
+                foundation::log("tessaly-widget-host: " + title + " failed: " + error->localizedDescription +
+                                " (" + error->domain + " " + std::to_string(error->code) + ")");
+            if (done) done(error);
+        });
 }
 
 bool WidgetHost::writeSnapshot(WidgetContainerView& container, const std::string& path, double scale,

@@ -40,7 +40,8 @@ TEST(KeyPositionTest, OctaveOffsetsFollowTheKeyPositionTable) {
     const double octave = 168 * 2.5;
     for (int pitchClass = 0; pitchClass < 12; ++pitchClass) {
         SCOPED_TRACE(pitchClass);
-        EXPECT_DOUBLE_EQ(keyPosition(60 + pitchClass, octave) - keyPosition(60, octave), unitsFromC[pitchClass] * 2.5);
+        EXPECT_DOUBLE_EQ(keyPosition(60 + pitchClass, octave) - keyPosition(60, octave),
+                         unitsFromC[pitchClass] * 2.5);
     }
     EXPECT_DOUBLE_EQ(keyPosition(60, 100), 500);
     EXPECT_DOUBLE_EQ(keyPosition(0, 100), 0);
@@ -105,10 +106,20 @@ TEST(KeyboardLayoutTest, TapsHitTheirKeysNotes) {
         double x, y;
         int note;
     };
-    const std::array<Tap, 14> taps = {{{23, 140, 60}, {40, 40, 61}, {70, 140, 62}, {95, 40, 63},
-                                       {117, 140, 64}, {164, 140, 65}, {175, 40, 66}, {211, 140, 67},
-                                       {230, 40, 68}, {258, 140, 69}, {285, 40, 70}, {305, 140, 71},
-                                       {1, 1, 60}, {328, 152, 71}}};
+    const std::array<Tap, 14> taps = {{{23, 140, 60},
+                                       {40, 40, 61},
+                                       {70, 140, 62},
+                                       {95, 40, 63},
+                                       {117, 140, 64},
+                                       {164, 140, 65},
+                                       {175, 40, 66},
+                                       {211, 140, 67},
+                                       {230, 40, 68},
+                                       {258, 140, 69},
+                                       {285, 40, 70},
+                                       {305, 140, 71},
+                                       {1, 1, 60},
+                                       {328, 152, 71}}};
     for (const Tap& tap : taps) {
         SCOPED_TRACE(testing::Message() << tap.x << ", " << tap.y);
         auto hit = view->hitTest({tap.x, tap.y}, nullptr);

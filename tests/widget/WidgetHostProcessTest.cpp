@@ -100,7 +100,8 @@ TEST(WidgetHostProcessTest, SnapshotWritesAPngOfEachFamily) {
     const struct {
         const char* family;
         int width, height;
-    } families[] = {{"systemMedium", 658, 310}, {"accessoryRectangular", 320, 144}, {"accessoryInline", 468, 52}};
+    } families[] = {
+        {"systemMedium", 658, 310}, {"accessoryRectangular", 320, 144}, {"accessoryInline", 468, 52}};
     for (const auto& f : families) {
         SCOPED_TRACE(f.family);
         const std::string file = scratch / (std::string(f.family) + ".png");
@@ -145,7 +146,8 @@ TEST(WidgetHostProcessTest, TapPlaysTheNotesSampleThroughTheSoundDevice) {
     EXPECT_GT(seconds, 0.45);
     EXPECT_LT(seconds, 0.75);
 
-    auto sampleFile = audio::AudioFile::open(std::string(TESSALY_RESOURCES) + "/Short Samples/Grand Piano/64.m4a");
+    auto sampleFile =
+        audio::AudioFile::open(std::string(TESSALY_RESOURCES) + "/Short Samples/Grand Piano/64.m4a");
     ASSERT_TRUE(sampleFile);
     auto sample = sampleFile->readChannels();
     ASSERT_TRUE(sample);

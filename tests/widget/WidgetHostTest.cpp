@@ -43,9 +43,9 @@ TEST_F(WidgetHostTest, BundleMetadataReachesTheHost) {
     EXPECT_EQ(configuration.kind(), "PianoWidget");
     EXPECT_EQ(configuration.displayName(), "Piano Widget");
     EXPECT_EQ(configuration.descriptionText(), "Quick Piano Keyboard Widget.");
-    EXPECT_EQ(configuration.families(), (std::vector<WidgetFamily>{WidgetFamily::accessoryRectangular,
-                                                                   WidgetFamily::accessoryInline,
-                                                                   WidgetFamily::systemMedium}));
+    EXPECT_EQ(configuration.families(),
+              (std::vector<WidgetFamily>{WidgetFamily::accessoryRectangular, WidgetFamily::accessoryInline,
+                                         WidgetFamily::systemMedium}));
     EXPECT_TRUE(configuration.marginsDisabled());
     ASSERT_EQ(host->extension().intents.size(), 1u);
     EXPECT_EQ(host->extension().intents[0].title, "Play Note");
@@ -180,7 +180,8 @@ TEST_F(WidgetHostTest, SnapshotsDrawTheKeyboardInEveryFamily) {
         };
         const double white = size.width / 7, keyboardHeight = size.height - 2;
         EXPECT_GT(brightness(white * 2.5, 2 + keyboardHeight * 0.8), 180u) << "the lower part of E";
-        EXPECT_LT(brightness(size.width * 15 / 168 + white * 0.29, 2 + keyboardHeight * 0.3), 90u) << "C sharp";
+        EXPECT_LT(brightness(size.width * 15 / 168 + white * 0.29, 2 + keyboardHeight * 0.3), 90u)
+            << "C sharp";
         EXPECT_LT(brightness(0.5, size.height / 2), 40u) << "the outline";
         cairo_surface_destroy(png);
     }

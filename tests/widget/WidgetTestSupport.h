@@ -24,7 +24,8 @@ public:
         std::optional<double> stopped;
     };
 
-    bool startVoice(VoiceId voice, std::shared_ptr<const audio::PlaybackClip> clip, foundation::Error* error) override {
+    bool startVoice(VoiceId voice, std::shared_ptr<const audio::PlaybackClip> clip,
+                    foundation::Error* error) override {
         if (failStart) {
             error->domain = "test.FakeSink";
             error->code = 7;

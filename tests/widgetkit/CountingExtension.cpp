@@ -18,7 +18,8 @@ public:
     CountingEntry placeholder(const widgetkit::TimelineProviderContext&) const override {
         return CountingEntry(foundation::now(), -1);
     }
-    void getSnapshot(const widgetkit::TimelineProviderContext&, std::function<void(CountingEntry)> done) const override {
+    void getSnapshot(const widgetkit::TimelineProviderContext&,
+                     std::function<void(CountingEntry)> done) const override {
         done(CountingEntry(foundation::now(), 100));
     }
     void getTimeline(const widgetkit::TimelineProviderContext&,
@@ -32,14 +33,16 @@ public:
 widgetkit::WidgetContent countingView(const CountingEntry& entry) {
     auto view = std::make_shared<ui::View>();
     view->setTag(entry.number);
-    view->addSubview(std::make_shared<widgetkit::ContainerRelativeShapeView>(ui::Color::black(), widgetkit::StrokeStyle{}));
+    view->addSubview(std::make_shared<widgetkit::ContainerRelativeShapeView>(ui::Color::black(),
+                                                                             widgetkit::StrokeStyle{}));
     return {view, std::nullopt};
 }
 
 class CountingWidget : public widgetkit::Widget {
 public:
     widgetkit::WidgetConfiguration body() const override {
-        return widgetkit::StaticConfiguration("Counting", std::make_shared<const CountingProvider>(), &countingView);
+        return widgetkit::StaticConfiguration("Counting", std::make_shared<const CountingProvider>(),
+                                              &countingView);
     }
 };
 

@@ -1,5 +1,5 @@
-#include "widgetkit/AppIntent.h"
 #include "widgetkit/IntentRuntime.h"
+#include "widgetkit/AppIntent.h"
 
 #include "tests/foundation/ManualClockFixture.h"
 #include "tests/widgetkit/RunMainUntil.h"
@@ -21,7 +21,8 @@ public:
         static const std::string title = "Probe";
         return title;
     }
-    std::vector<std::pair<widgetkit::IntentParameterDescription, std::string>> parameterValues() const override {
+    std::vector<std::pair<widgetkit::IntentParameterDescription, std::string>>
+    parameterValues() const override {
         return {};
     }
     std::optional<foundation::Error> perform(widgetkit::IntentTask& task) override {

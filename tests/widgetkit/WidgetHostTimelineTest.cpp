@@ -74,7 +74,8 @@ TEST_F(WidgetHostTimelineTest, ContentKeepsTheFamilysMarginsAndConcentricCorners
 TEST(WidgetExtensionEntryTest, AnotherInterfaceVersionGetsNothing) {
     void* library = dlopen(COUNTING_EXTENSION, RTLD_NOW | RTLD_LOCAL);
     ASSERT_TRUE(library);
-    auto entry = reinterpret_cast<widgetkit::ExtensionEntryPoint>(dlsym(library, widgetkit::extensionEntryPointName));
+    auto entry =
+        reinterpret_cast<widgetkit::ExtensionEntryPoint>(dlsym(library, widgetkit::extensionEntryPointName));
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry(widgetkit::extensionInterfaceVersion + 1), nullptr);
     EXPECT_NE(entry(widgetkit::extensionInterfaceVersion), nullptr);

@@ -11,12 +11,12 @@ namespace ui {
 class MainLoop;
 class SdlBackend;
 class Window;
-}
+} // namespace ui
 
 namespace widgetkit {
 class WidgetHost;
 class WidgetContainerView;
-}
+} // namespace widgetkit
 
 // The widget as a small borderless desktop window of its family's size (the desktop has no
 // home screen): a tap on a key performs the key's intent; the window stays until closed.

@@ -75,8 +75,8 @@ int info(widgetkit::WidgetHost& host, const Arguments&) {
     return 0;
 }
 
-std::shared_ptr<widgetkit::WidgetContainerView> present(widgetkit::WidgetHost& host, const std::string& familyName,
-                                                        std::string& message) {
+std::shared_ptr<widgetkit::WidgetContainerView> present(widgetkit::WidgetHost& host,
+                                                        const std::string& familyName, std::string& message) {
     auto f = family(familyName);
     auto container = f ? host.present(*f) : nullptr;
     if (!container) message = "the widget does not support the family " + familyName;
@@ -103,7 +103,8 @@ int snapshot(widgetkit::WidgetHost& host, const Arguments& args) {
     auto container = f ? host.presentSnapshot(*f) : nullptr;
     if (!container) return failure("the widget does not support the family " + args.at(0));
     std::string message;
-    if (!widgetkit::WidgetHost::writeSnapshot(*container, args.at(1), snapshotScale, &message)) return failure(message);
+    if (!widgetkit::WidgetHost::writeSnapshot(*container, args.at(1), snapshotScale, &message))
+        return failure(message);
     return 0;
 }
 
@@ -115,11 +116,14 @@ int tap(widgetkit::WidgetHost& host, const Arguments& args) {
     auto intent = widgetkit::WidgetHost::intentAt(*container, point);
     if (!intent) return failure("no button at " + args.at(1) + " " + args.at(2));
     std::string out;
-    if (args.size() == 5 && args.at(3) == "--out") out = args.at(4);
-    else if (args.size() != 3) return usage();
+    if (args.size() == 5 && args.at(3) == "--out")
+        out = args.at(4);
+    else if (args.size() != 3)
+        return usage();
 
     auto sink = audio::EnginePlaybackSink::withSoundDevice();
-    auto capture = std::make_shared<audio::PlaybackCapture>(sink->engine().format().sampleRate, captureSeconds);
+    auto capture =
+        std::make_shared<audio::PlaybackCapture>(sink->engine().format().sampleRate, captureSeconds);
     sink->setCapture(capture);
     audio::PlaybackSink::setShared(sink);
 
@@ -133,7 +137,8 @@ int tap(widgetkit::WidgetHost& host, const Arguments& args) {
     audio::PlaybackSink::setShared(nullptr);
     if (error) return 1;
     foundation::Error writeError;
-    if (!out.empty() && !audio::WavWriter::write(out, capture->channels(), capture->sampleRate(), &writeError))
+    if (!out.empty() &&
+        !audio::WavWriter::write(out, capture->channels(), capture->sampleRate(), &writeError))
         return failure(writeError.localizedDescription);
     return 0;
 }

@@ -16,7 +16,8 @@ inline foundation::Error makeAudioError(int code) {
     foundation::Error error;
     error.domain = audioErrorDomain;
     error.code = code;
-    error.localizedDescription = "The operation could not be completed (audio error " + std::to_string(code) + ").";
+    error.localizedDescription =
+        "The operation could not be completed (audio error " + std::to_string(code) + ").";
     return error;
 }
 

@@ -40,14 +40,16 @@ std::shared_ptr<AudioPlayer> AudioPlayer::make(const std::string& path, const st
     if (!file) return nullptr;
     auto channels = file->readChannels(error);
     if (!channels || channels->empty()) {
-        if (channels) reportAudioFileError(error, AudioFileError::readFailed, path, "The file holds no channels.");
+        if (channels)
+            reportAudioFileError(error, AudioFileError::readFailed, path, "The file holds no channels.");
         return nullptr;
     }
     auto clip = std::make_shared<PlaybackClip>(PlaybackClip{path, file->sampleRate(), std::move(*channels)});
     return std::shared_ptr<AudioPlayer>(new AudioPlayer(std::move(clip)));
 }
 
-AudioPlayer::AudioPlayer(std::shared_ptr<const PlaybackClip> clip) : clip_(std::move(clip)), voice_(nextVoice()) {}
+AudioPlayer::AudioPlayer(std::shared_ptr<const PlaybackClip> clip)
+    : clip_(std::move(clip)), voice_(nextVoice()) {}
 
 AudioPlayer::~AudioPlayer() {
     stop();

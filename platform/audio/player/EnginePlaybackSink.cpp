@@ -30,7 +30,8 @@ bool EnginePlaybackSink::startVoice(VoiceId voice, std::shared_ptr<const Playbac
 }
 
 void EnginePlaybackSink::stopVoice(VoiceId voice) {
-    auto found = std::find_if(voices_.begin(), voices_.end(), [&](const MixerVoice& v) { return v.id == voice; });
+    auto found =
+        std::find_if(voices_.begin(), voices_.end(), [&](const MixerVoice& v) { return v.id == voice; });
     if (found == voices_.end()) return;
     voices_.erase(found);
     publishVoices();

@@ -23,7 +23,8 @@ public:
     // Everything played from now on is also copied into capture (null: no copy).
     void setCapture(std::shared_ptr<PlaybackCapture> capture);
 
-    bool startVoice(VoiceId voice, std::shared_ptr<const PlaybackClip> clip, foundation::Error* error) override;
+    bool startVoice(VoiceId voice, std::shared_ptr<const PlaybackClip> clip,
+                    foundation::Error* error) override;
     void stopVoice(VoiceId voice) override;
 
     const AudioEngine& engine() const { return engine_; }

@@ -6,8 +6,7 @@
 namespace audio {
 
 PlaybackCapture::PlaybackCapture(double sampleRate, double maximumSeconds)
-    : sampleRate_(sampleRate),
-      left_(static_cast<size_t>(std::ceil(sampleRate * maximumSeconds))),
+    : sampleRate_(sampleRate), left_(static_cast<size_t>(std::ceil(sampleRate * maximumSeconds))),
       right_(left_.size()) {}
 
 void PlaybackCapture::append(const float* left, const float* right, int frameCount) {

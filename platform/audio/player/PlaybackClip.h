@@ -12,7 +12,9 @@ struct PlaybackClip {
     double sampleRate = 44100.0;
     std::vector<std::vector<float>> channels;
 
-    long long frameCount() const { return channels.empty() ? 0 : static_cast<long long>(channels.front().size()); }
+    long long frameCount() const {
+        return channels.empty() ? 0 : static_cast<long long>(channels.front().size());
+    }
     double duration() const { return sampleRate > 0 ? static_cast<double>(frameCount()) / sampleRate : 0.0; }
 };
 

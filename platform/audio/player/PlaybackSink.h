@@ -19,7 +19,8 @@ public:
 
     // Starts sounding clip from its beginning. False, with *error filled when given, when the
     // output cannot be set up; nothing then sounds.
-    virtual bool startVoice(VoiceId voice, std::shared_ptr<const PlaybackClip> clip, foundation::Error* error) = 0;
+    virtual bool startVoice(VoiceId voice, std::shared_ptr<const PlaybackClip> clip,
+                            foundation::Error* error) = 0;
     // Silences the voice; an unknown voice is ignored.
     virtual void stopVoice(VoiceId voice) = 0;
 

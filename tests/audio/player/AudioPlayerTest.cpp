@@ -1,7 +1,7 @@
+#include "audio/player/AudioPlayer.h"
 #include "audio/io/AudioDriver.h"
 #include "audio/io/AudioFileError.h"
 #include "audio/io/OfflineDriver.h"
-#include "audio/player/AudioPlayer.h"
 #include "audio/player/EnginePlaybackSink.h"
 #include "audio/player/PlaybackCapture.h"
 
@@ -18,8 +18,8 @@ using audio::testing::zeroCrossingFrequency;
 
 const std::string shortSample = std::string(TESSALY_RESOURCES) + "/Short Samples/Grand Piano/64.m4a";
 
-std::shared_ptr<audio::PlaybackClip> sineClip(double frequency, double amplitude, double sampleRate, double seconds,
-                                              int channels = 1) {
+std::shared_ptr<audio::PlaybackClip> sineClip(double frequency, double amplitude, double sampleRate,
+                                              double seconds, int channels = 1) {
     auto clip = std::make_shared<audio::PlaybackClip>();
     clip->sampleRate = sampleRate;
     const auto frames = static_cast<size_t>(sampleRate * seconds);
@@ -33,7 +33,8 @@ std::shared_ptr<audio::PlaybackClip> sineClip(double frequency, double amplitude
 // Records what players ask of the sound device.
 class RecordingSink : public audio::PlaybackSink {
 public:
-    bool startVoice(VoiceId voice, std::shared_ptr<const audio::PlaybackClip> clip, foundation::Error* error) override {
+    bool startVoice(VoiceId voice, std::shared_ptr<const audio::PlaybackClip> clip,
+                    foundation::Error* error) override {
         if (fail) {
             if (error) error->code = 9;
             return false;
