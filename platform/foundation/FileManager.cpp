@@ -1,6 +1,7 @@
 #include "foundation/FileManager.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -83,6 +84,19 @@ std::optional<std::vector<std::string>> subpathsOfDirectory(const std::string& p
     return out;
 }
 
+std::string absolutePath(const std::string& path) {
+    if (path.empty() || path.front() == '/') return path;
+    std::error_code ec;
+    auto absolute = fs::absolute(path, ec);
+    return ec ? path : path::standardized(absolute.lexically_normal().string());
+}
+
+std::string resolvingSymbolicLinks(const std::string& path) {
+    std::error_code ec;
+    auto resolved = fs::weakly_canonical(path, ec);
+    return ec ? path : resolved.string();
+}
+
 std::optional<Error> createDirectory(const std::string& path, bool withIntermediateDirectories) {
     std::error_code ec;
     if (withIntermediateDirectories) {
@@ -121,7 +135,7 @@ std::optional<Error> moveItem(const std::string& from, const std::string& to) {
     return std::nullopt;
 }
 
-std::optional<std::string> readFile(const std::string& path, Error* error) {
+std::optional<std::string> readFile(const std::string& path, Error* error, std::size_t maximumSize) {
     auto failed = [&](int err) -> std::optional<std::string> {
         if (error) *error = errnoError(err, path);
         return std::nullopt;
@@ -133,7 +147,8 @@ std::optional<std::string> readFile(const std::string& path, Error* error) {
     int err = ::fstat(fd, &info) != 0  ? errno
               : S_ISDIR(info.st_mode)  ? EISDIR
               : !S_ISREG(info.st_mode) ? EINVAL
-                                       : 0;
+              : static_cast<std::uintmax_t>(info.st_size) > maximumSize ? EFBIG
+                                                                         : 0;
     if (err != 0) {
         ::close(fd);
         return failed(err);
@@ -149,6 +164,11 @@ std::optional<std::string> readFile(const std::string& path, Error* error) {
             return failed(err);
         }
         if (n == 0) break;
+        // The file may have grown since it was measured.
+        if (content.size() + static_cast<size_t>(n) > maximumSize) {
+            ::close(fd);
+            return failed(EFBIG);
+        }
         content.append(buffer, static_cast<size_t>(n));
     }
     ::close(fd);

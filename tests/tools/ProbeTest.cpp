@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include "tests/foundation/TemporaryDirectory.h"
+#include "tests/tools/ProbePath.h"
 
 using Json = nlohmann::json;
 
@@ -26,7 +27,7 @@ std::string quoted(const std::string& argument) {
 // Runs the probe with a private home and bundle; standard error is dropped.
 Result probe(const TemporaryDirectory& root, const std::vector<std::string>& arguments) {
     std::string command = "TESSALY_HOME=" + quoted(root / "home") +
-                          " TESSALY_BUNDLE=" + quoted(root / "bundle") + " " + quoted(TESSALY_PROBE);
+                          " TESSALY_BUNDLE=" + quoted(root / "bundle") + " " + quoted(probePath());
     for (const auto& argument : arguments)
         command += " " + quoted(argument);
     command += " 2>/dev/null";

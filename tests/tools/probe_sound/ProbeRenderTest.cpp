@@ -3,6 +3,7 @@
 
 #include "../../Players/InstrumentFixtures.h"
 #include "../../audio/units/PitchMeasure.h"
+#include "../ProbePath.h"
 
 #include <sndfile.h>
 
@@ -36,7 +37,7 @@ protected:
         const char* bundle = std::getenv("TESSALY_BUNDLE");
         const std::string command = "TESSALY_HOME=" + quoted(root_ / "home") +
                                     " TESSALY_BUNDLE=" + quoted(bundle ? bundle : "") + " " +
-                                    quoted(TESSALY_PROBE) + " " + arguments + " 2>&1";
+                                    quoted(probePath()) + " " + arguments + " 2>&1";
         std::string out;
         FILE* pipe = popen(command.c_str(), "r");
         char buffer[512];
