@@ -156,6 +156,15 @@ double Settings::sideInset() {
     return 0.51 * std::min(screen.width, screen.height);
 }
 
+nlohmann::json Settings::effectiveValues() {
+    UserDefaults::Value values = UserDefaults::Value::object();
+#define TESSALY_EFFECTIVE_SETTING(Type, name, setter, registered, rule) \
+    values[SettingsKey::name] = storedForm(name());
+    TESSALY_STORED_SETTINGS(TESSALY_EFFECTIVE_SETTING)
+#undef TESSALY_EFFECTIVE_SETTING
+    return values;
+}
+
 void Settings::reset() {
 #define TESSALY_RESET_SETTING(Type, name, setter, registered, rule) name##Value.reset();
     TESSALY_STORED_SETTINGS(TESSALY_RESET_SETTING)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "Sound/KeyLabelType.h"
 #include "Sound/ReleaseDuration.h"
 
@@ -84,6 +86,9 @@ public:
     static int defaultWhiteKeysOnScreenLandscape(double longSide, bool phoneIdiom);
     static int defaultWhiteKeysOnScreenPortrait(double longSide, bool phoneIdiom);
     static int defaultBufferLength(int generation);
+
+    // Every stored setting as it reads now, under its key, in the form it is stored in.
+    static nlohmann::json effectiveValues();
 
     // Forgets every kept value so the next read loads it again; for tests.
     static void reset();

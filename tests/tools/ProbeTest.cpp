@@ -109,6 +109,22 @@ TEST(ProbeTest, GeneralMIDINamesAndDefaults) {
     EXPECT_EQ(defaults["launchCount"], 2);
 }
 
+TEST(ProbeTest, DefaultsShowTheSettingsAsTheApplicationReadsThem) {
+    TemporaryDirectory root;
+    root.write("home/config/defaults.json",
+               R"({"bufferLength": 13, "releaseDuration": 9, "keyLabelType": -1, "transpose": 1e300,
+                   "fineTuning": "nan", "lockRows": false, "whiteKeysOnScreen_landscape": 40})");
+    auto defaults = Json::parse(probe(root, {"defaults"}).output);
+    EXPECT_EQ(defaults["bufferLength"], 6);
+    EXPECT_EQ(defaults["releaseDuration"], 1);
+    EXPECT_EQ(defaults["keyLabelType"], 1);
+    EXPECT_EQ(defaults["transpose"], 0.0);
+    EXPECT_EQ(defaults["fineTuning"], 0.0);
+    EXPECT_EQ(defaults["lockRows"], false);
+    // Values read on each use are shown as stored.
+    EXPECT_EQ(defaults["whiteKeysOnScreen_landscape"], 40);
+}
+
 TEST(ProbeTest, MIDIInputsNeverFail) {
     EXPECT_EQ(probe(TemporaryDirectory(), {"midi-inputs"}).status, 0);
 }

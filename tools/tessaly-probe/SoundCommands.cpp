@@ -19,6 +19,7 @@
 #include "foundation/AlertSink.h"
 #include "foundation/Clock.h"
 #include "foundation/DispatchQueue.h"
+#include "foundation/UserDefaults.h"
 
 #include <algorithm>
 #include <atomic>
@@ -283,5 +284,14 @@ int prepareExsCommand(const Arguments& args) {
         const auto located = audio::locateExsSample(sample, *prepared, documents);
         std::cout << sample.folder << "/" << sample.fileName << " -> " << located.value_or("missing") << "\n";
     }
+    return 0;
+}
+
+int defaultsCommand(const Arguments& args) {
+    if (!args.empty()) return usageError;
+    tessaly::Settings::registerDefaultSettings();
+    auto values = foundation::UserDefaults::standard().dictionaryRepresentation();
+    values.update(tessaly::Settings::effectiveValues());
+    std::cout << values.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
     return 0;
 }

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -33,9 +34,10 @@ protected:
     void TearDown() override { fs::remove_all(root_); }
 
     // Runs the probe; returns its exit status and standard output.
-    std::pair<int, std::string> probe(const std::string& arguments) {
+    std::pair<int, std::string> probe(const std::string& arguments, const fs::path& workingFolder = {}) {
         const char* bundle = std::getenv("TESSALY_BUNDLE");
-        const std::string command = "TESSALY_HOME=" + quoted(root_ / "home") +
+        const std::string command = (workingFolder.empty() ? "" : "cd " + quoted(workingFolder) + " && ") +
+                                    "TESSALY_HOME=" + quoted(root_ / "home") +
                                     " TESSALY_BUNDLE=" + quoted(bundle ? bundle : "") + " " +
                                     quoted(probePath()) + " " + arguments + " 2>&1";
         std::string out;
@@ -143,4 +145,31 @@ TEST_F(ProbeRenderTest, PrepareExsPrintsTheCopyAndWhereItsSamplesResolve) {
                        "\nFixedPath/Sounds/Kit/FixedPathSamples/a.wav -> " +
                        (copy / "FixedPathSamples" / "a.wav").string() + "\n");
     EXPECT_EQ(probe("prepare-exs " + quoted(root_ / "missing.exs")).first, 1);
+}
+
+TEST_F(ProbeRenderTest, AnExsWithAnUnenterableFolderIsPreparedAndRenderedWithoutIt) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+    instrument_fixtures::exsInstrument(root_ / "Kit", "Kit");
+    instrument_fixtures::writeSine(root_ / "Kit" / "Locked" / "b.wav", 100.0, 0.1);
+    // Listed but not entered: its entries are named, but nothing about them can be asked.
+    fs::permissions(root_ / "Kit" / "Locked", fs::perms::owner_read);
+    const auto [status, out] = probe("prepare-exs " + quoted(root_ / "Kit" / "Kit.exs"));
+    EXPECT_EQ(status, 0) << out;
+    const auto left = render((root_ / "Kit" / "Kit.exs").string());
+    fs::permissions(root_ / "Kit" / "Locked", fs::perms::owner_all);
+    ASSERT_GT(left.size(), 44100u);
+    EXPECT_NEAR(pitch_measure::frequency(std::span(left).subspan(4410, 22050), rate_), 440.0, 1.5);
+}
+
+TEST_F(ProbeRenderTest, ARelativeInstrumentPathIsTakenFromTheWorkingFolder) {
+    // A broken bank, so the load error names where the instrument was looked for.
+    std::ofstream(root_ / "Broken.sf2") << "not a sound bank";
+    const auto [status, out] = probe("render --instrument Broken.sf2 --notes " + quoted(root_ / "a4.txt") +
+                                     " --out " + quoted(root_ / "out.wav"), root_);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("Error loading instrument at " + root_.string() + ":"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Error loading instrument at :"), std::string::npos) << out;
+    EXPECT_NE(probe("render --instrument Missing.sf2 --notes " + quoted(root_ / "a4.txt") + " --out " +
+                    quoted(root_ / "out.wav"), root_).second.find("Missing.sf2"),
+              std::string::npos);
 }
