@@ -5,7 +5,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "Screens/SystemUtils.h"
+#include "Support/SystemUtils.h"
 #include "Sound/FolderSearch.h"
 #include "foundation/Bundle.h"
 #include "foundation/FileManager.h"

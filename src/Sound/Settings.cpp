@@ -5,7 +5,7 @@
 #include <optional>
 #include <type_traits>
 
-#include "Screens/SystemUtils.h"
+#include "Support/SystemUtils.h"
 #include "foundation/Device.h"
 #include "foundation/UserDefaults.h"
 
