@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "foundation/Log.h"
 #include "foundation/Path.h"
 
 namespace foundation::files {
@@ -29,14 +30,22 @@ Error errnoError(int err, const std::string& path) {
 }
 
 void listTree(const std::string& root, const std::string& prefix, std::vector<std::string>& out) {
-    auto names = contentsOfDirectory(path::appendingPathComponent(root, prefix));
-    if (!names) return;
+    Error error;
+    auto names = contentsOfDirectory(path::appendingPathComponent(root, prefix), &error);
+    if (!names) {
+        log("Skipping a folder that cannot be read: " + error.localizedDescription);
+        return;
+    }
     for (const auto& name : *names) {
         std::string relative = prefix.empty() ? name : prefix + "/" + name;
         out.push_back(relative);
         std::error_code ec;
         auto status = fs::symlink_status(path::appendingPathComponent(root, relative), ec);
-        if (!ec && fs::is_directory(status)) listTree(root, relative, out);
+        if (ec)
+            log("Skipping " + path::appendingPathComponent(root, relative) + ", which cannot be examined: " +
+                ec.message());
+        else if (fs::is_directory(status))
+            listTree(root, relative, out);
     }
 }
 
