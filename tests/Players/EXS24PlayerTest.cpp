@@ -192,9 +192,12 @@ TEST_F(EXS24PlayerTest, AnExsInDocumentsCopiesOnlyAudioFilesWhateverItNames) {
     exs.samples.push_back(exs.samples[0]);
     exs.samples[1].fileName = "notes.wav";
     const auto bytes = exs.bytes();
+    fs::create_directories(documents());
     const fs::path path = fs::path(documents()) / "Loose.exs";
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    EXS24Player::shared()->loadInstrument(instrument_fixtures::bankInstrument(path, InstrumentType::exs24));
+    const auto player = EXS24Player::shared();
+    player->loadInstrument(instrument_fixtures::bankInstrument(path, InstrumentType::exs24));
+    EXPECT_TRUE(player->preparedPath());
     std::error_code ec;
     for (const char* name : {"id_rsa", "notes.wav"})
         EXPECT_FALSE(fs::exists(sounds() / "Loose" / "FixedPathSamples" / name, ec)) << name;
