@@ -19,6 +19,7 @@
 #include "foundation/AlertSink.h"
 #include "foundation/Clock.h"
 #include "foundation/DispatchQueue.h"
+#include "foundation/FileManager.h"
 #include "foundation/UserDefaults.h"
 
 #include <algorithm>
@@ -26,7 +27,6 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <thread>
@@ -45,9 +45,13 @@ struct ScriptLine {
     double velocity = 0;
 };
 
+// A note script is a small text file; anything else (a pipe, a device, a huge file) is refused.
+constexpr std::size_t maximumScriptBytes = 1 << 20;
+
 std::optional<std::vector<ScriptLine>> readScript(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) return std::nullopt;
+    const auto content = foundation::files::readFile(path, nullptr, maximumScriptBytes);
+    if (!content) return std::nullopt;
+    std::istringstream in(*content);
     std::vector<ScriptLine> lines;
     std::string text;
     while (std::getline(in, text)) {

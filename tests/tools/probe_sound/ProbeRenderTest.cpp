@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -172,4 +173,15 @@ TEST_F(ProbeRenderTest, ARelativeInstrumentPathIsTakenFromTheWorkingFolder) {
     EXPECT_NE(probe("render --instrument Missing.sf2 --notes " + quoted(root_ / "a4.txt") + " --out " +
                     quoted(root_ / "out.wav"), root_).second.find("Missing.sf2"),
               std::string::npos);
+}
+
+TEST_F(ProbeRenderTest, ANoteScriptThatIsNoFileIsRefusedAtOnce) {
+    fs::create_directories(root_ / "Banks");
+    sound_bank_fixture::writeSf2((root_ / "Banks" / "sine.sf2").string());
+    // A pipe without a writer would hold a reader for ever.
+    ASSERT_EQ(::mkfifo((root_ / "script.txt").c_str(), 0600), 0);
+    const auto [status, out] = probe("render --instrument " + quoted(root_ / "Banks" / "sine.sf2") + " --notes " +
+                                     quoted(root_ / "script.txt") + " --out " + quoted(root_ / "out.wav"));
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("cannot read the note script"), std::string::npos) << out;
 }
