@@ -49,16 +49,16 @@ auto storedBool() {
     return [](const char* key) { return defaults().boolForKey(key); };
 }
 
-// A number within [lowest, highest], else the fallback (a NaN or an infinity too).
+// A number within [lowest, highest], else the fallback (a NaN or an infinity too). A whole
+// number is read as the store reads integers: truncated, saturating.
 template <typename Number> auto storedNumber(double lowest, double highest, Number fallback) {
     return [=](const char* key) -> Number {
-        double value = defaults().doubleForKey(key);
-        if (!(value >= lowest && value <= highest)) return fallback;
         if constexpr (std::is_integral_v<Number>) {
             auto whole = defaults().integerForKey(key);
             return whole >= lowest && whole <= highest ? static_cast<Number>(whole) : fallback;
         } else {
-            return value;
+            double value = defaults().doubleForKey(key);
+            return value >= lowest && value <= highest ? value : fallback;
         }
     };
 }

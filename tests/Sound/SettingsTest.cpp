@@ -115,7 +115,7 @@ TEST_F(SettingsTest, TranspositionsOutsideTheirSaneRangeLoadAsZero) {
         {SettingsKey::transpose, -12, -12},      {SettingsKey::transpose, 127, 127},
         {SettingsKey::fineTuning, 1e300, 0},     {SettingsKey::fineTuning, -101, 0},
         {SettingsKey::fineTuning, "-inf", 0},    {SettingsKey::fineTuning, 35.5, 35.5},
-        {SettingsKey::bufferLength, 1e300, 6},   {SettingsKey::bufferLength, 7.0, 7},
+        {SettingsKey::bufferLength, 1e300, 6},   {SettingsKey::bufferLength, 12.7, 12},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.key) + "=" + c.stored.dump());
