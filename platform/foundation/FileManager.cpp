@@ -1,6 +1,7 @@
 #include "foundation/FileManager.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -8,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "foundation/Log.h"
 #include "foundation/Path.h"
 
 namespace foundation::files {
@@ -28,14 +30,22 @@ Error errnoError(int err, const std::string& path) {
 }
 
 void listTree(const std::string& root, const std::string& prefix, std::vector<std::string>& out) {
-    auto names = contentsOfDirectory(path::appendingPathComponent(root, prefix));
-    if (!names) return;
+    Error error;
+    auto names = contentsOfDirectory(path::appendingPathComponent(root, prefix), &error);
+    if (!names) {
+        log("Skipping a folder that cannot be read: " + error.localizedDescription);
+        return;
+    }
     for (const auto& name : *names) {
         std::string relative = prefix.empty() ? name : prefix + "/" + name;
         out.push_back(relative);
         std::error_code ec;
         auto status = fs::symlink_status(path::appendingPathComponent(root, relative), ec);
-        if (!ec && fs::is_directory(status)) listTree(root, relative, out);
+        if (ec)
+            log("Skipping " + path::appendingPathComponent(root, relative) + ", which cannot be examined: " +
+                ec.message());
+        else if (fs::is_directory(status))
+            listTree(root, relative, out);
     }
 }
 
@@ -83,6 +93,19 @@ std::optional<std::vector<std::string>> subpathsOfDirectory(const std::string& p
     return out;
 }
 
+std::string absolutePath(const std::string& path) {
+    if (path.empty() || path.front() == '/') return path;
+    std::error_code ec;
+    auto absolute = fs::absolute(path, ec);
+    return ec ? path : path::standardized(absolute.lexically_normal().string());
+}
+
+std::string resolvingSymbolicLinks(const std::string& path) {
+    std::error_code ec;
+    auto resolved = fs::weakly_canonical(path, ec);
+    return ec ? path : resolved.string();
+}
+
 std::optional<Error> createDirectory(const std::string& path, bool withIntermediateDirectories) {
     std::error_code ec;
     if (withIntermediateDirectories) {
@@ -121,7 +144,7 @@ std::optional<Error> moveItem(const std::string& from, const std::string& to) {
     return std::nullopt;
 }
 
-std::optional<std::string> readFile(const std::string& path, Error* error) {
+std::optional<std::string> readFile(const std::string& path, Error* error, std::size_t maximumSize) {
     auto failed = [&](int err) -> std::optional<std::string> {
         if (error) *error = errnoError(err, path);
         return std::nullopt;
@@ -133,7 +156,8 @@ std::optional<std::string> readFile(const std::string& path, Error* error) {
     int err = ::fstat(fd, &info) != 0  ? errno
               : S_ISDIR(info.st_mode)  ? EISDIR
               : !S_ISREG(info.st_mode) ? EINVAL
-                                       : 0;
+              : static_cast<std::uintmax_t>(info.st_size) > maximumSize ? EFBIG
+                                                                         : 0;
     if (err != 0) {
         ::close(fd);
         return failed(err);
@@ -149,6 +173,11 @@ std::optional<std::string> readFile(const std::string& path, Error* error) {
             return failed(err);
         }
         if (n == 0) break;
+        // The file may have grown since it was measured.
+        if (content.size() + static_cast<size_t>(n) > maximumSize) {
+            ::close(fd);
+            return failed(EFBIG);
+        }
         content.append(buffer, static_cast<size_t>(n));
     }
     ::close(fd);

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -154,4 +155,17 @@ TEST_F(SamplerUnitTest, RealGeneralMidiBankSounds) {
     drums.allocateRenderResources(rate, 2, 512);
     drums.startNote(38, 114);
     EXPECT_GT(pitch_measure::rms(unit_render::pull(drums, 4800).left), 0.005);
+}
+
+TEST_F(SamplerUnitTest, OnlyPlainFilesAreHandedToTheSoundBankReader) {
+    // A pipe without a writer would hold the reader for ever; a folder is no bank either.
+    const fs::path pipe = dir_ / "pipe.sf2";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_directories(dir_ / "folder.dls");
+    for (const fs::path& path : {pipe, dir_ / "folder.dls"}) {
+        audio::SamplerUnit unit;
+        const auto error = unit.loadSoundBank(path.string(), 0, 0);
+        ASSERT_TRUE(error) << path;
+        EXPECT_NE(error->localizedDescription.find(path.string()), std::string::npos) << error->localizedDescription;
+    }
 }

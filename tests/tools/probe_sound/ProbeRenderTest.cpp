@@ -3,6 +3,7 @@
 
 #include "../../Players/InstrumentFixtures.h"
 #include "../../audio/units/PitchMeasure.h"
+#include "../ProbePath.h"
 #include "ProbeProcess.h"
 
 #include <sndfile.h>
@@ -14,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -31,11 +34,12 @@ protected:
     void TearDown() override { fs::remove_all(root_); }
 
     // Runs the probe; returns its exit status and standard output.
-    std::pair<int, std::string> probe(const std::string& arguments) {
+    std::pair<int, std::string> probe(const std::string& arguments, const fs::path& workingFolder = {}) {
         const char* bundle = std::getenv("TESSALY_BUNDLE");
-        const std::string command = "TESSALY_HOME=" + quoted(root_ / "home") +
+        const std::string command = (workingFolder.empty() ? "" : "cd " + quoted(workingFolder) + " && ") +
+                                    "TESSALY_HOME=" + quoted(root_ / "home") +
                                     " TESSALY_BUNDLE=" + quoted(bundle ? bundle : "") + " " +
-                                    quoted(TESSALY_PROBE) + " " + arguments + " 2>&1";
+                                    quoted(probePath()) + " " + arguments + " 2>&1";
         return probe_process::run(command);
     }
 
@@ -135,4 +139,42 @@ TEST_F(ProbeRenderTest, PrepareExsPrintsTheCopyAndWhereItsSamplesResolve) {
                        "\nFixedPath/Sounds/Kit/FixedPathSamples/a.wav -> " +
                        (copy / "FixedPathSamples" / "a.wav").string() + "\n");
     EXPECT_EQ(probe("prepare-exs " + quoted(root_ / "missing.exs")).first, 1);
+}
+
+TEST_F(ProbeRenderTest, AnExsWithAnUnenterableFolderIsPreparedAndRenderedWithoutIt) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+    instrument_fixtures::exsInstrument(root_ / "Kit", "Kit");
+    instrument_fixtures::writeSine(root_ / "Kit" / "Locked" / "b.wav", 100.0, 0.1);
+    // Listed but not entered: its entries are named, but nothing about them can be asked.
+    fs::permissions(root_ / "Kit" / "Locked", fs::perms::owner_read);
+    const auto [status, out] = probe("prepare-exs " + quoted(root_ / "Kit" / "Kit.exs"));
+    EXPECT_EQ(status, 0) << out;
+    const auto left = render((root_ / "Kit" / "Kit.exs").string());
+    fs::permissions(root_ / "Kit" / "Locked", fs::perms::owner_all);
+    ASSERT_GT(left.size(), 44100u);
+    EXPECT_NEAR(pitch_measure::frequency(std::span(left).subspan(4410, 22050), rate_), 440.0, 1.5);
+}
+
+TEST_F(ProbeRenderTest, ARelativeInstrumentPathIsTakenFromTheWorkingFolder) {
+    // A broken bank, so the load error names where the instrument was looked for.
+    std::ofstream(root_ / "Broken.sf2") << "not a sound bank";
+    const auto [status, out] = probe("render --instrument Broken.sf2 --notes " + quoted(root_ / "a4.txt") +
+                                     " --out " + quoted(root_ / "out.wav"), root_);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("Error loading instrument at " + root_.string() + ":"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Error loading instrument at :"), std::string::npos) << out;
+    EXPECT_NE(probe("render --instrument Missing.sf2 --notes " + quoted(root_ / "a4.txt") + " --out " +
+                    quoted(root_ / "out.wav"), root_).second.find("Missing.sf2"),
+              std::string::npos);
+}
+
+TEST_F(ProbeRenderTest, ANoteScriptThatIsNoFileIsRefusedAtOnce) {
+    fs::create_directories(root_ / "Banks");
+    sound_bank_fixture::writeSf2((root_ / "Banks" / "sine.sf2").string());
+    // A pipe without a writer would hold a reader for ever.
+    ASSERT_EQ(::mkfifo((root_ / "script.txt").c_str(), 0600), 0);
+    const auto [status, out] = probe("render --instrument " + quoted(root_ / "Banks" / "sine.sf2") + " --notes " +
+                                     quoted(root_ / "script.txt") + " --out " + quoted(root_ / "out.wav"));
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("cannot read the note script"), std::string::npos) << out;
 }
