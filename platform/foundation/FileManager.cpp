@@ -1,8 +1,9 @@
 #include "foundation/FileManager.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -42,8 +43,8 @@ void listTree(const std::string& root, const std::string& prefix, std::vector<st
         std::error_code ec;
         auto status = fs::symlink_status(path::appendingPathComponent(root, relative), ec);
         if (ec)
-            log("Skipping " + path::appendingPathComponent(root, relative) + ", which cannot be examined: " +
-                ec.message());
+            log("Skipping " + path::appendingPathComponent(root, relative) +
+                ", which cannot be examined: " + ec.message());
         else if (fs::is_directory(status))
             listTree(root, relative, out);
     }
@@ -137,11 +138,22 @@ std::optional<Error> copyItem(const std::string& from, const std::string& to) {
 }
 
 std::optional<Error> moveItem(const std::string& from, const std::string& to) {
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(to, ec))) return errnoError(EEXIST, to);
-    fs::rename(from, to, ec);
+    const auto ec = renameWithoutReplacing(from, to);
+    if (ec == std::errc::file_exists) return errnoError(EEXIST, to);
     if (ec) return makeError(ec, from);
     return std::nullopt;
+}
+
+std::error_code renameWithoutReplacing(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+    // A file system without the no-replace rename: a hard link fails just as well when the
+    // name is taken.
+    if (errno == EINVAL || errno == ENOSYS) {
+        if (::link(from.c_str(), to.c_str()) != 0) return {errno, std::generic_category()};
+        ::unlink(from.c_str());
+        return {};
+    }
+    return {errno, std::generic_category()};
 }
 
 std::optional<std::string> readFile(const std::string& path, Error* error, std::size_t maximumSize) {
@@ -153,11 +165,11 @@ std::optional<std::string> readFile(const std::string& path, Error* error, std::
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return failed(errno);
     struct stat info {};
-    int err = ::fstat(fd, &info) != 0  ? errno
-              : S_ISDIR(info.st_mode)  ? EISDIR
-              : !S_ISREG(info.st_mode) ? EINVAL
+    int err = ::fstat(fd, &info) != 0                                   ? errno
+              : S_ISDIR(info.st_mode)                                   ? EISDIR
+              : !S_ISREG(info.st_mode)                                  ? EINVAL
               : static_cast<std::uintmax_t>(info.st_size) > maximumSize ? EFBIG
-                                                                         : 0;
+                                                                        : 0;
     if (err != 0) {
         ::close(fd);
         return failed(err);

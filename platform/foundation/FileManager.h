@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "foundation/Error.h"
@@ -37,6 +38,10 @@ std::optional<Error> removeItem(const std::string& path);
 // Copies a file or a folder tree; fails when something exists at the destination already.
 std::optional<Error> copyItem(const std::string& from, const std::string& to);
 std::optional<Error> moveItem(const std::string& from, const std::string& to);
+
+// Renames a file unless something already has the new name (then: file_exists), in one step
+// that no other writer can get between.
+std::error_code renameWithoutReplacing(const std::string& from, const std::string& to);
 
 inline constexpr std::size_t unlimitedSize = static_cast<std::size_t>(-1);
 
