@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "TemporaryDirectory.h"
 #include "foundation/FileManager.h"
+#include "tests/TestSupport/TemporaryDirectory.h"
 
 namespace files = foundation::files;
 using Strings = std::vector<std::string>;

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "TemporaryDirectory.h"
 #include "foundation/FileManager.h"
 #include "foundation/Log.h"
 #include "foundation/UserDefaults.h"
+#include "tests/TestSupport/TemporaryDirectory.h"
 
 using foundation::UserDefaults;
 using Json = nlohmann::json;

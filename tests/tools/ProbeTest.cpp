@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sys/wait.h>
 
-#include "tests/foundation/TemporaryDirectory.h"
+#include "tests/TestSupport/TemporaryDirectory.h"
 
 using Json = nlohmann::json;
 

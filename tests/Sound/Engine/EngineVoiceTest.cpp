@@ -1,7 +1,7 @@
 #include "Sound/Engine/EngineVoice.h"
-#include "EngineTestSupport.h"
 #include "Sound/Engine/VoiceLowPassFilter.h"
 #include "Sound/Engine/WaveTableOscillator.h"
+#include "tests/TestSupport/Engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,9 @@
 #include "audio/AudioFile.h"
 #include "audio/io/AudioFileError.h"
 
-#include "TestSignal.h"
+#include "tests/TestSupport/PitchMeasure.h"
+#include "tests/TestSupport/TemporaryDirectory.h"
+#include "tests/TestSupport/TestSignals.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -11,8 +13,6 @@
 
 namespace audio {
 namespace {
-
-using testing::TemporaryFolder;
 
 constexpr double sampleRate = 44100.0;
 constexpr int64_t frameCount = 22050;
@@ -57,8 +57,8 @@ class AudioFileReading : public ::testing::TestWithParam<FileCase> {};
 
 TEST_P(AudioFileReading, ReadsRateChannelsLengthAndEachChannelsSignal) {
     const FileCase& c = GetParam();
-    TemporaryFolder folder;
-    auto signal = testing::makeTestSignal(c.channelCount, frameCount, sampleRate);
+    TemporaryDirectory folder;
+    auto signal = tessaly::test::makeTestSignal(c.channelCount, frameCount, sampleRate);
     auto path = folder.file("sample." + c.extension);
     if (c.sndFileFormat) {
         writeWithSndFile(path, c.sndFileFormat, signal);
@@ -92,11 +92,12 @@ TEST_P(AudioFileReading, ReadsRateChannelsLengthAndEachChannelsSignal) {
         // The middle of the file, away from encoder fades and padding.
         size_t begin = samples.size() / 4, end = samples.size() * 3 / 4;
         double tolerance = c.lossy ? 0.1 : 0.01;
-        EXPECT_NEAR(testing::rms(samples, begin, end), testing::testAmplitude(ch) / std::sqrt(2.0),
-                    tolerance * testing::testAmplitude(ch))
+        EXPECT_NEAR(pitch_measure::rms(std::span(samples).subspan(begin, end - begin)),
+                    tessaly::test::testAmplitude(ch) / std::sqrt(2.0),
+                    tolerance * tessaly::test::testAmplitude(ch))
             << "channel " << ch;
-        EXPECT_NEAR(testing::zeroCrossingFrequency(samples, begin, end, sampleRate),
-                    testing::testFrequency(ch), 0.03 * testing::testFrequency(ch))
+        EXPECT_NEAR(pitch_measure::frequency(std::span(samples).subspan(begin, end - begin), sampleRate),
+                    tessaly::test::testFrequency(ch), 0.03 * tessaly::test::testFrequency(ch))
             << "channel " << ch;
     }
 }
@@ -138,10 +139,10 @@ INSTANTIATE_TEST_SUITE_P(Formats, AudioFileReading, ::testing::ValuesIn(fileCase
 
 // A colon in a file name is part of the name, not a protocol prefix for the decoder.
 TEST(AudioFileNames, CompressedFileWithAColonInItsName) {
-    TemporaryFolder folder;
+    TemporaryDirectory folder;
     auto source = folder.file("source.wav");
     writeWithSndFile(source, SF_FORMAT_WAV | SF_FORMAT_FLOAT,
-                     testing::makeTestSignal(1, frameCount, sampleRate));
+                     tessaly::test::makeTestSignal(1, frameCount, sampleRate));
     auto path = folder.file("take:1.m4a");
     encodeWithFfmpeg(source, path, "-c:a aac");
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
@@ -171,7 +172,7 @@ class AudioFileFailure : public ::testing::TestWithParam<BrokenCase> {};
 
 TEST_P(AudioFileFailure, GivesAnErrorNamingTheFile) {
     const BrokenCase& c = GetParam();
-    TemporaryFolder folder;
+    TemporaryDirectory folder;
     auto path = folder.file(c.fileName);
     if (!c.missing) std::ofstream(path, std::ios::binary) << c.content;
 
@@ -198,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(AudioFileFailure, FolderIsNotAFile) {
-    TemporaryFolder folder;
+    TemporaryDirectory folder;
     std::filesystem::create_directory(folder.file("sounds.wav"));
     foundation::Error error;
     EXPECT_EQ(AudioFile::open(folder.file("sounds.wav").string(), &error), nullptr);

@@ -1,8 +1,8 @@
 // The probe's render and prepare-exs commands, run as a separate process on generated
 // instruments and on the built-in grand piano.
 
-#include "../../Players/InstrumentFixtures.h"
-#include "../../audio/units/PitchMeasure.h"
+#include "tests/TestSupport/PitchMeasure.h"
+#include "tests/TestSupport/Sound/InstrumentFixtures.h"
 
 #include <sndfile.h>
 

@@ -1,8 +1,8 @@
-#include "../EngineTestSupport.h"
-#include "RenderThreadCallCounter.h"
 #include "Sound/Engine/TSSampler.h"
 #include "Sound/Engine/TSSamplerParameters.h"
 #include "audio/FlushDenormalsScope.h"
+#include "tests/TestSupport/Engine/EngineTestSupport.h"
+#include "tests/TestSupport/RenderThread/RenderThreadCallCounter.h"
 
 #include <gtest/gtest.h>
 

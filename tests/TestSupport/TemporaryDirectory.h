@@ -30,6 +30,9 @@ public:
 
     const std::string& path() const { return path_; }
     std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
+    std::filesystem::path file(const std::string& relative) const {
+        return std::filesystem::path(path_) / relative;
+    }
 
     // Creates the file (and its folders) with the given content; returns its full path.
     std::string write(const std::string& relative, const std::string& content = "") const {
@@ -70,4 +73,19 @@ private:
     std::string name_;
     std::string old_;
     bool hadValue_ = false;
+};
+
+// A private home for one test: TESSALY_HOME points at the empty "home" folder of a fresh
+// temporary folder until the object goes.
+class TemporaryHome {
+public:
+    TemporaryHome() : home_("TESSALY_HOME", root.mkdir("home")) {}
+
+    std::string home() const { return root / "home"; }
+    std::string documents() const { return root / "home/Documents"; }
+
+    TemporaryDirectory root;
+
+private:
+    ScopedEnvironment home_;
 };
