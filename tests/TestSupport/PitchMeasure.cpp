@@ -11,6 +11,10 @@ namespace {
 
 // Peaks further than this below the strongest one are noise, leakage or weak partials.
 constexpr double peakFloor = 0.1;
+// The highest partial taken for the strongest peak, and how far from the whole multiple of the
+// fundamental it may lie.
+constexpr std::size_t highestPartial = 8;
+constexpr double partialSpread = 0.03;
 // Zero padding that keeps the interpolation between bins close to the peak.
 constexpr std::size_t padding = 4;
 // The Gaussian window's width in standard deviations: wide enough that its truncation leaves
@@ -65,25 +69,44 @@ std::vector<double> spectrum(std::span<const float> samples) {
     return magnitudes;
 }
 
+bool isPeak(const std::vector<double>& magnitudes, std::size_t k) {
+    return magnitudes[k] >= magnitudes[k - 1] && magnitudes[k] >= magnitudes[k + 1];
+}
+
+// The top of the peak at bin k, between bins: the logarithm of a Gaussian peak is a parabola
+// through the three bins around its top.
+double interpolatedBin(const std::vector<double>& magnitudes, std::size_t k) {
+    const double before = std::log(magnitudes[k - 1]);
+    const double top = std::log(magnitudes[k]);
+    const double after = std::log(magnitudes[k + 1]);
+    const double curvature = before - 2.0 * top + after;
+    return double(k) + (curvature < 0.0 ? 0.5 * (before - after) / curvature : 0.0);
+}
+
 } // namespace
 
 double frequency(std::span<const float> samples, double sampleRate) {
     if (samples.size() < 4 || rms(samples) == 0.0) return 0.0;
     const auto magnitudes = spectrum(samples);
-    const double strongest = *std::max_element(magnitudes.begin() + 1, magnitudes.end() - 1);
-    if (strongest == 0.0) return 0.0;
-    for (std::size_t k = 1; k + 1 < magnitudes.size(); ++k) {
-        const double m = magnitudes[k];
-        if (m < peakFloor * strongest || m < magnitudes[k - 1] || m < magnitudes[k + 1]) continue;
-        // The logarithm of a Gaussian peak is a parabola through the three bins around its top.
-        const double before = std::log(magnitudes[k - 1]);
-        const double top = std::log(m);
-        const double after = std::log(magnitudes[k + 1]);
-        const double curvature = before - 2.0 * top + after;
-        const double offset = curvature < 0.0 ? 0.5 * (before - after) / curvature : 0.0;
-        return (double(k) + offset) * sampleRate / double(2 * magnitudes.size());
+    const auto strongest =
+        std::size_t(std::max_element(magnitudes.begin() + 1, magnitudes.end() - 1) - magnitudes.begin());
+    if (magnitudes[strongest] == 0.0) return 0.0;
+    const double binWidth = sampleRate / double(2 * magnitudes.size());
+    // The strongest peak may be an upper partial: the fundamental is the lowest whole fraction of
+    // it that is a peak too (a little off the exact fraction, as partials of strings are).
+    for (std::size_t divisor = highestPartial; divisor > 1; --divisor) {
+        const double target = double(strongest) / double(divisor);
+        const double reach = std::max(2.0, partialSpread * target);
+        const auto first = std::size_t(std::max(1.0, std::ceil(target - reach)));
+        const auto last = std::min(magnitudes.size() - 2, std::size_t(target + reach));
+        std::size_t best = 0;
+        for (std::size_t k = first; k <= last; ++k)
+            if (isPeak(magnitudes, k) && magnitudes[k] >= peakFloor * magnitudes[strongest] &&
+                (best == 0 || magnitudes[k] > magnitudes[best]))
+                best = k;
+        if (best != 0) return interpolatedBin(magnitudes, best) * binWidth;
     }
-    return 0.0;
+    return interpolatedBin(magnitudes, strongest) * binWidth;
 }
 
 double rms(std::span<const float> samples) {

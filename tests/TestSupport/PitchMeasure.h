@@ -6,9 +6,10 @@
 
 namespace pitch_measure {
 
-// Frequency in Hz of the fundamental of a tone: the lowest spectral peak within 20 dB of the
-// strongest, its position interpolated between bins. Exact to a small fraction of a cent on a clean
-// tone of a few dozen cycles, also under noise or a decaying envelope. 0 for silence.
+// Frequency in Hz of the fundamental of a tone: the strongest spectral peak, or the lowest peak
+// within 20 dB of it at a whole fraction of its frequency, its position interpolated between bins. Exact to a
+// small fraction of a cent on a clean tone of a few dozen cycles, also under noise or a decaying envelope. 0
+// for silence.
 double frequency(std::span<const float> samples, double sampleRate);
 
 double rms(std::span<const float> samples);

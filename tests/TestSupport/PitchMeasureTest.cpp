@@ -48,11 +48,17 @@ TEST(PitchMeasureTest, FindsTheFundamentalOfARicherTone) {
     }
 }
 
-TEST(PitchMeasureTest, IgnoresAnOffsetAndFindsNothingInSilence) {
+TEST(PitchMeasureTest, IgnoresAnOffsetAHumAndFindsNothingInSilence) {
     auto tone = fadingTone({1.0}, 440.0, 48000.0, 0.1, 3);
     for (float& s : tone)
         s += 0.25f;
     EXPECT_NEAR(pitch_measure::cents(pitch_measure::frequency(tone, 48000.0), 440.0), 0.0, 0.5);
+    // A hum 10 dB below the tone and no partial of it, as under a quiet high note.
+    auto hummed = fadingTone({1.0}, 880.0, 48000.0, 0.2, 4);
+    const auto hum = fadingTone({0.3}, 50.0, 48000.0, 0.2, 5);
+    for (std::size_t i = 0; i < hummed.size(); ++i)
+        hummed[i] += hum[i];
+    EXPECT_NEAR(pitch_measure::cents(pitch_measure::frequency(hummed, 48000.0), 880.0), 0.0, 0.5);
     EXPECT_EQ(pitch_measure::frequency(std::vector<float>(4800, 0.0f), 48000.0), 0.0);
     EXPECT_EQ(pitch_measure::frequency(std::vector<float>(4800, 0.25f), 48000.0), 0.0);
     EXPECT_EQ(pitch_measure::frequency({}, 48000.0), 0.0);

@@ -69,19 +69,6 @@ protected:
     int rate_ = 0;
 };
 
-// Fundamental by autocorrelation (for tones richer than a sine).
-double fundamental(const std::vector<float>& x, std::size_t from, int rate) {
-    double best = 0;
-    int bestLag = 0;
-    for (int lag = rate / 2000; lag <= rate / 50; ++lag) {
-        double sum = 0;
-        for (std::size_t i = from; i < from + 8192; ++i)
-            sum += double(x[i]) * x[i + std::size_t(lag)];
-        if (sum > best) best = sum, bestLag = lag;
-    }
-    return bestLag ? double(rate) / bestLag : 0.0;
-}
-
 } // namespace
 
 TEST_F(ProbeRenderTest, RendersSoundBanksAndExsInstrumentsAtPitch) {
@@ -116,7 +103,9 @@ TEST_F(ProbeRenderTest, RendersTheBuiltInGrandPianoAndTracesTheCalls) {
 
     const auto left = render("${bundle}/Instruments/Grand Piano");
     ASSERT_GT(left.size(), 44100u);
-    EXPECT_NEAR(pitch_measure::cents(fundamental(left, 4410, rate_), 440.0), 0.0, 30.0);
+    EXPECT_NEAR(
+        pitch_measure::cents(pitch_measure::frequency(std::span(left).subspan(4410, 8192), rate_), 440.0),
+        0.0, 5.0);
 }
 
 TEST_F(ProbeRenderTest, TracesTheCallsThatReachTheSamplerUnit) {
