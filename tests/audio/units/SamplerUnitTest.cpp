@@ -3,12 +3,11 @@
 #include "tests/TestSupport/OfflineRender.h"
 #include "tests/TestSupport/PitchMeasure.h"
 #include "tests/TestSupport/SoundBankFixture.h"
+#include "tests/TestSupport/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -19,18 +18,14 @@ constexpr double rate = 48000;
 class SamplerUnitTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("sampler-unit-" + std::to_string(::getpid()) + "-" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::create_directories(dir_);
         sound_bank_fixture::writeSf2((dir_ / "sine.sf2").string(), 0);
         sound_bank_fixture::writeDls((dir_ / "sine.dls").string(), 0);
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     std::string bank(const char* name) const { return (dir_ / name).string(); }
 
-    fs::path dir_;
+    TemporaryDirectory folder_;
+    const fs::path dir_{folder_.path()};
 };
 
 // Frequency of the steady part of a note rendered by a freshly loaded unit.

@@ -3,6 +3,7 @@
 
 #include "tests/TestSupport/PitchMeasure.h"
 #include "tests/TestSupport/Sound/InstrumentFixtures.h"
+#include "tests/TestSupport/TemporaryDirectory.h"
 
 #include <sndfile.h>
 
@@ -24,12 +25,7 @@ std::string quoted(const std::string& text) {
 
 class ProbeRenderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tessaly-probe-XXXXXX").string();
-        root_ = ::mkdtemp(pattern.data());
-        std::ofstream(root_ / "a4.txt") << "0.0 on 69 0.9\n0.8 off 69\n";
-    }
-    void TearDown() override { fs::remove_all(root_); }
+    void SetUp() override { std::ofstream(root_ / "a4.txt") << "0.0 on 69 0.9\n0.8 off 69\n"; }
 
     // Runs the probe; returns its exit status and standard output.
     std::pair<int, std::string> probe(const std::string& arguments) {
@@ -65,7 +61,8 @@ protected:
         return left;
     }
 
-    fs::path root_;
+    TemporaryDirectory folder_;
+    const fs::path root_{folder_.path()};
     int rate_ = 0;
 };
 
