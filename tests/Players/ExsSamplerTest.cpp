@@ -5,6 +5,7 @@
 #include "tests/TestSupport/ExsFixture.h"
 #include "tests/TestSupport/OfflineRender.h"
 #include "tests/TestSupport/PitchMeasure.h"
+#include "tests/TestSupport/TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -34,11 +35,8 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
 
     void writeSine(const std::string& name, double frequency, int frames, int channels = 1) {
-        std::vector<std::vector<float>> data(static_cast<std::size_t>(channels),
-                                             std::vector<float>(static_cast<std::size_t>(frames)));
-        for (auto& channel : data)
-            for (int i = 0; i < frames; ++i)
-                channel[std::size_t(i)] = float(0.5 * std::sin(2 * M_PI * frequency * i / rate));
+        const std::vector<std::vector<float>> data(static_cast<std::size_t>(channels),
+                                                   tessaly::test::sine(frequency, rate, frames));
         audio::WavWriter::write((dir_ / "Samples" / name).string(), data, rate, nullptr,
                                 audio::WavWriter::SampleFormat::pcm16);
     }
