@@ -75,17 +75,16 @@ private:
     bool hadValue_ = false;
 };
 
-// A private home for one test: TESSALY_HOME points at the empty "home" folder of a fresh
-// temporary folder until the object goes.
+// A private home for one test: TESSALY_HOME points at a fresh, empty temporary folder until the
+// object goes.
 class TemporaryHome {
 public:
-    TemporaryHome() : home_("TESSALY_HOME", root.mkdir("home")) {}
+    TemporaryHome() : home_("TESSALY_HOME", folder_.path()) {}
 
-    std::string home() const { return root / "home"; }
-    std::string documents() const { return root / "home/Documents"; }
-
-    TemporaryDirectory root;
+    const std::string& home() const { return folder_.path(); }
+    std::string documents() const { return folder_ / "Documents"; }
 
 private:
+    TemporaryDirectory folder_;
     ScopedEnvironment home_;
 };
