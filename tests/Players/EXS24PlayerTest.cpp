@@ -1,10 +1,10 @@
 #include "Players/EXS24Player.h"
 
-#include "../audio/units/PitchMeasure.h"
-#include "../audio/units/UnitRender.h"
-#include "InstrumentFixtures.h"
-#include "SoundTestEnvironment.h"
 #include "audio/units/ExsInstrument.h"
+#include "tests/TestSupport/OfflineRender.h"
+#include "tests/TestSupport/PitchMeasure.h"
+#include "tests/TestSupport/Sampler/SoundTestEnvironment.h"
+#include "tests/TestSupport/Sound/InstrumentFixtures.h"
 
 #include <unistd.h>
 
@@ -18,7 +18,7 @@ protected:
     double playedFrequency(audio::AudioNode& node) {
         node.allocateRenderResources(44100, 2, 512);
         EXS24Player::shared()->play(69, 0.9);
-        const auto out = unit_render::pull(node, 22050);
+        const auto out = tessaly::test::renderNode(node, 22050);
         return pitch_measure::frequency(std::span(out.left).subspan(4410), 44100);
     }
 

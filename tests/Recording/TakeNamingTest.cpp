@@ -3,7 +3,7 @@
 
 #include "foundation/FileManager.h"
 #include "Recording/TakeName.h"
-#include "tests/foundation/TemporaryDirectory.h"
+#include "tests/TestSupport/TemporaryDirectory.h"
 
 #include <filesystem>
 

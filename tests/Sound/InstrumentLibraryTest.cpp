@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "Sound/InstrumentLibrary.h"
-#include "SoundFixture.h"
+#include "tests/TestSupport/Sound/SoundFixture.h"
 
 using namespace tessaly;
 

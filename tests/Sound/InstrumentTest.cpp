@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Sound/Instrument.h"
-#include "SoundFixture.h"
+#include "tests/TestSupport/Sound/SoundFixture.h"
 
 using namespace tessaly;
 

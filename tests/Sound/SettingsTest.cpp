@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Sound/Settings.h"
-#include "SoundFixture.h"
+#include "tests/TestSupport/Sound/SoundFixture.h"
 
 using namespace tessaly;
 using foundation::UserDefaults;

@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "TemporaryDirectory.h"
 #include "foundation/FileManager.h"
 #include "foundation/Log.h"
+#include "tests/TestSupport/TemporaryDirectory.h"
 
 namespace files = foundation::files;
 using Strings = std::vector<std::string>;

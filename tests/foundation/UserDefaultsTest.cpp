@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <string>
 
-#include "TemporaryDirectory.h"
 #include "foundation/FileManager.h"
 #include "foundation/Log.h"
 #include "foundation/UserDefaults.h"
+#include "tests/TestSupport/TemporaryDirectory.h"
 
 using foundation::UserDefaults;
 using Json = nlohmann::json;

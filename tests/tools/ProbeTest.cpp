@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sys/wait.h>
 
-#include "tests/foundation/TemporaryDirectory.h"
+#include "tests/TestSupport/TemporaryDirectory.h"
 #include "tests/tools/ProbePath.h"
 
 using Json = nlohmann::json;

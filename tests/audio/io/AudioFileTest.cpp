@@ -1,7 +1,9 @@
 #include "audio/AudioFile.h"
 #include "audio/io/AudioFileError.h"
 
-#include "TestSignal.h"
+#include "tests/TestSupport/PitchMeasure.h"
+#include "tests/TestSupport/TemporaryDirectory.h"
+#include "tests/TestSupport/TestSignals.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -12,8 +14,6 @@
 
 namespace audio {
 namespace {
-
-using testing::TemporaryFolder;
 
 constexpr double sampleRate = 44100.0;
 constexpr int64_t frameCount = 22050;
@@ -58,8 +58,8 @@ class AudioFileReading : public ::testing::TestWithParam<FileCase> {};
 
 TEST_P(AudioFileReading, ReadsRateChannelsLengthAndEachChannelsSignal) {
     const FileCase& c = GetParam();
-    TemporaryFolder folder;
-    auto signal = testing::makeTestSignal(c.channelCount, frameCount, sampleRate);
+    TemporaryDirectory folder;
+    auto signal = tessaly::test::makeTestSignal(c.channelCount, frameCount, sampleRate);
     auto path = folder.file("sample." + c.extension);
     if (c.sndFileFormat) {
         writeWithSndFile(path, c.sndFileFormat, signal);
@@ -93,11 +93,12 @@ TEST_P(AudioFileReading, ReadsRateChannelsLengthAndEachChannelsSignal) {
         // The middle of the file, away from encoder fades and padding.
         size_t begin = samples.size() / 4, end = samples.size() * 3 / 4;
         double tolerance = c.lossy ? 0.1 : 0.01;
-        EXPECT_NEAR(testing::rms(samples, begin, end), testing::testAmplitude(ch) / std::sqrt(2.0),
-                    tolerance * testing::testAmplitude(ch))
+        EXPECT_NEAR(pitch_measure::rms(std::span(samples).subspan(begin, end - begin)),
+                    tessaly::test::testAmplitude(ch) / std::sqrt(2.0),
+                    tolerance * tessaly::test::testAmplitude(ch))
             << "channel " << ch;
-        EXPECT_NEAR(testing::zeroCrossingFrequency(samples, begin, end, sampleRate),
-                    testing::testFrequency(ch), 0.03 * testing::testFrequency(ch))
+        EXPECT_NEAR(pitch_measure::frequency(std::span(samples).subspan(begin, end - begin), sampleRate),
+                    tessaly::test::testFrequency(ch), 0.03 * tessaly::test::testFrequency(ch))
             << "channel " << ch;
     }
 }
@@ -139,10 +140,10 @@ INSTANTIATE_TEST_SUITE_P(Formats, AudioFileReading, ::testing::ValuesIn(fileCase
 
 // A colon in a file name is part of the name, not a protocol prefix for the decoder.
 TEST(AudioFileNames, CompressedFileWithAColonInItsName) {
-    TemporaryFolder folder;
+    TemporaryDirectory folder;
     auto source = folder.file("source.wav");
     writeWithSndFile(source, SF_FORMAT_WAV | SF_FORMAT_FLOAT,
-                     testing::makeTestSignal(1, frameCount, sampleRate));
+                     tessaly::test::makeTestSignal(1, frameCount, sampleRate));
     auto path = folder.file("take:1.m4a");
     encodeWithFfmpeg(source, path, "-c:a aac");
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
@@ -172,7 +173,7 @@ class AudioFileFailure : public ::testing::TestWithParam<BrokenCase> {};
 
 TEST_P(AudioFileFailure, GivesAnErrorNamingTheFile) {
     const BrokenCase& c = GetParam();
-    TemporaryFolder folder;
+    TemporaryDirectory folder;
     auto path = folder.file(c.fileName);
     if (!c.missing) std::ofstream(path, std::ios::binary) << c.content;
 
@@ -199,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(AudioFileFailure, FolderIsNotAFile) {
-    TemporaryFolder folder;
+    TemporaryDirectory folder;
     std::filesystem::create_directory(folder.file("sounds.wav"));
     foundation::Error error;
     EXPECT_EQ(AudioFile::open(folder.file("sounds.wav").string(), &error), nullptr);
@@ -223,7 +224,7 @@ void writeLongWav(const std::filesystem::path& path, double seconds) {
 }
 
 TEST(AudioFileLimits, FilesLongerThanTenMinutesAreRefusedByEveryReader) {
-    TemporaryFolder folder;
+    TemporaryDirectory folder;
     auto source = folder.file("long.wav");
     writeLongWav(source, 601);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
@@ -245,9 +246,9 @@ TEST(AudioFileLimits, FilesLongerThanTenMinutesAreRefusedByEveryReader) {
 }
 
 TEST(AudioFileLimits, AFileIsReadOnlyAsTheContainerItsExtensionNames) {
-    TemporaryFolder folder;
+    TemporaryDirectory folder;
     auto wav = folder.file("tone.wav");
-    writeWithSndFile(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, testing::makeTestSignal(1, frameCount, sampleRate));
+    writeWithSndFile(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, tessaly::test::makeTestSignal(1, frameCount, sampleRate));
     auto m4a = folder.file("tone.m4a");
     encodeWithFfmpeg(wav, m4a, "-c:a aac -b:a 64k");
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
@@ -267,9 +268,9 @@ TEST(AudioFileLimits, AFileIsReadOnlyAsTheContainerItsExtensionNames) {
 }
 
 TEST(AudioFileLimits, NonFiniteSamplesLoadAsSilence) {
-    TemporaryFolder folder;
+    TemporaryDirectory folder;
     auto path = folder.file("poisoned.wav");
-    auto channels = testing::makeTestSignal(2, frameCount, sampleRate);
+    auto channels = tessaly::test::makeTestSignal(2, frameCount, sampleRate);
     const float inf = std::numeric_limits<float>::infinity();
     channels[0][10] = std::numeric_limits<float>::quiet_NaN();
     channels[0][11] = inf;

@@ -1,6 +1,6 @@
 // The probe's engine-render command, run as a separate process on a generated sample.
 
-#include "../../audio/units/PitchMeasure.h"
+#include "tests/TestSupport/PitchMeasure.h"
 #include "../ProbePath.h"
 #include "ProbeProcess.h"
 #include "audio/io/WavWriter.h"

@@ -1,10 +1,11 @@
 // The probe's render and prepare-exs commands, run as a separate process on generated
 // instruments and on the built-in grand piano.
 
-#include "../../Players/InstrumentFixtures.h"
-#include "../../audio/units/PitchMeasure.h"
 #include "../ProbePath.h"
 #include "ProbeProcess.h"
+#include "tests/TestSupport/PitchMeasure.h"
+#include "tests/TestSupport/Sound/InstrumentFixtures.h"
+#include "tests/TestSupport/TemporaryDirectory.h"
 
 #include <sndfile.h>
 
@@ -26,12 +27,7 @@ using probe_process::quoted;
 
 class ProbeRenderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tessaly-probe-XXXXXX").string();
-        root_ = ::mkdtemp(pattern.data());
-        std::ofstream(root_ / "a4.txt") << "0.0 on 69 0.9\n0.8 off 69\n";
-    }
-    void TearDown() override { fs::remove_all(root_); }
+    void SetUp() override { std::ofstream(root_ / "a4.txt") << "0.0 on 69 0.9\n0.8 off 69\n"; }
 
     // Runs the probe; returns its exit status and standard output.
     std::pair<int, std::string> probe(const std::string& arguments, const fs::path& workingFolder = {}) {
@@ -62,22 +58,10 @@ protected:
         return left;
     }
 
-    fs::path root_;
+    TemporaryDirectory folder_;
+    const fs::path root_{folder_.path()};
     int rate_ = 0;
 };
-
-// Fundamental by autocorrelation (for tones richer than a sine).
-double fundamental(const std::vector<float>& x, std::size_t from, int rate) {
-    double best = 0;
-    int bestLag = 0;
-    for (int lag = rate / 2000; lag <= rate / 50; ++lag) {
-        double sum = 0;
-        for (std::size_t i = from; i < from + 8192; ++i)
-            sum += double(x[i]) * x[i + std::size_t(lag)];
-        if (sum > best) best = sum, bestLag = lag;
-    }
-    return bestLag ? double(rate) / bestLag : 0.0;
-}
 
 } // namespace
 
@@ -113,7 +97,9 @@ TEST_F(ProbeRenderTest, RendersTheBuiltInGrandPianoAndTracesTheCalls) {
 
     const auto left = render("${bundle}/Instruments/Grand Piano");
     ASSERT_GT(left.size(), 44100u);
-    EXPECT_NEAR(pitch_measure::cents(fundamental(left, 4410, rate_), 440.0), 0.0, 30.0);
+    EXPECT_NEAR(
+        pitch_measure::cents(pitch_measure::frequency(std::span(left).subspan(4410, 8192), rate_), 440.0),
+        0.0, 5.0);
 }
 
 TEST_F(ProbeRenderTest, TracesTheCallsThatReachTheSamplerUnit) {
