@@ -9,6 +9,8 @@
 
 namespace tessaly {
 
+class FolderSearch;
+
 // Stand for the Documents folder and the bundle folder in stored instrument paths.
 inline const std::string documentsPlaceholder = "${documents}";
 inline const std::string bundlePlaceholder = "${bundle}";
@@ -20,7 +22,10 @@ class Instrument {
 public:
     // The instrument at a folder or file path, which may hold "${documents}" and "${bundle}";
     // null when the path holds no instrument.
+    // A relative path is taken from the working folder.
     static std::shared_ptr<Instrument> fromPath(const std::string& path);
+    // The same, with the folder searches answered by `search` (a library scan's snapshot).
+    static std::shared_ptr<Instrument> fromPath(const std::string& path, const FolderSearch& search);
 
     int whiteKeyCount = 0;
     InstrumentRange range;

@@ -12,7 +12,7 @@
 #include "foundation/DispatchQueue.h"
 #include "foundation/UserDefaults.h"
 #include "tests/Keyboard/KeyboardTestSupport.h"
-#include "tests/foundation/TemporaryDirectory.h"
+#include "tests/TestSupport/TemporaryDirectory.h"
 #include "ui/DisplayLink.h"
 
 #include <optional>

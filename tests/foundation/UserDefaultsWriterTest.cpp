@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "TemporaryDirectory.h"
+#include "tests/TestSupport/TemporaryDirectory.h"
 #include "foundation/FileManager.h"
 #include "foundation/UserDefaults.h"
 

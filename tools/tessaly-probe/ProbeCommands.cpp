@@ -1,4 +1,5 @@
 #include "ProbeCommands.h"
+#include "EngineRenderCommand.h"
 #include "KeyboardCommand.h"
 #include "SoundCommands.h"
 #include "TakeCommands.h"
@@ -10,8 +11,6 @@
 #include "Sound/Instrument.h"
 #include "Sound/InstrumentLibrary.h"
 #include "Sound/SampleFiles.h"
-#include "Sound/Settings.h"
-#include "foundation/UserDefaults.h"
 #include "midi/MIDIService.h"
 
 namespace {
@@ -85,13 +84,6 @@ int gmNames(const Arguments& args) {
     return 0;
 }
 
-int defaults(const Arguments& args) {
-    if (!args.empty()) return usageError;
-    tessaly::Settings::registerDefaultSettings();
-    print(Json(foundation::UserDefaults::standard().dictionaryRepresentation()));
-    return 0;
-}
-
 int midiInputs(const Arguments& args) {
     if (!args.empty()) return usageError;
     for (const auto& name : midi::MIDIService::create()->inputNames())
@@ -108,9 +100,10 @@ const std::vector<ProbeCommand>& probeCommands() {
         {"instrument", "PATH", instrument},
         {"library", "", library},
         {"gm-names", "", gmNames},
-        {"defaults", "", defaults},
+        {"defaults", "", defaultsCommand},
         {"midi-inputs", "", midiInputs},
         {"render", "--instrument PATH --notes SCRIPT --out FILE.wav [--sample-rate R] [--trace]", renderCommand},
+        {"engine-render", "--sample FILE.wav [--root NOTE] [--set NAME=VALUE]... --notes SCRIPT --out FILE.wav [--sample-rate R] [--block N]", engineRenderCommand},
         {"prepare-exs", "PATH", prepareExsCommand},
         {"take-save", "--events SCRIPT --out NAME", takeSaveCommand},
         {"take-load", "FILE", takeLoadCommand},

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <sys/wait.h>
 
-#include "tests/foundation/TemporaryDirectory.h"
+#include "tests/TestSupport/TemporaryDirectory.h"
 
 namespace {
 
