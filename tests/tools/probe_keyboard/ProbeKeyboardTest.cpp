@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
-#include <sys/wait.h>
 
 #include "tests/TestSupport/TemporaryDirectory.h"
+#include "tests/tools/probe_sound/ProbeProcess.h"
 
 namespace {
 
@@ -16,17 +14,10 @@ struct Result {
 
 // Runs the probe with a private home; the bundle is the build's (TESSALY_BUNDLE), for the key images.
 Result probe(const TemporaryDirectory& root, const std::string& arguments) {
-    const std::string command =
-        "TESSALY_HOME='" + root / "home" + "' '" + std::string(TESSALY_PROBE) + "' " + arguments + " 2>/dev/null";
-    Result result;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return result;
-    std::array<char, 4096> buffer{};
-    while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
-        result.output.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    auto [status, output] = probe_process::run("TESSALY_HOME=" + probe_process::quoted(root / "home") + " " +
+                                               probe_process::quoted(TESSALY_PROBE) + " " + arguments +
+                                               " 2>/dev/null");
+    return {status, output};
 }
 
 // One row of notes 48 to 72 (15 white keys), 7 on a 700-point screen: white keys 100 points wide,
