@@ -96,8 +96,10 @@ TEST_F(MainLoopTest, AnimationsAndRunningLinksDrawEveryFrame) {
     for (int i = 0; i < 10; ++i)
         loop->runOnce(true);
     EXPECT_GE(backend->presented - before, 5);
-    for (double w : std::vector<double>(backend->waits.end() - 5, backend->waits.end()))
-        EXPECT_GE(w, 0) << "animating: waits at most one frame";
+    for (double w : std::vector<double>(backend->waits.end() - 5, backend->waits.end())) {
+        EXPECT_GE(w, 0) << "animating: does not block";
+        EXPECT_LE(w, 1.0 / backend->refreshRate() + 1e-9) << "animating: waits at most one frame";
+    }
     for (int i = 0; i < 300; ++i)
         loop->runOnce(true);
     EXPECT_LT(backend->waits.back(), 0) << "the animation is over: block again";
