@@ -1,3 +1,4 @@
+#include "PictureSupport.h"
 #include "UiTestSupport.h"
 
 #include "ui/Button.h"
@@ -353,4 +354,76 @@ TEST_F(RenderTest, BackgroundsShowWhereOpaqueChildrenNoLongerCover) {
     loop->drawFrame();
     loop->drawFrame();
     EXPECT_EQ(green(at(170, 70)), 128) << "filled by the image";
+}
+
+TEST_F(RenderTest, OpaqueBackgroundsShowThroughSeeThroughEdgesOfTheirImage) {
+    auto key = std::make_shared<ImageView>(Rect(10, 10, 20, 40));
+    key->setBackgroundColor(Color::rgb(0, 0, 1));
+    key->setImage(edgedImage(40, 80));
+    window->addSubview(key);
+    loop->drawFrame();
+    EXPECT_EQ(rgb(at(20, 30)), 0xFFFFE6u) << "the opaque inside";
+    EXPECT_EQ(rgb(at(20, 49.8)), 0x0000FFu) << "the clear row shows the background";
+    unsigned edge = at(10.2, 30);
+    EXPECT_NEAR(red(edge), 128, 2) << "half the image's edge over blue";
+    EXPECT_NEAR(blue(edge), 242, 2);
+    key->setAlpha(0.5);
+    loop->drawFrame();
+    EXPECT_NEAR(blue(at(20, 49.8)), 255, 1);
+    EXPECT_NEAR(red(at(20, 49.8)), 128, 2) << "half blue over white";
+    key->setBackgroundColor(Color::rgb(0, 1, 0));
+    key->setAlpha(1);
+    loop->drawFrame();
+    EXPECT_EQ(rgb(at(20, 49.8)), 0x00FF00u) << "a new background colour";
+}
+
+TEST_F(RenderTest, TurnedViewsLookTheSameKeptAsLayers) {
+    // A key: black, with an image over its top and a counting view over its bottom part.
+    auto key = std::make_shared<View>(Rect(60, 10, 30, 70));
+    key->setBackgroundColor(Color::black());
+    auto top = std::make_shared<ImageView>(Rect(0, 0, 30, 40));
+    top->setBackgroundColor(Color::systemGray());
+    top->setImage(edgedImage(60, 80));
+    key->addSubview(top);
+    auto bottom = std::make_shared<CountingView>(Rect(0, 40, 30, 30));
+    key->addSubview(bottom);
+    window->addSubview(key);
+    // Turned about its top left corner, which stays on a whole pixel.
+    AffineTransform aboutCorner = AffineTransform::translation(15, 35)
+                                      .concatenating(AffineTransform::rotation(0.05))
+                                      .concatenating(AffineTransform::scale(0.97, 0.97))
+                                      .concatenating(AffineTransform::translation(-15, -35));
+    key->setTransform(aboutCorner);
+
+    loop->drawFrame(); // drawn directly
+    auto direct = pixelsOf(loop->canvas());
+    loop->drawFrame(); // the turn held: it gets its layer
+    loop->drawFrame();
+    EXPECT_LE(largestDifference(pixelsOf(loop->canvas()), direct), 3);
+
+    // Moved by whole points, it is the same picture further on, and nothing is drawn again.
+    key->setCenter({key->center().x + 20, key->center().y});
+    loop->drawFrame();
+    auto moved = pixelsOf(loop->canvas());
+    int w = loop->canvas().pixelWidth(), most = 0;
+    for (int y = 0; y < loop->canvas().pixelHeight(); ++y)
+        for (int x = 100; x < 260; ++x)
+            for (int shift : {0, 8, 16})
+                most = std::max(most, std::abs(int((moved[size_t(y * w + x + 40)] >> shift) & 0xFF) -
+                                               int((direct[size_t(y * w + x)] >> shift) & 0xFF)));
+    EXPECT_LE(most, 3);
+    EXPECT_EQ(bottom->draws, 1);
+
+    // A change inside the turned view shows at once.
+    bottom->color = Color::rgb(1, 0, 0);
+    bottom->setNeedsDisplay();
+    Point inside = key->convertPoint({15, 55}, window.get());
+    loop->drawFrame();
+    EXPECT_EQ(rgb(at(inside.x, inside.y)), 0xFF0000u);
+    loop->drawFrame();
+    EXPECT_EQ(rgb(at(inside.x, inside.y)), 0xFF0000u) << "and in the layer made of it";
+    key->setTransform(AffineTransform::identity());
+    loop->drawFrame();
+    EXPECT_EQ(rgb(at(key->frame().minX() + 15, 65)), 0xFF0000u) << "standing straight again";
+    EXPECT_EQ(bottom->draws, 2);
 }
