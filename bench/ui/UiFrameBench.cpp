@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,14 @@ namespace {
 
 struct Figures {
     double median = 0, p99 = 0;
+    double cpuMedian = 0; // processor time of the drawing thread alone
 };
+
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 double percentile(std::vector<double> v, double q) {
     std::sort(v.begin(), v.end());
@@ -47,17 +55,19 @@ Figures measure(Backend& backend, Size size, const std::string& png) {
     loop.drawFrame(); // the first sight of every normal key image
 
     const int frames = 600;
-    std::vector<double> ms;
+    std::vector<double> ms, cpu;
     for (int f = 0; f < frames; ++f) {
+        double c0 = threadCpuMs();
         auto t0 = std::chrono::steady_clock::now();
         scene.step(f);
         loop.drawFrame();
         auto t1 = std::chrono::steady_clock::now();
+        cpu.push_back(threadCpuMs() - c0);
         ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         backend.pumpInput(0);
     }
     if (!png.empty()) loop.canvas().writePng(png);
-    return {percentile(ms, 0.5), percentile(ms, 0.99)};
+    return {percentile(ms, 0.5), percentile(ms, 0.99), percentile(cpu, 0.5)};
 }
 
 std::unique_ptr<SdlBackend> openWindow(Size size) {
@@ -92,6 +102,8 @@ int main(int argc, char** argv) {
     }
     std::printf("ui.frame_ms.headless.median: %.3f ms\n", offscreen.median);
     std::printf("ui.frame_ms.headless.p99: %.3f ms\n", offscreen.p99);
+    // The same frames in processor time of the drawing thread: less subject to other processes.
+    std::printf("ui.frame_cpu_ms.median: %.3f ms\n", offscreen.cpuMedian);
     if (auto window = openWindow(uhd)) {
         Figures shown = measure(*window, uhd, name("-uhd"));
         std::printf("ui.frame_ms.uhd.median: %.3f ms\n", shown.median);
