@@ -20,6 +20,8 @@ Renderer::~Renderer() {
         cairo_surface_destroy(shared.surface);
     for (auto& [key, layer] : layers_)
         if (layer.surface) cairo_surface_destroy(layer.surface);
+    for (auto& [key, layer] : moving_)
+        destroy(layer);
 }
 
 void Renderer::render(Window& window, Canvas& canvas, double scale) {
@@ -27,8 +29,7 @@ void Renderer::render(Window& window, Canvas& canvas, double scale) {
     Rect b = window.bounds();
     canvas.resize(int(std::lround(b.width() * scale)), int(std::lround(b.height() * scale)));
     scale_ = scale;
-    clipWidth_ = canvas.pixelWidth();
-    clipHeight_ = canvas.pixelHeight();
+    drawn_ = {0, 0, double(canvas.pixelWidth()), double(canvas.pixelHeight())};
     ++frame_;
     cairo_t* cr = cairo_create(canvas.surface());
     Color bg = window.isHidden() ? Color::black() : window.presentationBackgroundColor();
@@ -67,14 +68,14 @@ void Renderer::drawView(cairo_t* cr, View& view) {
 
     double x0, y0, x1, y1;
     deviceBox(cr, bounds, x0, y0, x1, y1);
-    bool visible = x1 > 0 && y1 > 0 && x0 < clipWidth_ && y0 < clipHeight_;
+    bool visible = drawn_.meets(x0, y0, x1, y1);
     const auto& subviews = view.subviews();
     if (!visible && (view.clipsToBounds() || subviews.empty())) {
         cairo_restore(cr);
         return;
     }
 
-    if (!(visible && drawTurned(cr, view))) drawBody(cr, view, visible);
+    if (!(visible && (drawMoving(cr, view) || drawTurned(cr, view)))) drawBody(cr, view, visible);
     cairo_restore(cr);
 }
 
@@ -157,9 +158,9 @@ void Renderer::drawSubviews(cairo_t* cr, View& parent) {
                 continue;
             if (!visible) {
                 // The canvas and the subview's box: its subviews may reach beyond its bounds.
-                int left = std::min(0, box.x), top = std::min(0, box.y);
-                int right = std::max(int(clipWidth_), box.x + box.width);
-                int bottom = std::max(int(clipHeight_), box.y + box.height);
+                int left = std::min(int(drawn_.x0), box.x), top = std::min(int(drawn_.y0), box.y);
+                int right = std::max(int(drawn_.x1), box.x + box.width);
+                int bottom = std::max(int(drawn_.y1), box.y + box.height);
                 cairo_rectangle_int_t all{left, top, right - left, bottom - top};
                 visible = cairo_region_create_rectangle(&all);
             }
@@ -237,9 +238,8 @@ void Renderer::fillBackground(cairo_t* cr, View& view, const RasterKind& kind, c
     // Pixels only partly inside stay with what lies below: edges snap to whole pixels here.
     double x0 = m.xx * bounds.minX() + m.x0, x1 = m.xx * bounds.maxX() + m.x0;
     double y0 = m.yy * bounds.minY() + m.y0, y1 = m.yy * bounds.maxY() + m.y0;
-    int ix0 = int(std::ceil(std::max(x0, -1.0))), iy0 = int(std::ceil(std::max(y0, -1.0)));
-    int ix1 = int(std::floor(std::min(x1, clipWidth_ + 1))),
-        iy1 = int(std::floor(std::min(y1, clipHeight_ + 1)));
+    int ix0 = int(std::ceil(std::max(x0, drawn_.x0 - 1))), iy0 = int(std::ceil(std::max(y0, drawn_.y0 - 1)));
+    int ix1 = int(std::floor(std::min(x1, drawn_.x1 + 1))), iy1 = int(std::floor(std::min(y1, drawn_.y1 + 1)));
     if (ix1 <= ix0 || iy1 <= iy0) return;
     cairo_rectangle_int_t inner{ix0, iy0, ix1 - ix0, iy1 - iy0};
     cairo_region_t* region = cairo_region_create_rectangle(&inner);
@@ -347,7 +347,7 @@ void Renderer::drawContent(cairo_t* cr, View& view, const RasterKind& kind, doub
     if (extent.width() <= 0 || extent.height() <= 0) return;
     double x0, y0, x1, y1;
     deviceBox(cr, extent, x0, y0, x1, y1);
-    if (x1 <= 0 || y1 <= 0 || x0 >= clipWidth_ || y0 >= clipHeight_) return;
+    if (!drawn_.meets(x0, y0, x1, y1)) return;
     Raster& r = raster(view, kind);
     r.lastUsed = frame_;
     int pw = cairo_image_surface_get_width(r.surface), ph = cairo_image_surface_get_height(r.surface);
@@ -389,6 +389,15 @@ void Renderer::prune() {
         } else {
             ++it;
         }
+    }
+    // Moving layers of views that were not drawn in the last frame (or are gone).
+    for (auto it = moving_.begin(); it != moving_.end();) {
+        if (!it->second.view.expired() && frame_ - it->second.lastUsed <= 1) {
+            ++it;
+            continue;
+        }
+        destroy(it->second);
+        it = moving_.erase(it);
     }
     // Layers of views that stand straight again (or are gone).
     std::erase_if(layers_, [this](auto& entry) {

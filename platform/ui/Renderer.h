@@ -73,7 +73,31 @@ private:
         unsigned lastUsed = 0;
     };
 
+    // A view with many subviews that moves across the device as a whole (a scrolled row), kept
+    // as a layer of its whole subtree: a frame copies it in one piece and redraws only what
+    // changed inside it and what scrolled into sight.
+    struct MovingLayer {
+        std::weak_ptr<View> view;
+        std::vector<double> own;       // the view's own drawing, and the scale
+        std::vector<double> children;  // each subview's subtree, one after another
+        std::vector<size_t> ends;      // where each subview's part of `children` ends
+        std::vector<cairo_rectangle_int_t> boxes; // the layer pixels each subview painted
+        cairo_surface_t* surface = nullptr;
+        int originX = 0, originY = 0;  // the layer's pixel zero in the view's device pixels
+        cairo_rectangle_int_t interior{}; // layer pixels the view paints opaquely whatever happens
+        cairo_region_t* valid = nullptr; // layer pixels that show the subtree as it is
+        Point lastOrigin{1e300, 1e300};  // the view's device position in the previous frame
+        unsigned lastUsed = 0, moves = 0;
+    };
+
     void drawView(cairo_t* cr, View& view);
+    // Draws the view from its moving layer when it has one or should get one; false: draw it
+    // directly.
+    bool drawMoving(cairo_t* cr, View& view);
+    void resetLayer(MovingLayer& layer, View& view);
+    // The layer pixels a subview's subtree may paint.
+    cairo_rectangle_int_t layerBox(const MovingLayer& layer, View& sub) const;
+    static void destroy(MovingLayer& layer);
     // What a view paints in its own coordinates: shadow, background, content and subviews.
     void drawBody(cairo_t* cr, View& view, bool visible);
     // A view whose device matrix turns or scales it is drawn once into a layer at that turn,
@@ -84,8 +108,9 @@ private:
     // Everything of the subtree that its drawing depends on, apart from the root's position;
     // false when a layer cannot hold it.
     static bool subtreeState(View& view, bool root, std::vector<double>& out);
-    // What the subtree paints, in the view's bounds coordinates.
+    // What the subtree paints, in the view's bounds coordinates, or in its superview's.
     static Rect subtreeExtent(View& view);
+    static Rect extentInSuperview(View& view);
     // The subviews back to front (by z position, then order), each clipped away where an opaque
     // one in front of it paints anyway.
     void drawSubviews(cairo_t* cr, View& parent);
@@ -110,10 +135,18 @@ private:
     std::unordered_map<const View*, Raster> cache_;
     std::vector<SharedRaster> shared_;
     std::unordered_map<const View*, TurnedLayer> layers_;
+    std::unordered_map<const View*, MovingLayer> moving_;
     bool building_ = false;
     double scale_ = 1;
     unsigned frame_ = 0;
-    double clipWidth_ = 0, clipHeight_ = 0;
+    // The device pixels the pass under way paints (the canvas, or a part of a layer).
+    struct PixelBox {
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool meets(double bx0, double by0, double bx1, double by1) const {
+            return bx1 > x0 && by1 > y0 && bx0 < x1 && by0 < y1;
+        }
+    };
+    PixelBox drawn_;
 };
 
 } // namespace ui

@@ -427,3 +427,58 @@ TEST_F(RenderTest, TurnedViewsLookTheSameKeptAsLayers) {
     EXPECT_EQ(rgb(at(key->frame().minX() + 15, 65)), 0xFF0000u) << "standing straight again";
     EXPECT_EQ(bottom->draws, 2);
 }
+
+TEST_F(RenderTest, MovingRowsLookTheSameKeptAsLayers) {
+    // A row of keys that slides under the window, as a dragged keyboard row does.
+    auto row = std::make_shared<View>(Rect(0, 10, 400, 80));
+    row->setBackgroundColor(Color::black());
+    std::vector<std::shared_ptr<ImageView>> keys;
+    for (int i = 0; i < 20; ++i) {
+        auto key = std::make_shared<ImageView>(Rect(i * 20, 0, 19.5, 80));
+        key->setBackgroundColor(Color::systemGray());
+        key->setImage(edgedImage(38, 160));
+        row->addSubview(key);
+        keys.push_back(key);
+    }
+    auto counting = std::make_shared<CountingView>(Rect(101.5, 0, 12, 45));
+    row->addSubview(counting);
+    window->addSubview(row);
+
+    // Each frame as a renderer that has never seen the row draws it.
+    int referenceDraws = 0;
+    auto direct = [&] {
+        HeadlessBackend fresh({200, 100}, 2);
+        MainLoop once(fresh, window);
+        int before = counting->draws;
+        once.drawFrame();
+        referenceDraws += counting->draws - before;
+        return pixelsOf(once.canvas());
+    };
+    struct Step {
+        const char* change;
+        std::function<void()> apply;
+    } steps[] = {
+        {"moved", [] {}},
+        {"moved again", [] {}},
+        {"a key pressed", [&] { keys[6]->setImage(edgedImage(38, 140)); }},
+        // About its top left corner, which stays on a whole pixel: a turned view's layer is copied
+        // to whole pixels.
+        {"a key turned", [&] { keys[7]->setTransform(AffineTransform::rotation(0.02, {-9.75, -40})); }},
+        {"a key hidden", [&] { keys[8]->setHidden(true); }},
+        {"the counting view moved inside", [&] { counting->setCenter({counting->center().x + 30, 30}); }},
+        {"the row turned darker", [&] { row->setBackgroundColor(Color::rgb(0.2, 0, 0)); }},
+        {"all as before", [&] {
+             keys[6]->setImage(edgedImage(38, 160));
+             keys[7]->setTransform(AffineTransform::identity());
+             keys[8]->setHidden(false);
+         }},
+    };
+    loop->drawFrame();
+    for (auto& step : steps) {
+        row->setCenter({row->center().x - 3, row->center().y});
+        step.apply();
+        loop->drawFrame();
+        EXPECT_LE(largestDifference(pixelsOf(loop->canvas()), direct()), 3) << step.change;
+    }
+    EXPECT_EQ(counting->draws - referenceDraws, 1) << "moving is no reason to draw again";
+}
