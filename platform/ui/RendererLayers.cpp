@@ -109,6 +109,8 @@ namespace {
 
 // Views with at least this many subviews get a moving layer once they move in two frames running.
 constexpr size_t movingLayerSubviews = 16;
+// Frames a moving layer is kept while its view does not move.
+constexpr unsigned stillFramesKept = 30;
 // Device pixels a moving layer holds beyond the view's bounds.
 constexpr int layerMargin = 3;
 
@@ -173,6 +175,9 @@ bool Renderer::drawMoving(cairo_t* cr, View& view) {
     layer.lastOrigin = {m.x0, m.y0};
     layer.lastUsed = frame_;
     layer.moves = moved ? layer.moves + 1 : 0;
+    layer.still = moved ? 0 : layer.still + 1;
+    // A view that has come to rest gives its layer's memory back.
+    if (layer.still > stillFramesKept) destroy(layer);
     if (!layer.surface && layer.moves < 2) return false;
 
     // What reaches beyond the layer's margin would be cut off: drawn directly.
