@@ -1,6 +1,6 @@
 #include "ui/Renderer.h"
 
-#include "ui/DeviceBox.h"
+#include "ui/DeviceSpace.h"
 #include "ui/GraphicsContext.h"
 #include "ui/ImagePixels.h"
 #include "ui/View.h"
@@ -170,15 +170,10 @@ void Renderer::drawSubviews(cairo_t* cr, View& parent) {
             drawView(cr, sub);
             continue;
         }
-        int n = cairo_region_num_rectangles(visible);
-        if (n > 0) {
+        if (!cairo_region_is_empty(visible)) {
             cairo_save(cr);
             cairo_identity_matrix(cr);
-            for (int k = 0; k < n; ++k) {
-                cairo_rectangle_int_t r;
-                cairo_region_get_rectangle(visible, k, &r);
-                cairo_rectangle(cr, r.x, r.y, r.width, r.height);
-            }
+            addRegion(cr, visible);
             cairo_set_matrix(cr, &m);
             cairo_clip(cr);
             drawView(cr, sub);
@@ -250,15 +245,10 @@ void Renderer::fillBackground(cairo_t* cr, View& view, const RasterKind& kind, c
         cairo_rectangle_int_t r;
         if (coversOpaquely(*sub, m.xx, m.x0, m.y0, r)) cairo_region_subtract_rectangle(region, &r);
     }
-    int n = cairo_region_num_rectangles(region);
-    if (n > 0) {
+    if (!cairo_region_is_empty(region)) {
         cairo_save(cr);
         cairo_identity_matrix(cr);
-        for (int i = 0; i < n; ++i) {
-            cairo_rectangle_int_t r;
-            cairo_region_get_rectangle(region, i, &r);
-            cairo_rectangle(cr, r.x, r.y, r.width, r.height);
-        }
+        addRegion(cr, region);
         cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
         cairo_fill(cr);
         cairo_restore(cr);

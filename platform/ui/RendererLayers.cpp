@@ -1,6 +1,6 @@
 // The renderer's layers: views drawn once into a picture of their own that later frames copy.
 
-#include "ui/DeviceBox.h"
+#include "ui/DeviceSpace.h"
 #include "ui/Renderer.h"
 #include "ui/View.h"
 
@@ -249,11 +249,7 @@ bool Renderer::drawMoving(cairo_t* cr, View& view) {
             stale = cairo_region_create_rectangle(&box);
         }
         cairo_t* lc = cairo_create(layer.surface);
-        for (int i = 0, n = cairo_region_num_rectangles(stale); i < n; ++i) {
-            cairo_rectangle_int_t r;
-            cairo_region_get_rectangle(stale, i, &r);
-            cairo_rectangle(lc, r.x, r.y, r.width, r.height);
-        }
+        addRegion(lc, stale);
         cairo_clip(lc);
         // Start from nothing: the view is drawn over what lies below it when the layer is copied.
         cairo_set_operator(lc, CAIRO_OPERATOR_CLEAR);
@@ -279,14 +275,8 @@ bool Renderer::drawMoving(cairo_t* cr, View& view) {
     cairo_region_intersect_rectangle(inside, &layer.interior);
     cairo_region_subtract_rectangle(rim, &layer.interior);
     for (auto [region, op] : {std::pair{inside, CAIRO_OPERATOR_SOURCE}, std::pair{rim, CAIRO_OPERATOR_OVER}}) {
-        int n = cairo_region_num_rectangles(region);
-        for (int i = 0; i < n; ++i) {
-            cairo_rectangle_int_t r;
-            cairo_region_get_rectangle(region, i, &r);
-            cairo_rectangle(cr, dx + r.x, dy + r.y, r.width, r.height);
-        }
         cairo_set_operator(cr, op);
-        if (n > 0) cairo_fill(cr);
+        if (addRegion(cr, region, dx, dy) > 0) cairo_fill(cr);
         cairo_region_destroy(region);
     }
     cairo_restore(cr);
