@@ -148,10 +148,10 @@ void Renderer::resetLayer(MovingLayer& layer, View& view) {
     int w = int(std::ceil(scale_ * b.maxX())) + layerMargin - layer.originX;
     int h = int(std::ceil(scale_ * b.maxY())) + layerMargin - layer.originY;
     layer.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(w, 1), std::max(h, 1));
-    // The whole pixels inside the bounds, which an opaque background fills.
+    // The whole pixels inside the bounds, which an opaque square background fills.
     int ix0 = int(std::ceil(scale_ * b.minX())) - layer.originX, iy0 = int(std::ceil(scale_ * b.minY())) - layer.originY;
     int ix1 = int(std::floor(scale_ * b.maxX())) - layer.originX, iy1 = int(std::floor(scale_ * b.maxY())) - layer.originY;
-    bool opaque = view.presentationBackgroundColor().alpha >= 1 && ix1 > ix0 && iy1 > iy0;
+    bool opaque = view.presentationBackgroundColor().alpha >= 1 && view.cornerRadius() <= 0 && ix1 > ix0 && iy1 > iy0;
     layer.interior = opaque ? cairo_rectangle_int_t{ix0, iy0, ix1 - ix0, iy1 - iy0} : cairo_rectangle_int_t{0, 0, 0, 0};
     layer.valid = cairo_region_create();
     layer.children.clear();

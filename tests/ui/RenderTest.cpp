@@ -467,6 +467,11 @@ TEST_F(RenderTest, MovingRowsLookTheSameKeptAsLayers) {
         {"a key hidden", [&] { keys[8]->setHidden(true); }},
         {"the counting view moved inside", [&] { counting->setCenter({counting->center().x + 30, 30}); }},
         {"the row turned darker", [&] { row->setBackgroundColor(Color::rgb(0.2, 0, 0)); }},
+        {"the row's corners rounded", [&] {
+             row->setCornerRadius(8);
+             row->setClipsToBounds(true);
+             row->setCenter({row->bounds().width() / 2 + 13, row->center().y}); // its left end in sight
+         }},
         {"all as before", [&] {
              keys[6]->setImage(edgedImage(38, 160));
              keys[7]->setTransform(AffineTransform::identity());
