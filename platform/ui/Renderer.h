@@ -20,6 +20,9 @@ class Window;
 // same image at the same size share one raster. A view with an opaque plain background under
 // drawing that stays inside its bounds has the background in its raster too: the raster is
 // opaque, and a frame copies it instead of filling the background and blending the drawing over.
+// Opaque views hide what lies behind them, which is then not drawn. Two kinds of layer keep whole
+// subtrees: a turned or scaled view whose turn holds (a wobbling key), and a view with many
+// subviews that keeps moving (a dragged row); a frame copies them to whole pixels.
 class Renderer {
 public:
     Renderer() = default;
