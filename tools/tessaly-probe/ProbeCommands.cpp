@@ -1,5 +1,7 @@
 #include "ProbeCommands.h"
+#include "EngineRenderCommand.h"
 #include "SoundCommands.h"
+#include "TakeCommands.h"
 
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -8,8 +10,6 @@
 #include "Sound/Instrument.h"
 #include "Sound/InstrumentLibrary.h"
 #include "Sound/SampleFiles.h"
-#include "Sound/Settings.h"
-#include "foundation/UserDefaults.h"
 #include "midi/MIDIService.h"
 
 namespace {
@@ -83,13 +83,6 @@ int gmNames(const Arguments& args) {
     return 0;
 }
 
-int defaults(const Arguments& args) {
-    if (!args.empty()) return usageError;
-    tessaly::Settings::registerDefaultSettings();
-    print(Json(foundation::UserDefaults::standard().dictionaryRepresentation()));
-    return 0;
-}
-
 int midiInputs(const Arguments& args) {
     if (!args.empty()) return usageError;
     for (const auto& name : midi::MIDIService::create()->inputNames())
@@ -106,10 +99,14 @@ const std::vector<ProbeCommand>& probeCommands() {
         {"instrument", "PATH", instrument},
         {"library", "", library},
         {"gm-names", "", gmNames},
-        {"defaults", "", defaults},
+        {"defaults", "", defaultsCommand},
         {"midi-inputs", "", midiInputs},
         {"render", "--instrument PATH --notes SCRIPT --out FILE.wav [--sample-rate R] [--trace]", renderCommand},
+        {"engine-render", "--sample FILE.wav [--root NOTE] [--set NAME=VALUE]... --notes SCRIPT --out FILE.wav [--sample-rate R] [--block N]", engineRenderCommand},
         {"prepare-exs", "PATH", prepareExsCommand},
+        {"take-save", "--events SCRIPT --out NAME", takeSaveCommand},
+        {"take-load", "FILE", takeLoadCommand},
+        {"take-play", "FILE --instrument PATH --out FILE.wav", takePlayCommand},
     };
     return commands;
 }
