@@ -466,6 +466,16 @@ TEST_F(RenderTest, MovingRowsLookTheSameKeptAsLayers) {
         {"a key turned", [&] { keys[7]->setTransform(AffineTransform::rotation(0.02, {-9.75, -40})); }},
         {"a key hidden", [&] { keys[8]->setHidden(true); }},
         {"the counting view moved inside", [&] { counting->setCenter({counting->center().x + 30, 30}); }},
+        {"a key made anew", [&] {
+             // A new view in the old one's place: the layer must not take it for the old one.
+             Rect frame = keys[9]->frame();
+             keys[9]->removeFromSuperview();
+             keys[9].reset();
+             keys[9] = std::make_shared<ImageView>(frame);
+             keys[9]->setBackgroundColor(Color::systemGray());
+             keys[9]->setImage(edgedImage(38, 120));
+             row->insertSubview(keys[9], 9);
+         }},
         {"the row turned darker", [&] { row->setBackgroundColor(Color::rgb(0.2, 0, 0)); }},
         {"the row's corners rounded", [&] {
              row->setCornerRadius(8);
