@@ -171,7 +171,8 @@ public:
     bool hasAnimations() const { return !animations_.empty(); }
     void removeAllAnimations();
 
-    // Renderer bookkeeping: bumped whenever the view's own drawn content changes.
+    // Renderer bookkeeping: a new value, unique among all views, whenever the view's own drawn
+    // content changes.
     unsigned contentVersion() const { return contentVersion_; }
 
 protected:
