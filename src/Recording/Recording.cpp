@@ -1,9 +1,9 @@
 #include "Recording/Recording.h"
 
-#include "foundation/FileManager.h"
 #include "Recording/TakeName.h"
 #include "Sound/FileUtils.h"
 #include "foundation/Clock.h"
+#include "foundation/FileManager.h"
 #include "foundation/Path.h"
 
 #include <filesystem>
@@ -44,7 +44,7 @@ std::string Recording::name() const {
 void Recording::setName(const std::string& newName) {
     if (newName == name()) return;
     const auto safe = safeTakeName(newName);
-    if (!safe || *safe == name()) return;
+    if (!safe) return;
     const std::string oldURL = url;
     url = takeURL(uniqueName(*safe));
     if (!moveFile(oldURL)) url = oldURL;

@@ -1,8 +1,8 @@
 #include "RecordingFixture.h"
 #include "Unprivileged.h"
 
-#include "foundation/FileManager.h"
 #include "Recording/TakeName.h"
+#include "foundation/FileManager.h"
 #include "tests/TestSupport/TemporaryDirectory.h"
 
 #include <filesystem>
@@ -113,6 +113,9 @@ TEST_F(RecordingTest, RenamingASavedTakeMovesItsFileAndLeavesOthersAlone) {
 
     recording->setName("Recording 1"); // its own name: nothing happens
     EXPECT_EQ(recording->url, documentsFile("Recording 1.mid"));
+    recording->setName(""); // the first free name from "Recording 1", whose file is its own
+    EXPECT_EQ(recording->name(), "Recording 2");
+    EXPECT_EQ(readBytes(documentsFile("Recording 2.mid")), saved);
 
     std::ofstream(documentsFile("Evening.mid")) << "someone else's";
     recording->setName("Evening");
@@ -120,6 +123,7 @@ TEST_F(RecordingTest, RenamingASavedTakeMovesItsFileAndLeavesOthersAlone) {
     EXPECT_EQ(readBytes(documentsFile("Evening 2.mid")), saved);
     EXPECT_EQ(readBytes(documentsFile("Evening.mid")), "someone else's");
     EXPECT_FALSE(fs::exists(documentsFile("Recording 1.mid")));
+    EXPECT_FALSE(fs::exists(documentsFile("Recording 2.mid")));
 }
 
 TEST_F(RecordingTest, DeletingRemovesTheFileAndToleratesItsAbsence) {
