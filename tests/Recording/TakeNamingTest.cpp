@@ -32,6 +32,9 @@ TEST(TakeNameTest, NextNameStaysWithinTheLongestFileName) {
     EXPECT_EQ(nextTakeName(longest), std::string(maximumTakeNameBytes - 2, 'a') + " 2");
     const std::string nines = std::string(maximumTakeNameBytes - 3, 'b') + "999";
     EXPECT_EQ(nextTakeName(nines), std::string(maximumTakeNameBytes - 4, 'b') + "1000");
+    // A number that cannot grow within the limit counts as none.
+    const std::string onlyNines(maximumTakeNameBytes, '9');
+    EXPECT_EQ(nextTakeName(onlyNines), std::string(maximumTakeNameBytes - 2, '9') + " 2");
     // Two-byte characters are dropped whole.
     std::string accented;
     for (std::size_t i = 0; i < maximumTakeNameBytes / 2; ++i)
