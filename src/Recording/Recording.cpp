@@ -51,11 +51,16 @@ void Recording::setName(const std::string& newName) {
 }
 
 bool Recording::moveFile(const std::string& oldURL) {
-    if (!somethingExists(oldURL)) return true;
+    if (!ownsFile_) return true;
+    if (!somethingExists(oldURL)) {
+        ownsFile_ = false;
+        return true;
+    }
     return !foundation::files::renameWithoutReplacing(oldURL, url);
 }
 
 void Recording::deleteFile() {
+    if (!ownsFile_) return;
     std::error_code ec;
     std::filesystem::remove(url, ec);
     if (!somethingExists(url)) ownsFile_ = false;

@@ -139,6 +139,25 @@ TEST_F(RecordingTest, DeletingRemovesTheFileAndToleratesItsAbsence) {
     EXPECT_EQ(recording->name(), "Recording 1");
 }
 
+TEST_F(RecordingTest, RenamingAndDeletingLeaveAloneFilesTheTakeDidNotWrite) {
+    auto recording = take({RecordingEvent::noteOn(0, 60, 1), RecordingEvent::noteOff(1, 60)});
+    std::ofstream(documentsFile("Recording 1.mid")) << "took the name before the first save";
+    recording->deleteFile();
+    recording->setName("Evening");
+    EXPECT_EQ(recording->url, documentsFile("Evening.mid"));
+    EXPECT_FALSE(fs::exists(documentsFile("Evening.mid")));
+    EXPECT_EQ(readBytes(documentsFile("Recording 1.mid")), "took the name before the first save");
+
+    // Its own file removed behind its back, the take owns no file under its next name either.
+    ASSERT_TRUE(recording->save());
+    fs::remove(recording->url);
+    recording->setName("Night");
+    std::ofstream(documentsFile("Night.mid")) << "took the name after the rename";
+    ASSERT_TRUE(recording->save());
+    EXPECT_EQ(recording->name(), "Night 2");
+    EXPECT_EQ(readBytes(documentsFile("Night.mid")), "took the name after the rename");
+}
+
 TEST_F(RecordingTest, UnprivilegedFailuresKeepTheTakeAndItsName) {
     auto recording = take({RecordingEvent::noteOn(0, 60, 1), RecordingEvent::noteOff(1, 60)});
     ASSERT_TRUE(recording->save());
