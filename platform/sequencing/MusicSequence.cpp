@@ -1,8 +1,6 @@
 #include "sequencing/MusicSequence.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <filesystem>
 
 #include "foundation/FileManager.h"
 #include "sequencing/StandardMidiFile.h"
@@ -35,14 +33,7 @@ bool MusicSequence::loadMIDIData(std::string_view bytes) {
 }
 
 bool MusicSequence::loadMIDIFile(const std::string& path, foundation::Error* error) {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (!ec && size > maximumMIDIFileSize) {
-        if (error)
-            *error = {foundation::files::errorDomain, EFBIG, {{"path", path}}, "The file is too large."};
-        return loadMIDIData({});
-    }
-    const auto bytes = foundation::files::readFile(path, error);
+    const auto bytes = foundation::files::readFile(path, error, maximumMIDIFileSize);
     return loadMIDIData(bytes ? std::string_view(*bytes) : std::string_view());
 }
 
