@@ -1,6 +1,7 @@
 #include "sequencing/MusicSequence.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "foundation/FileManager.h"
 #include "sequencing/StandardMidiFile.h"
@@ -16,9 +17,10 @@ std::shared_ptr<MusicTrack> MusicSequence::track(std::size_t index) const {
 }
 
 bool MusicSequence::disposeTrack(const std::shared_ptr<MusicTrack>& track) {
-    const auto found = std::find(tracks_.begin(), tracks_.end(), track);
-    if (found == tracks_.end()) return false;
-    tracks_.erase(found);
+    // From the back: disposing the newest first then costs nothing per track.
+    const auto found = std::find(tracks_.rbegin(), tracks_.rend(), track);
+    if (found == tracks_.rend()) return false;
+    tracks_.erase(std::next(found).base());
     return true;
 }
 
