@@ -1,5 +1,7 @@
 #include "Sound/Engine/EngineVoice.h"
 
+#include "Sound/Engine/WholeChunkReading.h"
+
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
@@ -223,11 +225,11 @@ bool sameState(const VoiceLowPassFilter& a, const VoiceLowPassFilter& b) {
 }
 } // namespace
 
-template <bool isMono, bool isFiltered, bool filtersAgree>
-bool EngineVoice::renderFrames(int frameCount, float* leftOutput, float* rightOutput) {
+template <bool isMono, typename Value>
+int EngineVoice::readFrames(int length, Value* leftValues, Value* rightValues, bool& ended) {
     const KeyedSampleBuffer& buffer = *sampleBuffer;
     // Locals, not members: the compiler would otherwise store and reload the
-    // voice's state around every output store.
+    // voice's state around every store of a value.
     const float* left = buffer.samples.get();
     const float* right = isMono ? left : left + buffer.sampleCount;
     const int32_t lastFrame = buffer.sampleCount - 1;
@@ -243,128 +245,136 @@ bool EngineVoice::renderFrames(int frameCount, float* leftOutput, float* rightOu
     const float amplitudeStep = ampIncrement;
     int32_t rampFrames = ampRampFrames;
     double position = samplePosition;
-    bool ended = false;
 
-    // Frames go in runs of up to 16: read and scaled first, then filtered in
-    // a loop of their own, whose recursion then overlaps with the reading.
-    constexpr int run = VoiceLowPassFilter::maxRun;
-    // The filters take the values widened: their arithmetic is double.
-    using Value = std::conditional_t<isFiltered, double, float>;
-    alignas(16) Value leftValues[run];
-    alignas(16) Value rightValues[run];
-    for (int first = 0; first < frameCount && !ended; first += run) {
-        const int length = std::min(run, frameCount - first);
-        // Most runs neither reach the end nor wrap, and ramp over all their
-        // frames or none: those frames need no test. The position only grows,
-        // and the sums' rounding stays far inside the slack.
-        const double reach = position + length * increment;
-        const double limit = loops ? std::min(endPoint, loopEnd) : endPoint;
-        const bool plain = (rampFrames >= length || rampFrames == 0) && increment >= 0.0 &&
-                           reach + 1.0e-9 * (std::fabs(reach) + 1.0) < limit;
-        int produced = 0;
-        if (plain) {
-            // Adding 0 leaves the amplitude as it is.
-            const float step = rampFrames > 0 ? amplitudeStep : 0.0f;
-            rampFrames = rampFrames > 0 ? rampFrames - length : 0;
-            const auto readFrame = [&](int frame, float g) {
-                // Below the end point, so below the last frame: frame i + 1 exists.
-                const auto i = static_cast<int32_t>(position);
-                const auto frac = static_cast<float>(position - static_cast<double>(i));
-                leftValues[frame] = interpolate(left, i, i + 1, frac, g);
-                if constexpr (!isMono) rightValues[frame] = interpolate(right, i, i + 1, frac, g);
-                position += increment;
-            };
-            if (step == 0.0f) {
-                // A held level: the gain is the same for every frame.
-                const float g = chunkGain * amplitude;
-                for (; produced < length; ++produced)
-                    readFrame(produced, g);
-            } else {
-                for (; produced < length; ++produced) {
-                    amplitude += step;
-                    readFrame(produced, chunkGain * amplitude);
-                }
+    // Most chunks are whole, neither reach the end nor wrap, and ramp over
+    // all their frames or none: those frames need no test. The position only
+    // grows, and the sums' rounding stays far inside the slack.
+    const double reach = position + length * increment;
+    const double limit = loops ? std::min(endPoint, loopEnd) : endPoint;
+    const bool plain = length == wholechunk::frames && (rampFrames >= length || rampFrames == 0) &&
+                       increment >= 0.0 && reach + 1.0e-9 * (std::fabs(reach) + 1.0) < limit;
+    int produced = 0;
+    if (plain) {
+        wholechunk::ReadPoints points;
+        wholechunk::findReadPoints(position, increment, points);
+        position = reach;
+        alignas(16) float gains[wholechunk::frames];
+        // Adding 0 leaves the amplitude as it is: a held level needs no ramp.
+        if (rampFrames > 0 && amplitudeStep != 0.0f) {
+            for (float& frameGain : gains) {
+                amplitude += amplitudeStep;
+                frameGain = chunkGain * amplitude;
             }
         } else {
-            for (; produced < length; ++produced) {
-                if (rampFrames > 0) {
-                    amplitude += amplitudeStep;
-                    --rampFrames;
-                }
-                // Past the end point (or at a position that is no number) the note ends.
-                if (!(position <= endPoint)) {
-                    ended = true;
-                    break;
-                }
-                const auto i = static_cast<int32_t>(position);
-                const auto frac = static_cast<float>(position - static_cast<double>(i));
-                // Only at the last frame is there no next one, and there frac is 0:
-                // reading the last frame again adds nothing, as the silence after it would.
-                const int32_t next = i < lastFrame ? i + 1 : i;
-                const float g = chunkGain * amplitude;
-                leftValues[produced] = interpolate(left, i, next, frac, g);
-                if constexpr (!isMono) rightValues[produced] = interpolate(right, i, next, frac, g);
-                position += increment;
-                if (loops && position > loopEnd) {
-                    // fmod keeps the position inside the loop however far one frame overshoots it.
-                    position = loopStart + std::fmod(position - loopEnd, loopLength);
-                }
-            }
+            std::fill_n(gains, wholechunk::frames, chunkGain * amplitude);
         }
-        float* leftTarget = leftOutput + first;
-        float* rightTarget = rightOutput + first;
-        if constexpr (!isFiltered) {
-            const float* rightSource = isMono ? leftValues : rightValues;
-            for (int k = 0; k < produced; ++k) {
-                leftTarget[k] += leftValues[k];
-                rightTarget[k] += rightSource[k];
+        rampFrames = rampFrames > 0 ? rampFrames - length : 0;
+        wholechunk::interpolate(left, points, gains, leftValues);
+        if constexpr (!isMono) wholechunk::interpolate(right, points, gains, rightValues);
+        produced = length;
+    } else {
+        for (; produced < length; ++produced) {
+            if (rampFrames > 0) {
+                amplitude += amplitudeStep;
+                --rampFrames;
             }
-        } else {
-            alignas(16) float leftFiltered[run];
-            alignas(16) float rightFiltered[run];
-            leftFilter.processRun(leftValues, leftFiltered, produced);
-            // A mono sample through two filters in the same state: one filter does for both.
-            if constexpr (!filtersAgree)
-                rightFilter.processRun(isMono ? leftValues : rightValues, rightFiltered, produced);
-            const float* rightSource = filtersAgree ? leftFiltered : rightFiltered;
-            for (int k = 0; k < produced; ++k) {
-                leftTarget[k] += leftFiltered[k];
-                rightTarget[k] += rightSource[k];
+            // Past the end point (or at a position that is no number) the note ends.
+            if (!(position <= endPoint)) {
+                ended = true;
+                break;
+            }
+            const auto i = static_cast<int32_t>(position);
+            const auto frac = static_cast<float>(position - static_cast<double>(i));
+            // Only at the last frame is there no next one, and there frac is 0:
+            // reading the last frame again adds nothing, as the silence after it would.
+            const int32_t next = i < lastFrame ? i + 1 : i;
+            const float g = chunkGain * amplitude;
+            leftValues[produced] = interpolate(left, i, next, frac, g);
+            if constexpr (!isMono) rightValues[produced] = interpolate(right, i, next, frac, g);
+            position += increment;
+            if (loops && position > loopEnd) {
+                // fmod keeps the position inside the loop however far one frame overshoots it.
+                position = loopStart + std::fmod(position - loopEnd, loopLength);
             }
         }
     }
-    // The right filter catches up with the left one, which ran for both.
-    if constexpr (filtersAgree) rightFilter = leftFilter;
     ampValue = amplitude;
     ampRampFrames = rampFrames;
     samplePosition = position;
+    return produced;
+}
+
+bool EngineVoice::readSilence(int frameCount) {
+    // Nothing to read: the frames are silent until the position passes the end point.
+    chunkFrames = 0;
+    for (int frame = 0; frame < frameCount; ++frame) {
+        if (ampRampFrames > 0) {
+            ampValue += ampIncrement;
+            --ampRampFrames;
+        }
+        if (samplePosition > sampleBuffer->endPoint) return true;
+        samplePosition += pitchMultiplier * sampleIncrement;
+    }
+    return false;
+}
+
+bool EngineVoice::readChunk(int frameCount) {
+    const KeyedSampleBuffer& buffer = *sampleBuffer;
+    if (!buffer.samples || buffer.sampleCount <= 0) return readSilence(frameCount);
+    const bool mono = buffer.channelCount == 1;
+    // A mono sample through two filters in the same state: one filter does for both.
+    filtersAgree = isFilterActive && mono && sameState(leftFilter, rightFilter);
+    rightIsLeft = mono && (!isFilterActive || filtersAgree);
+    bool ended = false;
+    if (isFilterActive) {
+        // The filters take the values widened: their arithmetic is double.
+        chunkFrames = mono ? readFrames<true>(frameCount, filterInput[0], filterInput[0], ended)
+                           : readFrames<false>(frameCount, filterInput[0], filterInput[1], ended);
+    } else {
+        chunkFrames = mono ? readFrames<true>(frameCount, chunkValues[0], chunkValues[0], ended)
+                           : readFrames<false>(frameCount, chunkValues[0], chunkValues[1], ended);
+    }
     return ended;
 }
 
-bool EngineVoice::getSamples(int frameCount, float* leftOutput, float* rightOutput) {
-    const KeyedSampleBuffer* buffer = sampleBuffer;
-    if (!buffer) return true;
-    if (!buffer->samples || buffer->sampleCount <= 0) {
-        // Nothing to read: the frames are silent until the position passes the end point.
-        for (int frame = 0; frame < frameCount; ++frame) {
-            if (ampRampFrames > 0) {
-                ampValue += ampIncrement;
-                --ampRampFrames;
-            }
-            if (samplePosition > buffer->endPoint) return true;
-            samplePosition += pitchMultiplier * sampleIncrement;
+int EngineVoice::addFilterLanes(FilterLane* lanes) {
+    if (!isFilterActive || chunkFrames == 0) return 0;
+    lanes[0] = {&leftFilter, filterInput[0], chunkValues[0], chunkFrames};
+    if (filtersAgree) return 1;
+    const bool mono = sampleBuffer->channelCount == 1;
+    lanes[1] = {&rightFilter, mono ? filterInput[0] : filterInput[1], chunkValues[1], chunkFrames};
+    return 2;
+}
+
+void EngineVoice::addChunk(float* leftOutput, float* rightOutput) {
+    const float* left = chunkValues[0];
+    const float* right = rightIsLeft ? chunkValues[0] : chunkValues[1];
+    const auto add = [&](int frames) {
+        for (int k = 0; k < frames; ++k) {
+            leftOutput[k] += left[k];
+            rightOutput[k] += right[k];
         }
-        return false;
+    };
+    // A whole chunk, the usual case, is added with its length fixed: a few vector steps.
+    if (chunkFrames == chunkLimit)
+        add(chunkLimit);
+    else
+        add(chunkFrames);
+    // The right filter catches up with the left one, which ran for both.
+    if (filtersAgree) rightFilter = leftFilter;
+    chunkFrames = 0;
+}
+
+bool EngineVoice::getSamples(int frameCount, float* leftOutput, float* rightOutput) {
+    if (!sampleBuffer) return true;
+    bool ended = false;
+    for (int first = 0; first < frameCount && !ended; first += chunkLimit) {
+        ended = readChunk(std::min(chunkLimit, frameCount - first));
+        FilterLane lanes[maxLanes];
+        filterSideBySide(lanes, addFilterLanes(lanes));
+        addChunk(leftOutput + first, rightOutput + first);
     }
-    const bool mono = buffer->channelCount == 1;
-    if (isFilterActive) {
-        if (!mono) return renderFrames<false, true, false>(frameCount, leftOutput, rightOutput);
-        return sameState(leftFilter, rightFilter)
-                   ? renderFrames<true, true, true>(frameCount, leftOutput, rightOutput)
-                   : renderFrames<true, true, false>(frameCount, leftOutput, rightOutput);
-    }
-    return mono ? renderFrames<true, false, false>(frameCount, leftOutput, rightOutput)
-                : renderFrames<false, false, false>(frameCount, leftOutput, rightOutput);
+    return ended;
 }
 
 } // namespace tessaly

@@ -32,6 +32,18 @@ public:
     // Adds the chunk into the outputs; returns true when the sample has ended.
     bool getSamples(int frameCount, float* leftOutput, float* rightOutput);
 
+    // The stages of getSamples for a chunk of at most chunkLimit frames. The
+    // core runs each stage for all voices before the next, so that the
+    // filters of several voices run side by side.
+    static constexpr int chunkLimit = VoiceLowPassFilter::maxRun;
+    static constexpr int maxLanes = 2;
+    // Reads and scales the chunk's frames; returns true when the sample has ended.
+    bool readChunk(int frameCount);
+    // Gives the filter lanes the chunk goes through (none, one or two); returns how many.
+    int addFilterLanes(FilterLane* lanes);
+    // Adds the chunk, filtered once its lanes have run, into the outputs.
+    void addChunk(float* leftOutput, float* rightOutput);
+
     float sampleRate = 44100.0f;
     bool isLooping = false;
     double samplePosition = 0.0;
@@ -63,8 +75,17 @@ public:
     bool hasStartedVibrato = false;
 
 private:
-    template <bool isMono, bool isFiltered, bool filtersAgree>
-    bool renderFrames(int frameCount, float* leftOutput, float* rightOutput);
+    template <bool isMono, typename Value>
+    int readFrames(int length, Value* leftValues, Value* rightValues, bool& ended);
+    bool readSilence(int frameCount);
+
+    // The chunk between the stages: read values (or the filters' input,
+    // widened), then what goes to the outputs.
+    alignas(16) double filterInput[2][chunkLimit];
+    alignas(16) float chunkValues[2][chunkLimit];
+    int chunkFrames = 0;
+    bool filtersAgree = false;
+    bool rightIsLeft = false;
 
     // The pitch deviation of the last chunk and its ratio in single precision.
     float lastSemitones = 0.0f;

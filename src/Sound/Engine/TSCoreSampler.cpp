@@ -72,7 +72,8 @@ int TSCoreSampler::init(double rate) {
 }
 
 bool TSCoreSampler::loadSampleData(SampleDataDescriptor& descriptor) {
-    if (!isPositiveFinite(descriptor.sampleRate) || !isPositiveFinite(descriptor.sampleDescriptor.noteFrequency))
+    if (!isPositiveFinite(descriptor.sampleRate) ||
+        !isPositiveFinite(descriptor.sampleDescriptor.noteFrequency))
         return false;
     if (descriptor.channelCount <= 0 || descriptor.sampleCount <= 0 || !descriptor.data) return false;
 
@@ -463,6 +464,35 @@ void TSCoreSampler::render(unsigned, unsigned frameCount, float* leftOutput, flo
                                    filterEnvelopeVelocityScaling, linearResonance, pitchADSRSemitones,
                                    voiceVibratoDepth, voiceVibratoFrequency);
     }
+    if (frames > EngineVoice::chunkLimit) {
+        renderVoiceByVoice(frames, leftOutput, rightOutput, prepared, finished);
+        return;
+    }
+    // Each stage runs for every voice before the next: the filters of all
+    // voices then run side by side, and the outputs still take the voices in order.
+    std::array<bool, CoreSamplerData::voiceCount> ended{};
+    std::array<FilterLane, CoreSamplerData::voiceCount * EngineVoice::maxLanes> lanes;
+    int laneCount = 0;
+    for (size_t i = 0; i < data->voices.size(); ++i) {
+        if (!prepared[i] || finished[i]) continue;
+        auto& voice = data->voices[i];
+        ended[i] = voice.readChunk(frames);
+        laneCount += voice.addFilterLanes(lanes.data() + laneCount);
+    }
+    filterSideBySide(lanes.data(), laneCount);
+    for (size_t i = 0; i < data->voices.size(); ++i) {
+        if (prepared[i] && !finished[i]) data->voices[i].addChunk(leftOutput, rightOutput);
+    }
+    for (size_t i = 0; i < data->voices.size(); ++i) {
+        if (prepared[i] && (finished[i] || (ended[i] && !monoLegato)))
+            stopVoiceOfNote(static_cast<unsigned>(data->voices[i].noteNumber));
+    }
+}
+
+void TSCoreSampler::renderVoiceByVoice(int frames, float* leftOutput, float* rightOutput,
+                                       const std::array<bool, CoreSamplerData::voiceCount>& prepared,
+                                       const std::array<bool, CoreSamplerData::voiceCount>& finished) {
+    const bool monoLegato = isMonophonic && isLegato;
     for (size_t i = 0; i < data->voices.size(); ++i) {
         if (!prepared[i]) continue;
         auto& voice = data->voices[i];

@@ -130,6 +130,10 @@ public:
 private:
     bool appendBuffer(std::shared_ptr<KeyedSampleBuffer> buffer, TSSampleDescriptor& descriptor);
     void stopVoiceOfNote(unsigned noteNumber);
+    // Renders chunks longer than a voice's stages take, one voice after another.
+    void renderVoiceByVoice(int frames, float* leftOutput, float* rightOutput,
+                            const std::array<bool, CoreSamplerData::voiceCount>& prepared,
+                            const std::array<bool, CoreSamplerData::voiceCount>& finished);
     void releaseNote(unsigned noteNumber);
     void updateAmpEnvelopes();
     void updateFilterEnvelopes();

@@ -47,6 +47,9 @@ public:
     // history, so the output stays bounded and no runaway history reaches
     // later runs or notes.
     void processRun(const double* input, float* output, int count);
+    // The mend of a run that left historyLimit: filtered again from a cleared
+    // history, which is cleared once more if even that run leaves the bound.
+    void refilterFromClearedHistory(const double* input, float* output, int count);
     void clearHistory() { x1 = x2 = y1 = y2 = 0.0; }
 
     double a0 = 0.0, a1 = 0.0, a2 = 0.0, b1 = 0.0, b2 = 0.0;
@@ -87,6 +90,10 @@ inline void VoiceLowPassFilter::copyCoefficients(const VoiceLowPassFilter& other
 inline void VoiceLowPassFilter::processRun(const double* input, float* output, int count) {
     const double reached = filterRun(input, output, count);
     if (reached <= historyLimit && std::fabs(y1) <= historyLimit) return;
+    refilterFromClearedHistory(input, output, count);
+}
+
+inline void VoiceLowPassFilter::refilterFromClearedHistory(const double* input, float* output, int count) {
     clearHistory();
     filterRun(input, output, count);
     // Input that is itself out of all bounds must not stay in the history either.
@@ -146,5 +153,20 @@ inline double VoiceLowPassFilter::filterRun(const double* input, float* output, 
     y1 = outputsBack1[1];
     return std::max(peak[0], peak[1]);
 }
+
+// One filter's share of a run filtered side by side with other filters: its
+// input (at most maxRun samples, widened to double) and where its output goes.
+struct FilterLane {
+    VoiceLowPassFilter* filter;
+    const double* input;
+    float* output;
+    int count;
+};
+
+// Filters every lane as processRun would (the same mend included), several
+// lanes at a time: each lane's recursion waits on its own previous output,
+// and lanes side by side fill that wait with the other lanes' work. Lanes of
+// one group give exactly what process gives sample by sample.
+void filterSideBySide(const FilterLane* lanes, int laneCount);
 
 } // namespace tessaly
