@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 namespace tessaly {
@@ -139,6 +140,31 @@ bool EngineVoice::prepToGetSamples(int frameCount, float masterVolume, float pit
                                    float cutoffMultiple, float keyTracking, float cutoffEnvelopeStrength,
                                    float cutoffEnvelopeVelocityScaling, float resonance,
                                    float pitchADSRSemitones, float voiceLFODepth, float voiceLFOFrequency) {
+    if (prepareChunk(frameCount, masterVolume, pitchOffset, cutoffMultiple, keyTracking,
+                     cutoffEnvelopeStrength, cutoffEnvelopeVelocityScaling, resonance, pitchADSRSemitones,
+                     voiceLFODepth, voiceLFOFrequency))
+        return true;
+    if (isFilterActive) {
+        FilterSettings settings = filterSettings();
+        setParametersSideBySide(&settings, 1);
+        takeFilterSettings(settings);
+    }
+    return false;
+}
+
+FilterSettings EngineVoice::filterSettings() {
+    return {&leftFilter, chunkCutoff, chunkResonance, false};
+}
+
+void EngineVoice::takeFilterSettings(const FilterSettings& settings) {
+    // Both channels take the same coefficients: computed once, copied across.
+    if (settings.computed) rightFilter.copyCoefficients(leftFilter);
+}
+
+bool EngineVoice::prepareChunk(int frameCount, float masterVolume, float pitchOffset, float cutoffMultiple,
+                               float keyTracking, float cutoffEnvelopeStrength,
+                               float cutoffEnvelopeVelocityScaling, float resonance, float pitchADSRSemitones,
+                               float voiceLFODepth, float voiceLFOFrequency) {
     if (ampEnvelope.isIdle()) return true;
 
     if (ampEnvelope.isPreStarting()) {
@@ -200,13 +226,11 @@ bool EngineVoice::prepToGetSamples(int frameCount, float masterVolume, float pit
     isFilterActive = true;
     const float ratio = pitchRatio;
     const float envelope = filterEnvelope.getSample();
-    const float cutoff =
-        ((ratio * noteFrequency - keyTrackingReference) * keyTracking + keyTrackingReference) *
-        (cutoffMultiple + 1.0f +
-         ((1.0f - cutoffEnvelopeVelocityScaling) + noteVolume * cutoffEnvelopeVelocityScaling) *
-             cutoffEnvelopeStrength * envelope);
-    // Both channels take the same coefficients: computed once, copied across.
-    if (leftFilter.setParameters(cutoff, resonance)) rightFilter.copyCoefficients(leftFilter);
+    chunkCutoff = ((ratio * noteFrequency - keyTrackingReference) * keyTracking + keyTrackingReference) *
+                  (cutoffMultiple + 1.0f +
+                   ((1.0f - cutoffEnvelopeVelocityScaling) + noteVolume * cutoffEnvelopeVelocityScaling) *
+                       cutoffEnvelopeStrength * envelope);
+    chunkResonance = resonance;
     return false;
 }
 
@@ -218,10 +242,16 @@ inline float interpolate(const float* samples, int32_t i, int32_t next, float fr
     return ((1.0f - frac) * samples[i] + frac * samples[next]) * gain;
 }
 
-// Whether two filters would give the same output for the same input.
+// Whether two filters would give the same output for the same input, the
+// terms compared two at a time.
 bool sameState(const VoiceLowPassFilter& a, const VoiceLowPassFilter& b) {
-    return a.a0 == b.a0 && a.a1 == b.a1 && a.a2 == b.a2 && a.b1 == b.b1 && a.b2 == b.b2 && a.x1 == b.x1 &&
-           a.x2 == b.x2 && a.y1 == b.y1 && a.y2 == b.y2;
+    using Pair = double __attribute__((vector_size(16)));
+    using Mask = int64_t __attribute__((vector_size(16)));
+    const auto pair = [](double first, double second) { return Pair{first, second}; };
+    const Mask same = (pair(a.a0, a.a1) == pair(b.a0, b.a1)) & (pair(a.a2, a.b1) == pair(b.a2, b.b1)) &
+                      (pair(a.b2, a.x1) == pair(b.b2, b.x1)) & (pair(a.x2, a.y1) == pair(b.x2, b.y1)) &
+                      (pair(a.y2, a.y2) == pair(b.y2, b.y2));
+    return (same[0] & same[1]) != 0;
 }
 } // namespace
 
@@ -349,17 +379,26 @@ int EngineVoice::addFilterLanes(FilterLane* lanes) {
 void EngineVoice::addChunk(float* leftOutput, float* rightOutput) {
     const float* left = chunkValues[0];
     const float* right = rightIsLeft ? chunkValues[0] : chunkValues[1];
-    const auto add = [&](int frames) {
-        for (int k = 0; k < frames; ++k) {
+    if (chunkFrames == chunkLimit) {
+        // A whole chunk, the usual case: four frames at a time.
+        using Float4 = float __attribute__((vector_size(16)));
+        for (int k = 0; k < chunkLimit; k += 4) {
+            Float4 leftSum, rightSum, leftValue, rightValue;
+            std::memcpy(&leftSum, leftOutput + k, sizeof leftSum);
+            std::memcpy(&rightSum, rightOutput + k, sizeof rightSum);
+            std::memcpy(&leftValue, left + k, sizeof leftValue);
+            std::memcpy(&rightValue, right + k, sizeof rightValue);
+            leftSum += leftValue;
+            rightSum += rightValue;
+            std::memcpy(leftOutput + k, &leftSum, sizeof leftSum);
+            std::memcpy(rightOutput + k, &rightSum, sizeof rightSum);
+        }
+    } else {
+        for (int k = 0; k < chunkFrames; ++k) {
             leftOutput[k] += left[k];
             rightOutput[k] += right[k];
         }
-    };
-    // A whole chunk, the usual case, is added with its length fixed: a few vector steps.
-    if (chunkFrames == chunkLimit)
-        add(chunkLimit);
-    else
-        add(chunkFrames);
+    }
     // The right filter catches up with the left one, which ran for both.
     if (filtersAgree) rightFilter = leftFilter;
     chunkFrames = 0;

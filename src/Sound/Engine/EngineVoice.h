@@ -29,6 +29,17 @@ public:
                           float keyTracking, float cutoffEnvelopeStrength,
                           float cutoffEnvelopeVelocityScaling, float resonance, float pitchADSRSemitones,
                           float voiceLFODepth, float voiceLFOFrequency);
+    // The stages of prepToGetSamples. The core runs each for all voices
+    // before the next, so that the filter coefficients of several voices are
+    // computed side by side. prepareChunk returns what prepToGetSamples does.
+    bool prepareChunk(int frameCount, float masterVolume, float pitchOffset, float cutoffMultiple,
+                      float keyTracking, float cutoffEnvelopeStrength, float cutoffEnvelopeVelocityScaling,
+                      float resonance, float pitchADSRSemitones, float voiceLFODepth,
+                      float voiceLFOFrequency);
+    // With the filter active: the settings the chunk's filters take, then the result.
+    FilterSettings filterSettings();
+    void takeFilterSettings(const FilterSettings& settings);
+
     // Adds the chunk into the outputs; returns true when the sample has ended.
     bool getSamples(int frameCount, float* leftOutput, float* rightOutput);
 
@@ -84,6 +95,9 @@ private:
     alignas(16) double filterInput[2][chunkLimit];
     alignas(16) float chunkValues[2][chunkLimit];
     int chunkFrames = 0;
+    // The filter settings prepareChunk found for the chunk.
+    float chunkCutoff = 0.0f;
+    float chunkResonance = 0.0f;
     bool filtersAgree = false;
     bool rightIsLeft = false;
 

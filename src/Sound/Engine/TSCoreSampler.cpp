@@ -453,6 +453,9 @@ void TSCoreSampler::render(unsigned, unsigned frameCount, float* leftOutput, flo
     // so the result is that of preparing and rendering voice by voice.
     std::array<bool, CoreSamplerData::voiceCount> prepared{};
     std::array<bool, CoreSamplerData::voiceCount> finished{};
+    std::array<FilterSettings, CoreSamplerData::voiceCount> settings;
+    std::array<EngineVoice*, CoreSamplerData::voiceCount> filtered;
+    int filteredCount = 0;
     for (size_t i = 0; i < data->voices.size(); ++i) {
         auto& voice = data->voices[i];
         voice.restartVoiceLFO = restartVoiceLFO;
@@ -460,10 +463,16 @@ void TSCoreSampler::render(unsigned, unsigned frameCount, float* leftOutput, flo
         prepared[i] = true;
         finished[i] =
             isStoppingAllVoices ||
-            voice.prepToGetSamples(frames, masterVolume, pitch, cutoff, keyTracking, filterEnvelopeStrength,
-                                   filterEnvelopeVelocityScaling, linearResonance, pitchADSRSemitones,
-                                   voiceVibratoDepth, voiceVibratoFrequency);
+            voice.prepareChunk(frames, masterVolume, pitch, cutoff, keyTracking, filterEnvelopeStrength,
+                               filterEnvelopeVelocityScaling, linearResonance, pitchADSRSemitones,
+                               voiceVibratoDepth, voiceVibratoFrequency);
+        if (finished[i] || !voice.isFilterActive) continue;
+        settings[static_cast<size_t>(filteredCount)] = voice.filterSettings();
+        filtered[static_cast<size_t>(filteredCount++)] = &voice;
     }
+    setParametersSideBySide(settings.data(), filteredCount);
+    for (int k = 0; k < filteredCount; ++k)
+        filtered[static_cast<size_t>(k)]->takeFilterSettings(settings[static_cast<size_t>(k)]);
     if (frames > EngineVoice::chunkLimit) {
         renderVoiceByVoice(frames, leftOutput, rightOutput, prepared, finished);
         return;

@@ -21,14 +21,64 @@ const WaveTable& sineTable() {
     return table;
 }
 
-// The table read at a phase in [0, 1) that needs no wrapping, as WaveTable::read
-// gives it, without its general bookkeeping: a moving cutoff asks for two reads
-// per voice and chunk.
-inline double readSine(const float* values, float phase) {
-    const double position = static_cast<double>(phase) * sineTableSize;
-    const auto i = static_cast<int32_t>(position);
-    const double frac = position - i;
-    return static_cast<float>((1.0 - frac) * values[i] + frac * values[i + 1]);
+using Pair = double __attribute__((vector_size(16)));
+using FloatPair = float __attribute__((vector_size(8)));
+using IntPair = int32_t __attribute__((vector_size(8)));
+
+// The table read at two phases in [0, 1) that need no wrapping, each as
+// WaveTable::read gives it, without its general bookkeeping.
+inline Pair readSine(const float* values, Pair phase) {
+    // The phases are taken in single precision.
+    const Pair position =
+        __builtin_convertvector(__builtin_convertvector(phase, FloatPair), Pair) * sineTableSize;
+    const IntPair i = __builtin_convertvector(position, IntPair);
+    const Pair frac = position - __builtin_convertvector(i, Pair);
+    const Pair here = Pair{values[i[0]], values[i[1]]};
+    const Pair next = Pair{values[i[0] + 1], values[i[1] + 1]};
+    return __builtin_convertvector(__builtin_convertvector((1.0 - frac) * here + frac * next, FloatPair),
+                                   Pair);
+}
+
+// Computes the coefficients of two filters side by side from the settings
+// they took (a filter may be given twice). Each is exactly what the same
+// steps give one filter at a time.
+void computeCoefficients(VoiceLowPassFilter& first, VoiceLowPassFilter& second) {
+    const Pair cutoff = Pair{first.lastCutoff, second.lastCutoff};
+    const Pair resonance = Pair{first.lastResonance, second.lastResonance};
+    const Pair twoOverSampleRate = Pair{first.twoOverSampleRate, second.twoOverSampleRate};
+    const Pair product = cutoff * twoOverSampleRate;
+    const Pair theta = 0.99 < product ? 0.99 : product;
+    // theta / 2 lies in [0, 0.495]: neither phase needs wrapping.
+    const float* values = sineTable().values.data();
+    const Pair s = readSine(values, theta * 0.5);
+    const Pair c = readSine(values, theta * 0.5 + 0.25);
+    const Pair d = resonance * 0.5 * s;
+    const Pair beta = 0.5 * (1.0 - d) / (1.0 + d);
+    const Pair gamma = (0.5 + beta) * c;
+    const Pair alpha = (0.5 + beta - gamma) * 0.25;
+    const Pair a0 = 2.0 * alpha, a1 = 4.0 * alpha, a2 = 2.0 * alpha, b1 = -2.0 * gamma, b2 = 2.0 * beta;
+    // A run's look-ahead form: the recursion times its mirror in z (see processRun).
+    const Pair tap1 = a1 - b1 * a0;
+    const Pair tap2 = a2 - b1 * a1 + b2 * a0;
+    const Pair tap3 = b2 * a1 - b1 * a2;
+    const Pair tap4 = b2 * a2;
+    const Pair twoBack = 2.0 * b2 - b1 * b1;
+    const Pair fourBack = b2 * b2;
+    VoiceLowPassFilter* filters[2] = {&first, &second};
+    for (int side = 0; side < 2; ++side) {
+        VoiceLowPassFilter& filter = *filters[side];
+        filter.a0 = a0[side];
+        filter.a1 = a1[side];
+        filter.a2 = a2[side];
+        filter.b1 = b1[side];
+        filter.b2 = b2[side];
+        filter.tap1 = tap1[side];
+        filter.tap2 = tap2[side];
+        filter.tap3 = tap3[side];
+        filter.tap4 = tap4[side];
+        filter.twoBack = twoBack[side];
+        filter.fourBack = fourBack[side];
+    }
 }
 } // namespace
 
@@ -43,40 +93,38 @@ void VoiceLowPassFilter::init(double rate) {
     lastResonance = -1.0;
 }
 
-bool VoiceLowPassFilter::setParameters(double cutoff, double resonance) {
+bool VoiceLowPassFilter::takeSettings(double cutoff, double resonance) {
     if (cutoff == lastCutoff && resonance == lastResonance) return false;
     // Written so that NaN takes the lower bound: NaN coefficients would stay in the history for good.
-    cutoff = cutoff >= 12.0 ? cutoff : 12.0;
-    resonance = resonance >= 0.10000000149011612 ? std::min(resonance, 10.0) : 0.10000000149011612;
-    lastCutoff = cutoff;
-    lastResonance = resonance;
-    const double theta = std::min(cutoff * twoOverSampleRate, 0.99);
-    // theta / 2 lies in [0, 0.495]: neither phase needs wrapping.
-    const float* values = sineTable().values.data();
-    const double s = readSine(values, static_cast<float>(theta * 0.5));
-    const double c = readSine(values, static_cast<float>(theta * 0.5 + 0.25));
-    const double d = resonance * 0.5 * s;
-    const double beta = 0.5 * (1.0 - d) / (1.0 + d);
-    const double gamma = (0.5 + beta) * c;
-    const double alpha = (0.5 + beta - gamma) * 0.25;
-    a0 = 2.0 * alpha;
-    a1 = 4.0 * alpha;
-    a2 = 2.0 * alpha;
-    b1 = -2.0 * gamma;
-    b2 = 2.0 * beta;
-    // A run's look-ahead form: the recursion times its mirror in z (see processRun).
-    tap1 = a1 - b1 * a0;
-    tap2 = a2 - b1 * a1 + b2 * a0;
-    tap3 = b2 * a1 - b1 * a2;
-    tap4 = b2 * a2;
-    twoBack = 2.0 * b2 - b1 * b1;
-    fourBack = b2 * b2;
+    lastCutoff = cutoff >= 12.0 ? cutoff : 12.0;
+    lastResonance = resonance >= 0.10000000149011612 ? std::min(resonance, 10.0) : 0.10000000149011612;
     return true;
 }
 
+bool VoiceLowPassFilter::setParameters(double cutoff, double resonance) {
+    if (!takeSettings(cutoff, resonance)) return false;
+    computeCoefficients(*this, *this);
+    return true;
+}
+
+void setParametersSideBySide(FilterSettings* settings, int count) {
+    // The filters whose settings changed, computed two by two.
+    VoiceLowPassFilter* waiting = nullptr;
+    for (int k = 0; k < count; ++k) {
+        FilterSettings& setting = settings[k];
+        setting.computed = setting.filter->takeSettings(setting.cutoff, setting.resonance);
+        if (!setting.computed) continue;
+        if (!waiting) {
+            waiting = setting.filter;
+            continue;
+        }
+        computeCoefficients(*waiting, *setting.filter);
+        waiting = nullptr;
+    }
+    if (waiting) computeCoefficients(*waiting, *waiting);
+}
+
 namespace {
-using Pair = double __attribute__((vector_size(16)));
-using FloatPair = float __attribute__((vector_size(8)));
 // Two pairs of lanes hide most of the recursion's wait without running out of registers.
 constexpr int pairsPerGroup = 2;
 constexpr int groupSize = 2 * pairsPerGroup;
@@ -131,25 +179,39 @@ void filterGroup(const Group& group, int count) {
     }
 }
 
-// Whether a lane's run passed historyLimit, four outputs at a time. A NaN,
-// which no comparison finds, stays in the recursion and so shows in the history.
-bool ranAway(const FilterLane& lane) {
+// Whether count outputs passed historyLimit, four at a time.
+template <int count> [[gnu::always_inline]] inline bool passedLimit(const float* output) {
     using Float4 = float __attribute__((vector_size(16)));
     using Bits4 = int32_t __attribute__((vector_size(16)));
+    using Bits2 = int64_t __attribute__((vector_size(16)));
     // Clearing the sign bit gives the magnitude.
     constexpr Bits4 magnitudeBits = Bits4{INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX};
     constexpr auto limit = static_cast<float>(VoiceLowPassFilter::historyLimit);
     Bits4 passed = Bits4{0, 0, 0, 0};
-    int n = 0;
-    for (; n + 4 <= lane.count; n += 4) {
+    for (int n = 0; n + 4 <= count; n += 4) {
         Bits4 outputs;
-        std::memcpy(&outputs, lane.output + n, sizeof outputs);
+        std::memcpy(&outputs, output + n, sizeof outputs);
         passed |= reinterpret_cast<Float4>(outputs & magnitudeBits) > limit;
     }
-    bool result = (passed[0] | passed[1] | passed[2] | passed[3]) != 0;
-    for (; n < lane.count; ++n)
-        result = result || std::fabs(lane.output[n]) > limit;
-    return result || !(std::fabs(lane.filter->y1) <= VoiceLowPassFilter::historyLimit);
+    const auto halves = reinterpret_cast<Bits2>(passed);
+    bool result = (halves[0] | halves[1]) != 0;
+    for (int n = count / 4 * 4; n < count; ++n)
+        result = result || std::fabs(output[n]) > limit;
+    return result;
+}
+
+// Whether a lane's run passed historyLimit. A NaN, which no comparison finds,
+// stays in the recursion and so shows in the history.
+bool ranAway(const FilterLane& lane) {
+    // A whole run, the usual case, is checked with its length fixed.
+    if (lane.count == VoiceLowPassFilter::maxRun) {
+        if (passedLimit<VoiceLowPassFilter::maxRun>(lane.output)) return true;
+    } else {
+        for (int n = 0; n < lane.count; ++n) {
+            if (passedLimit<1>(lane.output + n)) return true;
+        }
+    }
+    return !(std::fabs(lane.filter->y1) <= VoiceLowPassFilter::historyLimit);
 }
 } // namespace
 

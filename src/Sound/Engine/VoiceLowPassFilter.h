@@ -27,6 +27,9 @@ public:
     // Cutoff in Hz; resonance as a linear damping factor (lower is sharper).
     // Returns whether the coefficients were computed (the settings changed).
     bool setParameters(double cutoff, double resonance);
+    // The first step of setParameters: takes the settings, clamped, when they
+    // changed; returns whether they did (the coefficients are then due).
+    bool takeSettings(double cutoff, double resonance);
     // Takes another filter's coefficients and settings; the history stays.
     void copyCoefficients(const VoiceLowPassFilter& other);
     float process(float input) {
@@ -153,6 +156,18 @@ inline double VoiceLowPassFilter::filterRun(const double* input, float* output, 
     y1 = outputsBack1[1];
     return std::max(peak[0], peak[1]);
 }
+
+// A filter's settings for a chunk; computed tells whether its coefficients changed.
+struct FilterSettings {
+    VoiceLowPassFilter* filter;
+    double cutoff;
+    double resonance;
+    bool computed;
+};
+
+// setParameters for each filter, the coefficients of two filters computed
+// side by side: a moving cutoff needs them for every voice and chunk.
+void setParametersSideBySide(FilterSettings* settings, int count);
 
 // One filter's share of a run filtered side by side with other filters: its
 // input (at most maxRun samples, widened to double) and where its output goes.
