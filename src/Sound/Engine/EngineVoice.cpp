@@ -144,12 +144,14 @@ bool EngineVoice::prepToGetSamples(int frameCount, float masterVolume, float pit
                      cutoffEnvelopeStrength, cutoffEnvelopeVelocityScaling, resonance, pitchADSRSemitones,
                      voiceLFODepth, voiceLFOFrequency))
         return true;
-    if (isFilterActive) {
-        FilterSettings settings = filterSettings();
-        setParametersSideBySide(&settings, 1);
-        takeFilterSettings(settings);
-    }
+    if (isFilterActive) applyFilterSettings();
     return false;
+}
+
+void EngineVoice::applyFilterSettings() {
+    FilterSettings settings = filterSettings();
+    setParametersSideBySide(&settings, 1);
+    takeFilterSettings(settings);
 }
 
 FilterSettings EngineVoice::filterSettings() {
@@ -399,8 +401,9 @@ void EngineVoice::addChunk(float* leftOutput, float* rightOutput) {
             rightOutput[k] += right[k];
         }
     }
-    // The right filter catches up with the left one, which ran for both.
-    if (filtersAgree) rightFilter = leftFilter;
+    // The right filter catches up with the left one, which ran for both: they
+    // agreed on their coefficients, and now share the history again.
+    if (filtersAgree) rightFilter.takeHistory(leftFilter);
     chunkFrames = 0;
 }
 

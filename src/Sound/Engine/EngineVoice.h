@@ -39,6 +39,8 @@ public:
     // With the filter active: the settings the chunk's filters take, then the result.
     FilterSettings filterSettings();
     void takeFilterSettings(const FilterSettings& settings);
+    // Both together, for one voice.
+    void applyFilterSettings();
 
     // Adds the chunk into the outputs; returns true when the sample has ended.
     bool getSamples(int frameCount, float* leftOutput, float* rightOutput);

@@ -442,72 +442,88 @@ void TSCoreSampler::stopVoiceOfNote(unsigned noteNumber) {
 void TSCoreSampler::render(unsigned, unsigned frameCount, float* leftOutput, float* rightOutput) {
     auto& lfo = data->globalLFO;
     lfo.setFrequency(vibratoFrequency);
-    const float pitch = pitchOffset + vibratoDepth * lfo.getSample();
-    const float cutoff = isFilterEnabled ? cutoffMultiple : -1.0f;
-    const bool monoLegato = isMonophonic && isLegato;
-    const int frames = static_cast<int>(frameCount);
+    const ChunkSettings chunk{static_cast<int>(frameCount), pitchOffset + vibratoDepth * lfo.getSample(),
+                              isFilterEnabled ? cutoffMultiple : -1.0f};
+    // Every voice is prepared before it renders, and a stop only reaches voices
+    // already rendered (the first holder of a note is never later in order): the
+    // result is that of preparing and rendering voice by voice.
+    if (chunk.frames > EngineVoice::chunkLimit) {
+        renderVoiceByVoice(chunk, leftOutput, rightOutput);
+        return;
+    }
+    for (size_t first = 0; first < data->voices.size(); first += batchSize)
+        renderBatch(first, chunk, leftOutput, rightOutput);
+}
 
-    // Every voice is prepared before any renders: the preparations of the voices do not
-    // depend on each other, so the processor overlaps them. A stop in the second pass only
-    // reaches voices already rendered (the first holder of a note is never later in order),
-    // so the result is that of preparing and rendering voice by voice.
-    std::array<bool, CoreSamplerData::voiceCount> prepared{};
-    std::array<bool, CoreSamplerData::voiceCount> finished{};
-    std::array<FilterSettings, CoreSamplerData::voiceCount> settings;
-    std::array<EngineVoice*, CoreSamplerData::voiceCount> filtered;
+bool TSCoreSampler::prepareVoice(EngineVoice& voice, const ChunkSettings& chunk) {
+    return isStoppingAllVoices ||
+           voice.prepareChunk(chunk.frames, masterVolume, chunk.pitch, chunk.cutoff, keyTracking,
+                              filterEnvelopeStrength, filterEnvelopeVelocityScaling, linearResonance,
+                              pitchADSRSemitones, voiceVibratoDepth, voiceVibratoFrequency);
+}
+
+void TSCoreSampler::renderBatch(size_t first, const ChunkSettings& chunk, float* leftOutput, float* rightOutput) {
+    // Each stage runs for the whole batch before the next: the filters of the
+    // batch run side by side, its voices stay in the processor's nearest cache
+    // from stage to stage, and the outputs still take the voices in order.
+    const size_t end = std::min(first + batchSize, data->voices.size());
+    std::array<bool, batchSize> sounding{};
+    std::array<bool, batchSize> finished{};
+    std::array<bool, batchSize> ended{};
+    std::array<FilterSettings, batchSize> settings;
+    std::array<EngineVoice*, batchSize> filtered;
     int filteredCount = 0;
-    for (size_t i = 0; i < data->voices.size(); ++i) {
+    for (size_t i = first; i < end; ++i) {
         auto& voice = data->voices[i];
         voice.restartVoiceLFO = restartVoiceLFO;
         if (voice.noteNumber < 0) continue;
-        prepared[i] = true;
-        finished[i] =
-            isStoppingAllVoices ||
-            voice.prepareChunk(frames, masterVolume, pitch, cutoff, keyTracking, filterEnvelopeStrength,
-                               filterEnvelopeVelocityScaling, linearResonance, pitchADSRSemitones,
-                               voiceVibratoDepth, voiceVibratoFrequency);
-        if (finished[i] || !voice.isFilterActive) continue;
+        sounding[i - first] = true;
+        finished[i - first] = prepareVoice(voice, chunk);
+        if (finished[i - first] || !voice.isFilterActive) continue;
         settings[static_cast<size_t>(filteredCount)] = voice.filterSettings();
         filtered[static_cast<size_t>(filteredCount++)] = &voice;
     }
     setParametersSideBySide(settings.data(), filteredCount);
     for (int k = 0; k < filteredCount; ++k)
         filtered[static_cast<size_t>(k)]->takeFilterSettings(settings[static_cast<size_t>(k)]);
-    if (frames > EngineVoice::chunkLimit) {
-        renderVoiceByVoice(frames, leftOutput, rightOutput, prepared, finished);
-        return;
-    }
-    // Each stage runs for every voice before the next: the filters of all
-    // voices then run side by side, and the outputs still take the voices in order.
-    std::array<bool, CoreSamplerData::voiceCount> ended{};
-    std::array<FilterLane, CoreSamplerData::voiceCount * EngineVoice::maxLanes> lanes;
+
+    std::array<FilterLane, batchSize * EngineVoice::maxLanes> lanes;
     int laneCount = 0;
-    for (size_t i = 0; i < data->voices.size(); ++i) {
-        if (!prepared[i] || finished[i]) continue;
+    for (size_t i = first; i < end; ++i) {
+        if (!sounding[i - first] || finished[i - first]) continue;
         auto& voice = data->voices[i];
-        ended[i] = voice.readChunk(frames);
+        ended[i - first] = voice.readChunk(chunk.frames);
         laneCount += voice.addFilterLanes(lanes.data() + laneCount);
     }
     filterSideBySide(lanes.data(), laneCount);
-    for (size_t i = 0; i < data->voices.size(); ++i) {
-        if (prepared[i] && !finished[i]) data->voices[i].addChunk(leftOutput, rightOutput);
+    for (size_t i = first; i < end; ++i) {
+        if (sounding[i - first] && !finished[i - first]) data->voices[i].addChunk(leftOutput, rightOutput);
     }
-    for (size_t i = 0; i < data->voices.size(); ++i) {
-        if (prepared[i] && (finished[i] || (ended[i] && !monoLegato)))
+    const bool monoLegato = isMonophonic && isLegato;
+    for (size_t i = first; i < end; ++i) {
+        if (sounding[i - first] && (finished[i - first] || (ended[i - first] && !monoLegato)))
             stopVoiceOfNote(static_cast<unsigned>(data->voices[i].noteNumber));
     }
 }
 
-void TSCoreSampler::renderVoiceByVoice(int frames, float* leftOutput, float* rightOutput,
-                                       const std::array<bool, CoreSamplerData::voiceCount>& prepared,
-                                       const std::array<bool, CoreSamplerData::voiceCount>& finished) {
+void TSCoreSampler::renderVoiceByVoice(const ChunkSettings& chunk, float* leftOutput, float* rightOutput) {
+    std::array<bool, CoreSamplerData::voiceCount> sounding{};
+    std::array<bool, CoreSamplerData::voiceCount> finished{};
+    for (size_t i = 0; i < data->voices.size(); ++i) {
+        auto& voice = data->voices[i];
+        voice.restartVoiceLFO = restartVoiceLFO;
+        if (voice.noteNumber < 0) continue;
+        sounding[i] = true;
+        finished[i] = prepareVoice(voice, chunk);
+        if (!finished[i] && voice.isFilterActive) voice.applyFilterSettings();
+    }
     const bool monoLegato = isMonophonic && isLegato;
     for (size_t i = 0; i < data->voices.size(); ++i) {
-        if (!prepared[i]) continue;
+        if (!sounding[i]) continue;
         auto& voice = data->voices[i];
         const int heldNote = voice.noteNumber;
         bool toStop = finished[i];
-        if (!toStop && voice.getSamples(frames, leftOutput, rightOutput) && !monoLegato) toStop = true;
+        if (!toStop && voice.getSamples(chunk.frames, leftOutput, rightOutput) && !monoLegato) toStop = true;
         if (toStop) stopVoiceOfNote(static_cast<unsigned>(heldNote));
     }
 }

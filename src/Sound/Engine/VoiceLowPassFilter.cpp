@@ -125,42 +125,62 @@ void setParametersSideBySide(FilterSettings* settings, int count) {
 }
 
 namespace {
-// Two pairs of lanes hide most of the recursion's wait without running out of registers.
-constexpr int pairsPerGroup = 2;
+// Four pairs of lanes fill the wait of each lane's recursion with the others' work.
+constexpr int pairsPerGroup = 4;
 constexpr int groupSize = 2 * pairsPerGroup;
+constexpr int maxRun = VoiceLowPassFilter::maxRun;
 
-// The filters, inputs and outputs of one group, lane by lane.
+// The part of each output that waits on no earlier output, (a0 u + a1 x1) +
+// a2 x2 as process forms it, two samples at a time; the input history moves on.
+void feedForward(VoiceLowPassFilter& filter, const double* input, double* drive, int count) {
+    if (count != maxRun) {
+        for (int n = 0; n < count; ++n) {
+            drive[n] = filter.a0 * input[n] + filter.a1 * filter.x1 + filter.a2 * filter.x2;
+            filter.x2 = filter.x1;
+            filter.x1 = input[n];
+        }
+        return;
+    }
+    const Pair a0 = Pair{filter.a0, filter.a0}, a1 = Pair{filter.a1, filter.a1}, a2 = Pair{filter.a2, filter.a2};
+    // Samples n - 2 and n - 1, then n and n + 1.
+    Pair before = Pair{filter.x2, filter.x1};
+    for (int n = 0; n < maxRun; n += 2) {
+        Pair now;
+        std::memcpy(&now, input + n, sizeof now);
+        const Pair previous = __builtin_shufflevector(before, now, 1, 2);
+        const Pair sum = a0 * now + a1 * previous + a2 * before;
+        std::memcpy(drive + n, &sum, sizeof sum);
+        before = now;
+    }
+    filter.x2 = before[0];
+    filter.x1 = before[1];
+}
+
+// A group's lanes: their filters, the feed-forward part of their outputs, and
+// their outputs. Kept side by side in one block, every lane is found from one
+// address: the recursion's loop then keeps its registers for the arithmetic.
 struct Group {
     VoiceLowPassFilter* filters[groupSize];
-    const double* inputs[groupSize];
-    float* outputs[groupSize];
+    alignas(16) double drives[groupSize][maxRun];
+    alignas(16) float outputs[groupSize][maxRun];
 };
 
-// Each pair of lanes runs process's arithmetic in the same order, so each
-// lane's output is exactly process's.
-void filterGroup(const Group& group, int count) {
-    Pair a0[pairsPerGroup], a1[pairsPerGroup], a2[pairsPerGroup], b1[pairsPerGroup], b2[pairsPerGroup];
-    Pair x1[pairsPerGroup], x2[pairsPerGroup], y1[pairsPerGroup], y2[pairsPerGroup];
+// The recursion, (drive - b2 y2) - b1 y1 as process forms it, for the lanes
+// of a group side by side.
+void feedBack(Group& group, int count) {
+    Pair b1[pairsPerGroup], b2[pairsPerGroup], y1[pairsPerGroup], y2[pairsPerGroup];
     for (int p = 0; p < pairsPerGroup; ++p) {
         const VoiceLowPassFilter& even = *group.filters[2 * p];
         const VoiceLowPassFilter& odd = *group.filters[2 * p + 1];
-        a0[p] = Pair{even.a0, odd.a0};
-        a1[p] = Pair{even.a1, odd.a1};
-        a2[p] = Pair{even.a2, odd.a2};
         b1[p] = Pair{even.b1, odd.b1};
         b2[p] = Pair{even.b2, odd.b2};
-        x1[p] = Pair{even.x1, odd.x1};
-        x2[p] = Pair{even.x2, odd.x2};
         y1[p] = Pair{even.y1, odd.y1};
         y2[p] = Pair{even.y2, odd.y2};
     }
-#pragma GCC unroll 2
     for (int n = 0; n < count; ++n) {
         for (int p = 0; p < pairsPerGroup; ++p) {
-            const Pair u = Pair{group.inputs[2 * p][n], group.inputs[2 * p + 1][n]};
-            const Pair y = (a0[p] * u + a1[p] * x1[p] + a2[p] * x2[p] - b2[p] * y2[p]) - b1[p] * y1[p];
-            x2[p] = x1[p];
-            x1[p] = u;
+            const Pair drive = Pair{group.drives[2 * p][n], group.drives[2 * p + 1][n]};
+            const Pair y = (drive - b2[p] * y2[p]) - b1[p] * y1[p];
             y2[p] = y1[p];
             y1[p] = y;
             const FloatPair rounded = __builtin_convertvector(y, FloatPair);
@@ -171,8 +191,6 @@ void filterGroup(const Group& group, int count) {
     for (int p = 0; p < pairsPerGroup; ++p) {
         for (int side = 0; side < 2; ++side) {
             VoiceLowPassFilter& filter = *group.filters[2 * p + side];
-            filter.x1 = x1[p][side];
-            filter.x2 = x2[p][side];
             filter.y1 = y1[p][side];
             filter.y2 = y2[p][side];
         }
@@ -218,24 +236,24 @@ bool ranAway(const FilterLane& lane) {
 void filterSideBySide(const FilterLane* lanes, int laneCount) {
     // A group with fewer lanes is filled with a filter without coefficients, filtering silence.
     VoiceLowPassFilter idleFilter;
-    alignas(16) const double silence[VoiceLowPassFilter::maxRun] = {};
-    float idleOutput[VoiceLowPassFilter::maxRun];
+    Group group;
     for (int first = 0; first < laneCount;) {
         // The lanes of a group run the same number of samples.
         const int count = lanes[first].count;
         int size = 1;
         while (size < groupSize && first + size < laneCount && lanes[first + size].count == count)
             ++size;
-        Group group;
         for (int k = 0; k < groupSize; ++k) {
             const bool used = k < size;
             group.filters[k] = used ? lanes[first + k].filter : &idleFilter;
-            group.inputs[k] = used ? lanes[first + k].input : silence;
-            group.outputs[k] = used ? lanes[first + k].output : idleOutput;
+            if (used) feedForward(*lanes[first + k].filter, lanes[first + k].input, group.drives[k], count);
+            else std::fill_n(group.drives[k], count, 0.0);
         }
-        filterGroup(group, count);
+        feedBack(group, count);
         for (int k = 0; k < size; ++k) {
             const FilterLane& lane = lanes[first + k];
+            if (count == maxRun) std::memcpy(lane.output, group.outputs[k], sizeof group.outputs[k]);
+            else std::copy_n(group.outputs[k], count, lane.output);
             if (ranAway(lane)) lane.filter->refilterFromClearedHistory(lane.input, lane.output, count);
         }
         first += size;

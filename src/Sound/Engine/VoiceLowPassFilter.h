@@ -54,6 +54,12 @@ public:
     // history, which is cleared once more if even that run leaves the bound.
     void refilterFromClearedHistory(const double* input, float* output, int count);
     void clearHistory() { x1 = x2 = y1 = y2 = 0.0; }
+    void takeHistory(const VoiceLowPassFilter& other) {
+        x1 = other.x1;
+        x2 = other.x2;
+        y1 = other.y1;
+        y2 = other.y2;
+    }
 
     double a0 = 0.0, a1 = 0.0, a2 = 0.0, b1 = 0.0, b2 = 0.0;
     // The taps of processRun's two-chain form, derived from the coefficients
