@@ -257,8 +257,8 @@ bool sameState(const VoiceLowPassFilter& a, const VoiceLowPassFilter& b) {
 }
 } // namespace
 
-template <bool isMono, typename Value>
-int EngineVoice::readFrames(int length, Value* leftValues, Value* rightValues, bool& ended) {
+template <bool isMono>
+int EngineVoice::readFrames(int length, float* leftValues, float* rightValues, bool& ended) {
     const KeyedSampleBuffer& buffer = *sampleBuffer;
     // Locals, not members: the compiler would otherwise store and reload the
     // voice's state around every store of a value.
@@ -358,14 +358,10 @@ bool EngineVoice::readChunk(int frameCount) {
     filtersAgree = isFilterActive && mono && sameState(leftFilter, rightFilter);
     rightIsLeft = mono && (!isFilterActive || filtersAgree);
     bool ended = false;
-    if (isFilterActive) {
-        // The filters take the values widened: their arithmetic is double.
-        chunkFrames = mono ? readFrames<true>(frameCount, filterInput[0], filterInput[0], ended)
-                           : readFrames<false>(frameCount, filterInput[0], filterInput[1], ended);
-    } else {
-        chunkFrames = mono ? readFrames<true>(frameCount, chunkValues[0], chunkValues[0], ended)
-                           : readFrames<false>(frameCount, chunkValues[0], chunkValues[1], ended);
-    }
+    // With the filters on, the values read are their input; otherwise they go to the outputs as they are.
+    auto& values = isFilterActive ? filterInput : chunkValues;
+    chunkFrames = mono ? readFrames<true>(frameCount, values[0], values[0], ended)
+                       : readFrames<false>(frameCount, values[0], values[1], ended);
     return ended;
 }
 

@@ -88,13 +88,13 @@ public:
     bool hasStartedVibrato = false;
 
 private:
-    template <bool isMono, typename Value>
-    int readFrames(int length, Value* leftValues, Value* rightValues, bool& ended);
+    template <bool isMono>
+    int readFrames(int length, float* leftValues, float* rightValues, bool& ended);
     bool readSilence(int frameCount);
 
-    // The chunk between the stages: read values (or the filters' input,
-    // widened), then what goes to the outputs.
-    alignas(16) double filterInput[2][chunkLimit];
+    // The chunk between the stages: the values read (the filters' input, with
+    // the filters on), then what goes to the outputs.
+    alignas(16) float filterInput[2][chunkLimit];
     alignas(16) float chunkValues[2][chunkLimit];
     int chunkFrames = 0;
     // The filter settings prepareChunk found for the chunk.

@@ -455,7 +455,7 @@ void TSCoreSampler::render(unsigned, unsigned frameCount, float* leftOutput, flo
         renderBatch(first, chunk, leftOutput, rightOutput);
 }
 
-bool TSCoreSampler::prepareVoice(EngineVoice& voice, const ChunkSettings& chunk) {
+[[gnu::always_inline]] inline bool TSCoreSampler::prepareVoice(EngineVoice& voice, const ChunkSettings& chunk) {
     return isStoppingAllVoices ||
            voice.prepareChunk(chunk.frames, masterVolume, chunk.pitch, chunk.cutoff, keyTracking,
                               filterEnvelopeStrength, filterEnvelopeVelocityScaling, linearResonance,

@@ -132,7 +132,7 @@ constexpr int maxRun = VoiceLowPassFilter::maxRun;
 
 // The part of each output that waits on no earlier output, (a0 u + a1 x1) +
 // a2 x2 as process forms it, two samples at a time; the input history moves on.
-void feedForward(VoiceLowPassFilter& filter, const double* input, double* drive, int count) {
+void feedForward(VoiceLowPassFilter& filter, const float* input, double* drive, int count) {
     if (count != maxRun) {
         for (int n = 0; n < count; ++n) {
             drive[n] = filter.a0 * input[n] + filter.a1 * filter.x1 + filter.a2 * filter.x2;
@@ -145,8 +145,9 @@ void feedForward(VoiceLowPassFilter& filter, const double* input, double* drive,
     // Samples n - 2 and n - 1, then n and n + 1.
     Pair before = Pair{filter.x2, filter.x1};
     for (int n = 0; n < maxRun; n += 2) {
-        Pair now;
-        std::memcpy(&now, input + n, sizeof now);
+        FloatPair given;
+        std::memcpy(&given, input + n, sizeof given);
+        const Pair now = __builtin_convertvector(given, Pair);
         const Pair previous = __builtin_shufflevector(before, now, 1, 2);
         const Pair sum = a0 * now + a1 * previous + a2 * before;
         std::memcpy(drive + n, &sum, sizeof sum);
@@ -254,7 +255,11 @@ void filterSideBySide(const FilterLane* lanes, int laneCount) {
             const FilterLane& lane = lanes[first + k];
             if (count == maxRun) std::memcpy(lane.output, group.outputs[k], sizeof group.outputs[k]);
             else std::copy_n(group.outputs[k], count, lane.output);
-            if (ranAway(lane)) lane.filter->refilterFromClearedHistory(lane.input, lane.output, count);
+            if (ranAway(lane)) {
+                double input[maxRun];
+                std::copy_n(lane.input, count, input);
+                lane.filter->refilterFromClearedHistory(input, lane.output, count);
+            }
         }
         first += size;
     }

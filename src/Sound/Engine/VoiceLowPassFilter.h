@@ -176,10 +176,10 @@ struct FilterSettings {
 void setParametersSideBySide(FilterSettings* settings, int count);
 
 // One filter's share of a run filtered side by side with other filters: its
-// input (at most maxRun samples, widened to double) and where its output goes.
+// input (at most maxRun samples) and where its output goes.
 struct FilterLane {
     VoiceLowPassFilter* filter;
-    const double* input;
+    const float* input;
     float* output;
     int count;
 };

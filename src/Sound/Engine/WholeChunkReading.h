@@ -37,9 +37,8 @@ inline void findReadPoints(double position, double increment, ReadPoints& points
 }
 
 // One channel's values between each frame and the next, scaled by the
-// frame's gain, as float or widened to double. Every frame read has a next one.
-template <typename Value>
-inline void interpolate(const float* samples, const ReadPoints& points, const float* gains, Value* values) {
+// frame's gain. Every frame read has a next one.
+inline void interpolate(const float* samples, const ReadPoints& points, const float* gains, float* values) {
     for (int k = 0; k < frames; k += 4) {
         // Each frame with its next one, then the four frames and the four next ones.
         FloatPair pairs[4];
@@ -53,14 +52,7 @@ inline void interpolate(const float* samples, const ReadPoints& points, const fl
         std::memcpy(&frac, points.frac + k, sizeof frac);
         std::memcpy(&gain, gains + k, sizeof gain);
         const Float4 value = ((1.0f - frac) * here + frac * next) * gain;
-        if constexpr (sizeof(Value) == sizeof(float)) {
-            std::memcpy(values + k, &value, sizeof value);
-        } else {
-            const Pair first = __builtin_convertvector(__builtin_shufflevector(value, value, 0, 1), Pair);
-            const Pair second = __builtin_convertvector(__builtin_shufflevector(value, value, 2, 3), Pair);
-            std::memcpy(values + k, &first, sizeof first);
-            std::memcpy(values + k + 2, &second, sizeof second);
-        }
+        std::memcpy(values + k, &value, sizeof value);
     }
 }
 
