@@ -88,8 +88,7 @@ public:
     bool hasStartedVibrato = false;
 
 private:
-    template <bool isMono>
-    int readFrames(int length, float* leftValues, float* rightValues, bool& ended);
+    template <bool isMono> int readFrames(int length, float* leftValues, float* rightValues, bool& ended);
     bool readSilence(int frameCount);
 
     // The chunk between the stages: the values read (the filters' input, with

@@ -455,21 +455,24 @@ void TSCoreSampler::render(unsigned, unsigned frameCount, float* leftOutput, flo
         renderBatch(first, chunk, leftOutput, rightOutput);
 }
 
-[[gnu::always_inline]] inline bool TSCoreSampler::prepareVoice(EngineVoice& voice, const ChunkSettings& chunk) {
+[[gnu::always_inline]] inline bool TSCoreSampler::prepareVoice(EngineVoice& voice,
+                                                               const ChunkSettings& chunk) {
     return isStoppingAllVoices ||
            voice.prepareChunk(chunk.frames, masterVolume, chunk.pitch, chunk.cutoff, keyTracking,
                               filterEnvelopeStrength, filterEnvelopeVelocityScaling, linearResonance,
                               pitchADSRSemitones, voiceVibratoDepth, voiceVibratoFrequency);
 }
 
-void TSCoreSampler::renderBatch(size_t first, const ChunkSettings& chunk, float* leftOutput, float* rightOutput) {
+void TSCoreSampler::renderBatch(size_t first, const ChunkSettings& chunk, float* leftOutput,
+                                float* rightOutput) {
     // Each stage runs for the whole batch before the next: the filters of the
     // batch run side by side, its voices stay in the processor's nearest cache
     // from stage to stage, and the outputs still take the voices in order.
     const size_t end = std::min(first + batchSize, data->voices.size());
-    std::array<bool, batchSize> sounding{};
-    std::array<bool, batchSize> finished{};
-    std::array<bool, batchSize> ended{};
+    // The voices that render the chunk, and those to stop after it, in order.
+    std::array<EngineVoice*, batchSize> rendering;
+    std::array<bool, batchSize> stopping{};
+    int renderingCount = 0;
     std::array<FilterSettings, batchSize> settings;
     std::array<EngineVoice*, batchSize> filtered;
     int filteredCount = 0;
@@ -477,9 +480,12 @@ void TSCoreSampler::renderBatch(size_t first, const ChunkSettings& chunk, float*
         auto& voice = data->voices[i];
         voice.restartVoiceLFO = restartVoiceLFO;
         if (voice.noteNumber < 0) continue;
-        sounding[i - first] = true;
-        finished[i - first] = prepareVoice(voice, chunk);
-        if (finished[i - first] || !voice.isFilterActive) continue;
+        if (prepareVoice(voice, chunk)) {
+            stopping[i - first] = true;
+            continue;
+        }
+        rendering[static_cast<size_t>(renderingCount++)] = &voice;
+        if (!voice.isFilterActive) continue;
         settings[static_cast<size_t>(filteredCount)] = voice.filterSettings();
         filtered[static_cast<size_t>(filteredCount++)] = &voice;
     }
@@ -487,22 +493,20 @@ void TSCoreSampler::renderBatch(size_t first, const ChunkSettings& chunk, float*
     for (int k = 0; k < filteredCount; ++k)
         filtered[static_cast<size_t>(k)]->takeFilterSettings(settings[static_cast<size_t>(k)]);
 
+    const bool monoLegato = isMonophonic && isLegato;
     std::array<FilterLane, batchSize * EngineVoice::maxLanes> lanes;
     int laneCount = 0;
-    for (size_t i = first; i < end; ++i) {
-        if (!sounding[i - first] || finished[i - first]) continue;
-        auto& voice = data->voices[i];
-        ended[i - first] = voice.readChunk(chunk.frames);
+    for (int k = 0; k < renderingCount; ++k) {
+        EngineVoice& voice = *rendering[static_cast<size_t>(k)];
+        if (voice.readChunk(chunk.frames) && !monoLegato)
+            stopping[static_cast<size_t>(&voice - &data->voices[first])] = true;
         laneCount += voice.addFilterLanes(lanes.data() + laneCount);
     }
     filterSideBySide(lanes.data(), laneCount);
+    for (int k = 0; k < renderingCount; ++k)
+        rendering[static_cast<size_t>(k)]->addChunk(leftOutput, rightOutput);
     for (size_t i = first; i < end; ++i) {
-        if (sounding[i - first] && !finished[i - first]) data->voices[i].addChunk(leftOutput, rightOutput);
-    }
-    const bool monoLegato = isMonophonic && isLegato;
-    for (size_t i = first; i < end; ++i) {
-        if (sounding[i - first] && (finished[i - first] || (ended[i - first] && !monoLegato)))
-            stopVoiceOfNote(static_cast<unsigned>(data->voices[i].noteNumber));
+        if (stopping[i - first]) stopVoiceOfNote(static_cast<unsigned>(data->voices[i].noteNumber));
     }
 }
 

@@ -141,7 +141,8 @@ void feedForward(VoiceLowPassFilter& filter, const float* input, double* drive, 
         }
         return;
     }
-    const Pair a0 = Pair{filter.a0, filter.a0}, a1 = Pair{filter.a1, filter.a1}, a2 = Pair{filter.a2, filter.a2};
+    const Pair a0 = Pair{filter.a0, filter.a0}, a1 = Pair{filter.a1, filter.a1},
+               a2 = Pair{filter.a2, filter.a2};
     // Samples n - 2 and n - 1, then n and n + 1.
     Pair before = Pair{filter.x2, filter.x1};
     for (int n = 0; n < maxRun; n += 2) {
@@ -247,14 +248,18 @@ void filterSideBySide(const FilterLane* lanes, int laneCount) {
         for (int k = 0; k < groupSize; ++k) {
             const bool used = k < size;
             group.filters[k] = used ? lanes[first + k].filter : &idleFilter;
-            if (used) feedForward(*lanes[first + k].filter, lanes[first + k].input, group.drives[k], count);
-            else std::fill_n(group.drives[k], count, 0.0);
+            if (used)
+                feedForward(*lanes[first + k].filter, lanes[first + k].input, group.drives[k], count);
+            else
+                std::fill_n(group.drives[k], count, 0.0);
         }
         feedBack(group, count);
         for (int k = 0; k < size; ++k) {
             const FilterLane& lane = lanes[first + k];
-            if (count == maxRun) std::memcpy(lane.output, group.outputs[k], sizeof group.outputs[k]);
-            else std::copy_n(group.outputs[k], count, lane.output);
+            if (count == maxRun)
+                std::memcpy(lane.output, group.outputs[k], sizeof group.outputs[k]);
+            else
+                std::copy_n(group.outputs[k], count, lane.output);
             if (ranAway(lane)) {
                 double input[maxRun];
                 std::copy_n(lane.input, count, input);
