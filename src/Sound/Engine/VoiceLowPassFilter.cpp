@@ -164,7 +164,8 @@ void feedForward(VoiceLowPassFilter& filter, const float* input, double* drive, 
 struct Group {
     VoiceLowPassFilter* filters[groupSize];
     alignas(16) double drives[groupSize][maxRun];
-    alignas(16) float outputs[groupSize][maxRun];
+    // Each pair of lanes' outputs as they come, sample by sample.
+    alignas(16) float outputs[pairsPerGroup][maxRun][2];
 };
 
 // The recursion, (drive - b2 y2) - b1 y1 as process forms it, for the lanes
@@ -186,8 +187,7 @@ void feedBack(Group& group, int count) {
             y2[p] = y1[p];
             y1[p] = y;
             const FloatPair rounded = __builtin_convertvector(y, FloatPair);
-            group.outputs[2 * p][n] = rounded[0];
-            group.outputs[2 * p + 1][n] = rounded[1];
+            std::memcpy(group.outputs[p][n], &rounded, sizeof rounded);
         }
     }
     for (int p = 0; p < pairsPerGroup; ++p) {
@@ -196,6 +196,27 @@ void feedBack(Group& group, int count) {
             filter.y1 = y1[p][side];
             filter.y2 = y2[p][side];
         }
+    }
+}
+
+// Hands a pair of lanes their outputs, each lane's samples one after another.
+void spreadOutputs(const float (&outputs)[maxRun][2], float* even, float* odd, int count) {
+    if (count != maxRun) {
+        for (int n = 0; n < count; ++n) {
+            even[n] = outputs[n][0];
+            odd[n] = outputs[n][1];
+        }
+        return;
+    }
+    using Float4 = float __attribute__((vector_size(16)));
+    for (int n = 0; n < maxRun; n += 4) {
+        Float4 first, second;
+        std::memcpy(&first, outputs[n], sizeof first);
+        std::memcpy(&second, outputs[n + 2], sizeof second);
+        const Float4 evenLane = __builtin_shufflevector(first, second, 0, 2, 4, 6);
+        const Float4 oddLane = __builtin_shufflevector(first, second, 1, 3, 5, 7);
+        std::memcpy(even + n, &evenLane, sizeof evenLane);
+        std::memcpy(odd + n, &oddLane, sizeof oddLane);
     }
 }
 
@@ -238,6 +259,7 @@ bool ranAway(const FilterLane& lane) {
 void filterSideBySide(const FilterLane* lanes, int laneCount) {
     // A group with fewer lanes is filled with a filter without coefficients, filtering silence.
     VoiceLowPassFilter idleFilter;
+    float idleOutput[maxRun];
     Group group;
     for (int first = 0; first < laneCount;) {
         // The lanes of a group run the same number of samples.
@@ -254,12 +276,12 @@ void filterSideBySide(const FilterLane* lanes, int laneCount) {
                 std::fill_n(group.drives[k], count, 0.0);
         }
         feedBack(group, count);
+        for (int p = 0; 2 * p < size; ++p) {
+            float* odd = 2 * p + 1 < size ? lanes[first + 2 * p + 1].output : idleOutput;
+            spreadOutputs(group.outputs[p], lanes[first + 2 * p].output, odd, count);
+        }
         for (int k = 0; k < size; ++k) {
             const FilterLane& lane = lanes[first + k];
-            if (count == maxRun)
-                std::memcpy(lane.output, group.outputs[k], sizeof group.outputs[k]);
-            else
-                std::copy_n(group.outputs[k], count, lane.output);
             if (ranAway(lane)) {
                 double input[maxRun];
                 std::copy_n(lane.input, count, input);
