@@ -154,15 +154,6 @@ void EngineVoice::applyFilterSettings() {
     takeFilterSettings(settings);
 }
 
-FilterSettings EngineVoice::filterSettings() {
-    return {&leftFilter, chunkCutoff, chunkResonance, false};
-}
-
-void EngineVoice::takeFilterSettings(const FilterSettings& settings) {
-    // Both channels take the same coefficients: computed once, copied across.
-    if (settings.computed) rightFilter.copyCoefficients(leftFilter);
-}
-
 bool EngineVoice::prepareChunk(int frameCount, float masterVolume, float pitchOffset, float cutoffMultiple,
                                float keyTracking, float cutoffEnvelopeStrength,
                                float cutoffEnvelopeVelocityScaling, float resonance, float pitchADSRSemitones,
@@ -363,15 +354,6 @@ bool EngineVoice::readChunk(int frameCount) {
     chunkFrames = mono ? readFrames<true>(frameCount, values[0], values[0], ended)
                        : readFrames<false>(frameCount, values[0], values[1], ended);
     return ended;
-}
-
-int EngineVoice::addFilterLanes(FilterLane* lanes) {
-    if (!isFilterActive || chunkFrames == 0) return 0;
-    lanes[0] = {&leftFilter, filterInput[0], chunkValues[0], chunkFrames};
-    if (filtersAgree) return 1;
-    const bool mono = sampleBuffer->channelCount == 1;
-    lanes[1] = {&rightFilter, mono ? filterInput[0] : filterInput[1], chunkValues[1], chunkFrames};
-    return 2;
 }
 
 void EngineVoice::addChunk(float* leftOutput, float* rightOutput) {

@@ -36,9 +36,17 @@ public:
                       float keyTracking, float cutoffEnvelopeStrength, float cutoffEnvelopeVelocityScaling,
                       float resonance, float pitchADSRSemitones, float voiceLFODepth,
                       float voiceLFOFrequency);
-    // With the filter active: the settings the chunk's filters take, then the result.
-    FilterSettings filterSettings();
-    void takeFilterSettings(const FilterSettings& settings);
+    // With the filter active: whether the chunk's filter settings differ from
+    // those the filters took last, the settings the filters take, then the result.
+    bool filterSettingsChanged() const {
+        return !(static_cast<double>(chunkCutoff) == leftFilter.lastCutoff &&
+                 static_cast<double>(chunkResonance) == leftFilter.lastResonance);
+    }
+    FilterSettings filterSettings() { return {&leftFilter, chunkCutoff, chunkResonance, false}; }
+    void takeFilterSettings(const FilterSettings& settings) {
+        // Both channels take the same coefficients: computed once, copied across.
+        if (settings.computed) rightFilter.copyCoefficients(leftFilter);
+    }
     // Both together, for one voice.
     void applyFilterSettings();
 
@@ -53,7 +61,14 @@ public:
     // Reads and scales the chunk's frames; returns true when the sample has ended.
     bool readChunk(int frameCount);
     // Gives the filter lanes the chunk goes through (none, one or two); returns how many.
-    int addFilterLanes(FilterLane* lanes);
+    int addFilterLanes(FilterLane* lanes) {
+        if (!isFilterActive || chunkFrames == 0) return 0;
+        lanes[0] = {&leftFilter, filterInput[0], chunkValues[0], chunkFrames};
+        if (filtersAgree) return 1;
+        const bool mono = sampleBuffer->channelCount == 1;
+        lanes[1] = {&rightFilter, mono ? filterInput[0] : filterInput[1], chunkValues[1], chunkFrames};
+        return 2;
+    }
     // Adds the chunk, filtered once its lanes have run, into the outputs.
     void addChunk(float* leftOutput, float* rightOutput);
 

@@ -485,7 +485,7 @@ void TSCoreSampler::renderBatch(size_t first, const ChunkSettings& chunk, float*
             continue;
         }
         rendering[static_cast<size_t>(renderingCount++)] = &voice;
-        if (!voice.isFilterActive) continue;
+        if (!voice.isFilterActive || !voice.filterSettingsChanged()) continue;
         settings[static_cast<size_t>(filteredCount)] = voice.filterSettings();
         filtered[static_cast<size_t>(filteredCount++)] = &voice;
     }
