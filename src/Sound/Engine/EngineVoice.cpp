@@ -140,9 +140,9 @@ bool EngineVoice::prepToGetSamples(int frameCount, float masterVolume, float pit
                                    float cutoffMultiple, float keyTracking, float cutoffEnvelopeStrength,
                                    float cutoffEnvelopeVelocityScaling, float resonance,
                                    float pitchADSRSemitones, float voiceLFODepth, float voiceLFOFrequency) {
-    if (prepareChunk(frameCount, masterVolume, pitchOffset, cutoffMultiple, keyTracking,
-                     cutoffEnvelopeStrength, cutoffEnvelopeVelocityScaling, resonance, pitchADSRSemitones,
-                     voiceLFODepth, voiceLFOFrequency))
+    if (prepareChunk({frameCount, masterVolume, pitchOffset, cutoffMultiple, keyTracking,
+                      cutoffEnvelopeStrength, cutoffEnvelopeVelocityScaling, resonance, pitchADSRSemitones,
+                      voiceLFODepth, voiceLFOFrequency}))
         return true;
     if (isFilterActive) applyFilterSettings();
     return false;
@@ -154,10 +154,18 @@ void EngineVoice::applyFilterSettings() {
     takeFilterSettings(settings);
 }
 
-bool EngineVoice::prepareChunk(int frameCount, float masterVolume, float pitchOffset, float cutoffMultiple,
-                               float keyTracking, float cutoffEnvelopeStrength,
-                               float cutoffEnvelopeVelocityScaling, float resonance, float pitchADSRSemitones,
-                               float voiceLFODepth, float voiceLFOFrequency) {
+bool EngineVoice::prepareChunk(const VoiceChunkParameters& parameters) {
+    const int frameCount = parameters.frameCount;
+    const float masterVolume = parameters.masterVolume;
+    const float pitchOffset = parameters.pitchOffset;
+    const float cutoffMultiple = parameters.cutoffMultiple;
+    const float keyTracking = parameters.keyTracking;
+    const float cutoffEnvelopeStrength = parameters.cutoffEnvelopeStrength;
+    const float cutoffEnvelopeVelocityScaling = parameters.cutoffEnvelopeVelocityScaling;
+    const float resonance = parameters.resonance;
+    const float pitchADSRSemitones = parameters.pitchADSRSemitones;
+    const float voiceLFODepth = parameters.voiceLFODepth;
+    const float voiceLFOFrequency = parameters.voiceLFOFrequency;
     if (ampEnvelope.isIdle()) return true;
 
     if (ampEnvelope.isPreStarting()) {
@@ -251,6 +259,52 @@ bool sameState(const VoiceLowPassFilter& a, const VoiceLowPassFilter& b) {
 template <bool isMono>
 int EngineVoice::readFrames(int length, float* leftValues, float* rightValues, bool& ended) {
     const KeyedSampleBuffer& buffer = *sampleBuffer;
+    const double increment = pitchMultiplier * sampleIncrement;
+    // Most chunks are whole, neither reach the end nor wrap, and ramp over
+    // all their frames or none: those frames need no test. The position only
+    // grows, and the sums' rounding stays far inside the slack.
+    if (length == wholechunk::frames && (ampRampFrames >= length || ampRampFrames == 0) && increment >= 0.0) {
+        // A loaded buffer ends inside its frames; the bound keeps every read there whatever its fields say.
+        const double endPoint =
+            std::min(static_cast<double>(buffer.endPoint), static_cast<double>(buffer.sampleCount - 1));
+        const bool loops = buffer.isLooping && isLooping;
+        const double limit = loops ? std::min(endPoint, static_cast<double>(buffer.loopEndPoint)) : endPoint;
+        const double reach = samplePosition + length * increment;
+        if (reach + 1.0e-9 * (std::fabs(reach) + 1.0) < limit) {
+            readWholeChunk<isMono>(increment, leftValues, rightValues);
+            return length;
+        }
+    }
+    return readFrameByFrame<isMono>(length, leftValues, rightValues, ended);
+}
+
+template <bool isMono>
+void EngineVoice::readWholeChunk(double increment, float* leftValues, float* rightValues) {
+    const float* left = sampleBuffer->samples.get();
+    const float* right = isMono ? left : left + sampleBuffer->sampleCount;
+    wholechunk::ReadPoints points;
+    wholechunk::findReadPoints(samplePosition, increment, points);
+    samplePosition += wholechunk::frames * increment;
+    alignas(16) float gains[wholechunk::frames];
+    // Adding 0 leaves the amplitude as it is: a held level needs no ramp.
+    if (ampRampFrames > 0 && ampIncrement != 0.0f) {
+        float amplitude = ampValue;
+        for (float& frameGain : gains) {
+            amplitude += ampIncrement;
+            frameGain = gain * amplitude;
+        }
+        ampValue = amplitude;
+    } else {
+        std::fill_n(gains, wholechunk::frames, gain * ampValue);
+    }
+    ampRampFrames = ampRampFrames > 0 ? ampRampFrames - wholechunk::frames : 0;
+    wholechunk::interpolate(left, points, gains, leftValues);
+    if constexpr (!isMono) wholechunk::interpolate(right, points, gains, rightValues);
+}
+
+template <bool isMono>
+int EngineVoice::readFrameByFrame(int length, float* leftValues, float* rightValues, bool& ended) {
+    const KeyedSampleBuffer& buffer = *sampleBuffer;
     // Locals, not members: the compiler would otherwise store and reload the
     // voice's state around every store of a value.
     const float* left = buffer.samples.get();
@@ -268,57 +322,29 @@ int EngineVoice::readFrames(int length, float* leftValues, float* rightValues, b
     const float amplitudeStep = ampIncrement;
     int32_t rampFrames = ampRampFrames;
     double position = samplePosition;
-
-    // Most chunks are whole, neither reach the end nor wrap, and ramp over
-    // all their frames or none: those frames need no test. The position only
-    // grows, and the sums' rounding stays far inside the slack.
-    const double reach = position + length * increment;
-    const double limit = loops ? std::min(endPoint, loopEnd) : endPoint;
-    const bool plain = length == wholechunk::frames && (rampFrames >= length || rampFrames == 0) &&
-                       increment >= 0.0 && reach + 1.0e-9 * (std::fabs(reach) + 1.0) < limit;
     int produced = 0;
-    if (plain) {
-        wholechunk::ReadPoints points;
-        wholechunk::findReadPoints(position, increment, points);
-        position = reach;
-        alignas(16) float gains[wholechunk::frames];
-        // Adding 0 leaves the amplitude as it is: a held level needs no ramp.
-        if (rampFrames > 0 && amplitudeStep != 0.0f) {
-            for (float& frameGain : gains) {
-                amplitude += amplitudeStep;
-                frameGain = chunkGain * amplitude;
-            }
-        } else {
-            std::fill_n(gains, wholechunk::frames, chunkGain * amplitude);
+    for (; produced < length; ++produced) {
+        if (rampFrames > 0) {
+            amplitude += amplitudeStep;
+            --rampFrames;
         }
-        rampFrames = rampFrames > 0 ? rampFrames - length : 0;
-        wholechunk::interpolate(left, points, gains, leftValues);
-        if constexpr (!isMono) wholechunk::interpolate(right, points, gains, rightValues);
-        produced = length;
-    } else {
-        for (; produced < length; ++produced) {
-            if (rampFrames > 0) {
-                amplitude += amplitudeStep;
-                --rampFrames;
-            }
-            // Past the end point (or at a position that is no number) the note ends.
-            if (!(position <= endPoint)) {
-                ended = true;
-                break;
-            }
-            const auto i = static_cast<int32_t>(position);
-            const auto frac = static_cast<float>(position - static_cast<double>(i));
-            // Only at the last frame is there no next one, and there frac is 0:
-            // reading the last frame again adds nothing, as the silence after it would.
-            const int32_t next = i < lastFrame ? i + 1 : i;
-            const float g = chunkGain * amplitude;
-            leftValues[produced] = interpolate(left, i, next, frac, g);
-            if constexpr (!isMono) rightValues[produced] = interpolate(right, i, next, frac, g);
-            position += increment;
-            if (loops && position > loopEnd) {
-                // fmod keeps the position inside the loop however far one frame overshoots it.
-                position = loopStart + std::fmod(position - loopEnd, loopLength);
-            }
+        // Past the end point (or at a position that is no number) the note ends.
+        if (!(position <= endPoint)) {
+            ended = true;
+            break;
+        }
+        const auto i = static_cast<int32_t>(position);
+        const auto frac = static_cast<float>(position - static_cast<double>(i));
+        // Only at the last frame is there no next one, and there frac is 0:
+        // reading the last frame again adds nothing, as the silence after it would.
+        const int32_t next = i < lastFrame ? i + 1 : i;
+        const float g = chunkGain * amplitude;
+        leftValues[produced] = interpolate(left, i, next, frac, g);
+        if constexpr (!isMono) rightValues[produced] = interpolate(right, i, next, frac, g);
+        position += increment;
+        if (loops && position > loopEnd) {
+            // fmod keeps the position inside the loop however far one frame overshoots it.
+            position = loopStart + std::fmod(position - loopEnd, loopLength);
         }
     }
     ampValue = amplitude;

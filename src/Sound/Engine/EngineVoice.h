@@ -10,6 +10,21 @@
 
 namespace tessaly {
 
+// What every voice prepares a chunk with, as prepToGetSamples takes it.
+struct VoiceChunkParameters {
+    int frameCount;
+    float masterVolume;
+    float pitchOffset;
+    float cutoffMultiple;
+    float keyTracking;
+    float cutoffEnvelopeStrength;
+    float cutoffEnvelopeVelocityScaling;
+    float resonance;
+    float pitchADSRSemitones;
+    float voiceLFODepth;
+    float voiceLFOFrequency;
+};
+
 // One note of the sampler: reads its buffer at a pitch-dependent rate, loops
 // it, shapes it with its envelopes, glides and vibrates, and filters it. The
 // core prepares it once per chunk of at most 16 frames, then renders the chunk.
@@ -32,10 +47,7 @@ public:
     // The stages of prepToGetSamples. The core runs each for all voices
     // before the next, so that the filter coefficients of several voices are
     // computed side by side. prepareChunk returns what prepToGetSamples does.
-    bool prepareChunk(int frameCount, float masterVolume, float pitchOffset, float cutoffMultiple,
-                      float keyTracking, float cutoffEnvelopeStrength, float cutoffEnvelopeVelocityScaling,
-                      float resonance, float pitchADSRSemitones, float voiceLFODepth,
-                      float voiceLFOFrequency);
+    bool prepareChunk(const VoiceChunkParameters& parameters);
     // With the filter active: whether the chunk's filter settings differ from
     // those the filters took last, the settings the filters take, then the result.
     bool filterSettingsChanged() const {
@@ -103,7 +115,13 @@ public:
     bool hasStartedVibrato = false;
 
 private:
+    // The values of a chunk's frames, read in one of two ways.
     template <bool isMono> int readFrames(int length, float* leftValues, float* rightValues, bool& ended);
+    // A whole chunk that neither ends nor wraps, several frames at a time.
+    template <bool isMono> void readWholeChunk(double increment, float* leftValues, float* rightValues);
+    // Any other chunk, frame by frame, each tested for the end and the loop.
+    template <bool isMono>
+    [[gnu::noinline]] int readFrameByFrame(int length, float* leftValues, float* rightValues, bool& ended);
     bool readSilence(int frameCount);
 
     // The chunk between the stages: the values read (the filters' input, with

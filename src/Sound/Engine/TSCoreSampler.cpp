@@ -442,12 +442,21 @@ void TSCoreSampler::stopVoiceOfNote(unsigned noteNumber) {
 void TSCoreSampler::render(unsigned, unsigned frameCount, float* leftOutput, float* rightOutput) {
     auto& lfo = data->globalLFO;
     lfo.setFrequency(vibratoFrequency);
-    const ChunkSettings chunk{static_cast<int>(frameCount), pitchOffset + vibratoDepth * lfo.getSample(),
-                              isFilterEnabled ? cutoffMultiple : -1.0f};
+    const VoiceChunkParameters chunk{static_cast<int>(frameCount),
+                                     masterVolume,
+                                     pitchOffset + vibratoDepth * lfo.getSample(),
+                                     isFilterEnabled ? cutoffMultiple : -1.0f,
+                                     keyTracking,
+                                     filterEnvelopeStrength,
+                                     filterEnvelopeVelocityScaling,
+                                     linearResonance,
+                                     pitchADSRSemitones,
+                                     voiceVibratoDepth,
+                                     voiceVibratoFrequency};
     // Every voice is prepared before it renders, and a stop only reaches voices
     // already rendered (the first holder of a note is never later in order): the
     // result is that of preparing and rendering voice by voice.
-    if (chunk.frames > EngineVoice::chunkLimit) {
+    if (chunk.frameCount > EngineVoice::chunkLimit) {
         renderVoiceByVoice(chunk, leftOutput, rightOutput);
         return;
     }
@@ -456,14 +465,11 @@ void TSCoreSampler::render(unsigned, unsigned frameCount, float* leftOutput, flo
 }
 
 [[gnu::always_inline]] inline bool TSCoreSampler::prepareVoice(EngineVoice& voice,
-                                                               const ChunkSettings& chunk) {
-    return isStoppingAllVoices ||
-           voice.prepareChunk(chunk.frames, masterVolume, chunk.pitch, chunk.cutoff, keyTracking,
-                              filterEnvelopeStrength, filterEnvelopeVelocityScaling, linearResonance,
-                              pitchADSRSemitones, voiceVibratoDepth, voiceVibratoFrequency);
+                                                               const VoiceChunkParameters& chunk) {
+    return isStoppingAllVoices || voice.prepareChunk(chunk);
 }
 
-void TSCoreSampler::renderBatch(size_t first, const ChunkSettings& chunk, float* leftOutput,
+void TSCoreSampler::renderBatch(size_t first, const VoiceChunkParameters& chunk, float* leftOutput,
                                 float* rightOutput) {
     // Each stage runs for the whole batch before the next: the filters of the
     // batch run side by side, its voices stay in the processor's nearest cache
@@ -498,7 +504,7 @@ void TSCoreSampler::renderBatch(size_t first, const ChunkSettings& chunk, float*
     int laneCount = 0;
     for (int k = 0; k < renderingCount; ++k) {
         EngineVoice& voice = *rendering[static_cast<size_t>(k)];
-        if (voice.readChunk(chunk.frames) && !monoLegato)
+        if (voice.readChunk(chunk.frameCount) && !monoLegato)
             stopping[static_cast<size_t>(&voice - &data->voices[first])] = true;
         laneCount += voice.addFilterLanes(lanes.data() + laneCount);
     }
@@ -510,7 +516,8 @@ void TSCoreSampler::renderBatch(size_t first, const ChunkSettings& chunk, float*
     }
 }
 
-void TSCoreSampler::renderVoiceByVoice(const ChunkSettings& chunk, float* leftOutput, float* rightOutput) {
+void TSCoreSampler::renderVoiceByVoice(const VoiceChunkParameters& chunk, float* leftOutput,
+                                       float* rightOutput) {
     std::array<bool, CoreSamplerData::voiceCount> sounding{};
     std::array<bool, CoreSamplerData::voiceCount> finished{};
     for (size_t i = 0; i < data->voices.size(); ++i) {
@@ -527,7 +534,8 @@ void TSCoreSampler::renderVoiceByVoice(const ChunkSettings& chunk, float* leftOu
         auto& voice = data->voices[i];
         const int heldNote = voice.noteNumber;
         bool toStop = finished[i];
-        if (!toStop && voice.getSamples(chunk.frames, leftOutput, rightOutput) && !monoLegato) toStop = true;
+        if (!toStop && voice.getSamples(chunk.frameCount, leftOutput, rightOutput) && !monoLegato)
+            toStop = true;
         if (toStop) stopVoiceOfNote(static_cast<unsigned>(heldNote));
     }
 }
