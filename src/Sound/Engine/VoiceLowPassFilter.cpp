@@ -93,14 +93,6 @@ void VoiceLowPassFilter::init(double rate) {
     lastResonance = -1.0;
 }
 
-bool VoiceLowPassFilter::takeSettings(double cutoff, double resonance) {
-    if (cutoff == lastCutoff && resonance == lastResonance) return false;
-    // Written so that NaN takes the lower bound: NaN coefficients would stay in the history for good.
-    lastCutoff = cutoff >= 12.0 ? cutoff : 12.0;
-    lastResonance = resonance >= 0.10000000149011612 ? std::min(resonance, 10.0) : 0.10000000149011612;
-    return true;
-}
-
 bool VoiceLowPassFilter::setParameters(double cutoff, double resonance) {
     if (!takeSettings(cutoff, resonance)) return false;
     computeCoefficients(*this, *this);

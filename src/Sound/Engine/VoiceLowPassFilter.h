@@ -29,7 +29,13 @@ public:
     bool setParameters(double cutoff, double resonance);
     // The first step of setParameters: takes the settings, clamped, when they
     // changed; returns whether they did (the coefficients are then due).
-    bool takeSettings(double cutoff, double resonance);
+    bool takeSettings(double cutoff, double resonance) {
+        if (cutoff == lastCutoff && resonance == lastResonance) return false;
+        // Written so that NaN takes the lower bound: NaN coefficients would stay in the history for good.
+        lastCutoff = cutoff >= 12.0 ? cutoff : 12.0;
+        lastResonance = resonance >= 0.10000000149011612 ? std::min(resonance, 10.0) : 0.10000000149011612;
+        return true;
+    }
     // Takes another filter's coefficients and settings; the history stays.
     void copyCoefficients(const VoiceLowPassFilter& other);
     float process(float input) {
