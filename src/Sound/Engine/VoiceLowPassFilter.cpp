@@ -212,39 +212,36 @@ void spreadOutputs(const float (&outputs)[maxRun][2], float* even, float* odd, i
     }
 }
 
-// Whether count outputs passed historyLimit, four at a time.
-template <int count> [[gnu::always_inline]] inline bool passedLimit(const float* output) {
+constexpr auto outputLimit = static_cast<float>(VoiceLowPassFilter::historyLimit);
+
+// Whether a whole run's outputs passed historyLimit, four at a time.
+bool wholeRunPassedLimit(const float* output) {
     using Float4 = float __attribute__((vector_size(16)));
     using Bits4 = int32_t __attribute__((vector_size(16)));
     using Bits2 = int64_t __attribute__((vector_size(16)));
     // Clearing the sign bit gives the magnitude.
     constexpr Bits4 magnitudeBits = Bits4{INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX};
-    constexpr auto limit = static_cast<float>(VoiceLowPassFilter::historyLimit);
     Bits4 passed = Bits4{0, 0, 0, 0};
-    for (int n = 0; n + 4 <= count; n += 4) {
+    for (int n = 0; n < maxRun; n += 4) {
         Bits4 outputs;
         std::memcpy(&outputs, output + n, sizeof outputs);
-        passed |= reinterpret_cast<Float4>(outputs & magnitudeBits) > limit;
+        passed |= reinterpret_cast<Float4>(outputs & magnitudeBits) > outputLimit;
     }
     const auto halves = reinterpret_cast<Bits2>(passed);
-    bool result = (halves[0] | halves[1]) != 0;
-    for (int n = count / 4 * 4; n < count; ++n)
-        result = result || std::fabs(output[n]) > limit;
-    return result;
+    return (halves[0] | halves[1]) != 0;
 }
 
 // Whether a lane's run passed historyLimit. A NaN, which no comparison finds,
 // stays in the recursion and so shows in the history.
 bool ranAway(const FilterLane& lane) {
-    // A whole run, the usual case, is checked with its length fixed.
-    if (lane.count == VoiceLowPassFilter::maxRun) {
-        if (passedLimit<VoiceLowPassFilter::maxRun>(lane.output)) return true;
+    bool passed = false;
+    if (lane.count == maxRun) {
+        passed = wholeRunPassedLimit(lane.output);
     } else {
-        for (int n = 0; n < lane.count; ++n) {
-            if (passedLimit<1>(lane.output + n)) return true;
-        }
+        for (int n = 0; n < lane.count; ++n)
+            passed = passed || std::fabs(lane.output[n]) > outputLimit;
     }
-    return !(std::fabs(lane.filter->y1) <= VoiceLowPassFilter::historyLimit);
+    return passed || !(std::fabs(lane.filter->y1) <= VoiceLowPassFilter::historyLimit);
 }
 } // namespace
 

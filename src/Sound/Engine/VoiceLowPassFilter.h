@@ -49,9 +49,9 @@ public:
         return static_cast<float>(y);
     }
     // The same as process on each of count (at most maxRun) samples, given
-    // widened to double, up to double rounding. A whole run takes a form
-    // whose recursion is half as long. Inline: a call would spill the
-    // reading loop's state around every run. A run whose output leaves
+    // widened to double, up to double rounding: one filter on its own (the
+    // voices' filters run side by side, below). A whole run takes a form
+    // whose recursion is half as long. A run whose output leaves
     // historyLimit (or is no number) is filtered again from a cleared
     // history, so the output stays bounded and no runaway history reaches
     // later runs or notes.
@@ -192,8 +192,8 @@ struct FilterLane {
 
 // Filters every lane as processRun would (the same mend included), several
 // lanes at a time: each lane's recursion waits on its own previous output,
-// and lanes side by side fill that wait with the other lanes' work. Lanes of
-// one group give exactly what process gives sample by sample.
+// and lanes side by side fill that wait with the other lanes' work. Each
+// lane gives exactly what process gives sample by sample, unless mended.
 void filterSideBySide(const FilterLane* lanes, int laneCount);
 
 } // namespace tessaly
