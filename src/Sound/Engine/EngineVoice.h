@@ -44,9 +44,10 @@ public:
                           float keyTracking, float cutoffEnvelopeStrength,
                           float cutoffEnvelopeVelocityScaling, float resonance, float pitchADSRSemitones,
                           float voiceLFODepth, float voiceLFOFrequency);
-    // The stages of prepToGetSamples. The core runs each for all voices
-    // before the next, so that the filter coefficients of several voices are
-    // computed side by side. prepareChunk returns what prepToGetSamples does.
+    // The stages of prepToGetSamples. The core runs each for a batch of
+    // voices before the next, so that the filter coefficients of several
+    // voices are computed side by side. prepareChunk returns what
+    // prepToGetSamples does.
     bool prepareChunk(const VoiceChunkParameters& parameters);
     // With the filter active: whether the chunk's filter settings differ from
     // those the filters took last, the settings the filters take, then the result.
@@ -66,7 +67,7 @@ public:
     bool getSamples(int frameCount, float* leftOutput, float* rightOutput);
 
     // The stages of getSamples for a chunk of at most chunkLimit frames. The
-    // core runs each stage for all voices before the next, so that the
+    // core runs each for a batch of voices before the next, so that the
     // filters of several voices run side by side.
     static constexpr int chunkLimit = VoiceLowPassFilter::maxRun;
     static constexpr int maxLanes = 2;
