@@ -1,4 +1,4 @@
-#include "EngineTestSupport.h"
+#include "tests/TestSupport/Engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +47,8 @@ struct ToneSample {
 
     explicit ToneSample(int channels) {
         const int length = 12000;
-        const double root = test::noteFrequency(60);
+        // Middle C in single precision, as the recorded fingerprints were made with.
+        const double root = 440.0f * std::exp2(static_cast<float>(60 - 69) / 12.0f);
         data.resize(static_cast<size_t>(length * channels));
         for (int channel = 0; channel < channels; ++channel) {
             const double pitch = root * (channel == 0 ? 1.0 : 1.5);
