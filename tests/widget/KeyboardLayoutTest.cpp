@@ -16,6 +16,7 @@
 #include <tuple>
 
 using namespace tessaly::widget;
+using tessaly::isBlackKey;
 
 namespace {
 
