@@ -145,6 +145,7 @@ void Renderer::drawSubviews(cairo_t* cr, View& parent) {
 
     for (size_t i = 0; i < order.size(); ++i) {
         View& sub = *order[i];
+        if (outsidePass(cr, sub)) continue;
         double x0, y0, x1, y1;
         deviceBox(cr, sub.convertRect(sub.bounds(), &parent), x0, y0, x1, y1);
         cairo_rectangle_int_t box{int(std::floor(x0)), int(std::floor(y0)), int(std::ceil(x1) - std::floor(x0)),
@@ -181,6 +182,22 @@ void Renderer::drawSubviews(cairo_t* cr, View& parent) {
         }
         cairo_region_destroy(visible);
     }
+}
+
+bool Renderer::outsidePass(cairo_t* cr, View& sub) const {
+    if (sub.isHidden()) return true;
+    Rect b = sub.presentationBounds();
+    Point c = sub.presentationCenter();
+    AffineTransform toParent = AffineTransform::translation(-b.midX(), -b.midY())
+                                   .concatenating(sub.presentationTransform())
+                                   .concatenating(AffineTransform::translation(c.x, c.y));
+    double x0, y0, x1, y1;
+    deviceBox(cr, toParent.apply(b), x0, y0, x1, y1);
+    if (drawn_.meets(x0, y0, x1, y1)) return false;
+    if (sub.clipsToBounds() || sub.subviews().empty()) return true;
+    // Subviews may reach beyond the bounds: the whole subtree's extent decides.
+    deviceBox(cr, extentInSuperview(sub), x0, y0, x1, y1);
+    return !drawn_.meets(x0, y0, x1, y1);
 }
 
 bool Renderer::coversOpaquely(View& view, double scale, double ox, double oy,

@@ -117,6 +117,9 @@ private:
     // The subviews back to front (by z position, then order), each clipped away where an opaque
     // one in front of it paints anyway.
     void drawSubviews(cairo_t* cr, View& parent);
+    // Whether nothing of the subview's subtree meets the pixels the pass under way paints (the
+    // subviews of a long row that lie off screen); `cr` is in its superview's coordinates.
+    bool outsidePass(cairo_t* cr, View& sub) const;
     // Fills the background where neither the view's own opaque content nor an opaque subview
     // will paint over it anyway.
     void fillBackground(cairo_t* cr, View& view, const RasterKind& kind, const Rect& bounds, const Color& color,

@@ -276,9 +276,14 @@ void View::setNeedsLayout() {
         needsLayout_ = true;
         markDirty();
     }
+    for (View* v = superview_; v; v = v->superview_)
+        v->layoutPendingBelow_ = true;
 }
 
 void View::layoutIfNeeded() {
+    // A touch or a frame asks this of the whole window: trees of many views settle in a few steps.
+    if (!needsLayout_ && !layoutPendingBelow_) return;
+    layoutPendingBelow_ = false;
     if (needsLayout_) {
         needsLayout_ = false;
         if (viewController_) viewController_->viewWillLayoutSubviews();

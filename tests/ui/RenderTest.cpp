@@ -314,6 +314,41 @@ TEST_F(RenderTest, ViewsOfOneImageShareOnlyWhatLooksTheSame) {
     EXPECT_EQ(at(40, 30), at(10, 30));
 }
 
+TEST_F(RenderTest, LabelsShareOnlyWhatLooksTheSame) {
+    auto make = [&](Rect frame, const std::string& text, Color color) {
+        auto label = std::make_shared<Label>(frame);
+        label->setText(text);
+        label->setFont(Font::systemFont(20));
+        label->setTextColor(color);
+        window->addSubview(label);
+        return label;
+    };
+    auto first = make({0, 0, 40, 30}, "C4", Color::black());
+    auto twin = make({50, 0, 40, 30}, "C4", Color::black());
+    auto tinted = make({100, 0, 40, 30}, "C4", Color::rgb(1, 0, 0));
+    auto other = make({150, 0, 40, 30}, "D4", Color::black());
+    unsigned variant = 0;
+    EXPECT_EQ(first->sharedContent(variant), twin->sharedContent(variant));
+    EXPECT_NE(first->sharedContent(variant), tinted->sharedContent(variant));
+    EXPECT_NE(first->sharedContent(variant), other->sharedContent(variant));
+    // The ink of a label, by the pixels of its 40 x 30 point patch (2 pixels per point).
+    auto patch = [&](double left) {
+        std::vector<unsigned> pixels;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 80; ++x)
+                pixels.push_back(at((left * 2 + x) / 2, y / 2.0));
+        return pixels;
+    };
+    loop->drawFrame();
+    EXPECT_EQ(patch(0), patch(50));
+    EXPECT_NE(patch(0), patch(100));
+    EXPECT_NE(patch(0), patch(150));
+    twin->setText("D4");
+    loop->drawFrame();
+    EXPECT_EQ(patch(50), patch(150)) << "a label changed shows its new text";
+    EXPECT_NE(patch(0), patch(50)) << "and its former twin keeps the old one";
+}
+
 TEST_F(RenderTest, BackgroundsShowWhereOpaqueChildrenNoLongerCover) {
     writeAsset(bundle / "Assets", "ivory", 40, 80, 1, 1, 0.9);
     unsigned clearPixel = 0;
