@@ -117,7 +117,10 @@ int pianoSampleCount(const std::string& folder) {
 
 int main(int, char** argv) {
     runUnderXvfbIfNeeded(argv);
-    const auto home = std::filesystem::temp_directory_path() / ("bench_keyboard_" + std::to_string(::getpid()));
+    std::error_code error;
+    auto home = std::filesystem::temp_directory_path(error);
+    if (error) home = "/tmp";
+    home /= "bench_keyboard_" + std::to_string(::getpid());
     ::setenv("TESSALY_HOME", home.c_str(), 1);
 
     Bench bench;
