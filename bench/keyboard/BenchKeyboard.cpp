@@ -306,7 +306,6 @@ int main(int, char** argv) {
     tessaly::SamplePlayer::shared()->setSampleAddedObserver(nullptr);
     bench.mainView->removeFromSuperview();
     bench.loop.reset();
-    std::error_code error;
     std::filesystem::remove_all(home, error);
     return 0;
 }
