@@ -29,11 +29,51 @@ function(tessaly_find_pkg name)
 endfunction()
 
 # tessaly_library(NAME SOURCES ... [LIBS ...]): one static library per folder.
+# A library's headers are seen only by itself and the targets that link it: each library gets an
+# include root of its own in the build tree, holding links to its folder's headers under the path
+# they are included by ("Sound/Engine/TSSampler.h" for src/Sound/Engine, "audio/io/..." for
+# platform/audio/io). An include that points the wrong way through the layers does not compile.
+# Libraries are defined in dependency order; the library graph test holds them to it.
 function(tessaly_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+
+  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "^(platform|src)/" "" include_path "${folder}")
+  set(root ${CMAKE_BINARY_DIR}/include/${name})
+  file(REMOVE_RECURSE ${root})
+  file(MAKE_DIRECTORY ${root}/${include_path})
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(header ${headers})
+    get_filename_component(header_name ${header} NAME)
+    file(CREATE_LINK ${header} ${root}/${include_path}/${header_name} SYMBOLIC)
+  endforeach()
+  target_include_directories(${name} PUBLIC ${root})
+
+  set_property(GLOBAL APPEND PROPERTY TESSALY_LIBRARIES ${name})
+  set_property(GLOBAL PROPERTY TESSALY_LIBRARY_FOLDER_${name} ${folder})
+endfunction()
+
+# Writes the library graph in definition order, one library a line ("name folder: dependencies"),
+# for the test that checks every edge points down to a library defined before it.
+function(tessaly_write_library_graph file)
+  get_property(libraries GLOBAL PROPERTY TESSALY_LIBRARIES)
+  set(text "")
+  foreach(library ${libraries})
+    get_property(folder GLOBAL PROPERTY TESSALY_LIBRARY_FOLDER_${library})
+    get_target_property(links ${library} LINK_LIBRARIES)
+    set(dependencies "")
+    foreach(link ${links})
+      if(link IN_LIST libraries)
+        list(APPEND dependencies ${link})
+      endif()
+    endforeach()
+    list(JOIN dependencies " " dependencies)
+    string(APPEND text "${library} ${folder}: ${dependencies}\n")
+  endforeach()
+  file(WRITE ${file} "${text}")
 endfunction()
 
 # tessaly_test(NAME SOURCES ... [LIBS ...] [LABELS ...]): one GoogleTest executable,
@@ -42,6 +82,8 @@ function(tessaly_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  # Tests share their fixtures by path from the source root ("tests/foundation/...").
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   # The ThreadSanitizer pass exists for the threaded tests alone; building the rest there costs
   # minutes. The target still exists (out of the default build) so folders may refer to it.
   if(TESSALY_SANITIZE MATCHES "thread" AND NOT "threaded" IN_LIST ARG_LABELS)

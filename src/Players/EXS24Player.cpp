@@ -1,5 +1,6 @@
 #include "Players/EXS24Player.h"
 
+#include "Players/ExsSampler.h"
 #include "Players/FixedPathInstrument.h"
 #include "Sound/FileUtils.h"
 #include "audio/units/SamplerUnit.h"
@@ -12,6 +13,7 @@ const std::shared_ptr<EXS24Player>& EXS24Player::shared() {
 }
 
 std::shared_ptr<audio::AudioNode> EXS24Player::loadInstrument(std::shared_ptr<Instrument> instrument) {
+    registerExsSampler();
     const std::string documents = FileUtils::documentsDirectory();
     return loadUnit(std::move(instrument), [&](audio::SamplerUnit& unit) -> std::optional<foundation::Error> {
         prepareFixedPathInstrument();

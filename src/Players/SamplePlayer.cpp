@@ -1,6 +1,6 @@
 #include "Players/SamplePlayer.h"
 
-#include "Screens/SystemUtils.h"
+#include "Support/SystemUtils.h"
 #include "Sound/Engine/TSSampler.h"
 #include "Sound/SampleFiles.h"
 #include "Sound/Settings.h"

@@ -1,6 +1,6 @@
 #include "Recording/RecordIndicator.h"
 
-#include "Screens/ViewUtilities.h"
+#include "Screens/Utilities/ViewUtilities.h"
 
 #include "ui/KeyframeAnimation.h"
 

@@ -1,6 +1,6 @@
 #include "Screens/Toast.h"
 
-#include "Screens/SystemUtils.h"
+#include "Support/SystemUtils.h"
 
 #include "foundation/DispatchQueue.h"
 #include "ui/Application.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "Screens/SystemUtils.h"
+#include "Support/SystemUtils.h"
 #include "foundation/FileManager.h"
 #include "foundation/Path.h"
 

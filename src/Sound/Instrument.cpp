@@ -5,7 +5,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "Screens/SystemUtils.h"
+#include "Support/SystemUtils.h"
 #include "Sound/FileUtils.h"
 #include "Sound/SampleFiles.h"
 #include "foundation/Bundle.h"

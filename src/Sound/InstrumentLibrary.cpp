@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <set>
 
-#include "Screens/SystemUtils.h"
+#include "Support/SystemUtils.h"
 #include "Sound/FileUtils.h"
 #include "foundation/Bundle.h"
 #include "foundation/Path.h"

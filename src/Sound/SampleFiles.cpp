@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <regex>
 
-#include "Screens/SystemUtils.h"
+#include "Support/SystemUtils.h"
 #include "Sound/FileUtils.h"
 #include "foundation/Path.h"
 

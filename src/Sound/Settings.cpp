@@ -4,7 +4,7 @@
 #include <mutex>
 #include <optional>
 
-#include "Screens/SystemUtils.h"
+#include "Support/SystemUtils.h"
 #include "foundation/Device.h"
 #include "foundation/UserDefaults.h"
 

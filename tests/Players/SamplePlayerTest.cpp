@@ -3,7 +3,7 @@
 #include "../audio/units/PitchMeasure.h"
 #include "../audio/units/UnitRender.h"
 #include "InstrumentFixtures.h"
-#include "Screens/SystemUtils.h"
+#include "Support/SystemUtils.h"
 #include "Sound/Engine/TSSampler.h"
 #include "SoundTestEnvironment.h"
 

@@ -5,8 +5,8 @@
 // collected instead of shown.
 
 #include "Players/Player.h"
-#include "Screens/SystemUtils.h"
-#include "Sound/Sampler.h"
+#include "Support/SystemUtils.h"
+#include "Sound/Sampler/Sampler.h"
 #include "Sound/Settings.h"
 #include "audio/io/AudioSession.h"
 #include "audio/io/AudioSettings.h"

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "Screens/SystemUtils.h"
+#include "Support/SystemUtils.h"
 #include "foundation/UserDefaults.h"
 #include "tests/foundation/TemporaryDirectory.h"
 

@@ -6,7 +6,7 @@
 #include "Sound/FileUtils.h"
 #include "Sound/Instrument.h"
 #include "Sound/SampleFiles.h"
-#include "Sound/Sampler.h"
+#include "Sound/Sampler/Sampler.h"
 #include "Sound/Settings.h"
 #include "audio/AudioFile.h"
 #include "audio/CallTrace.h"

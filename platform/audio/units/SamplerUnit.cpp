@@ -1,7 +1,6 @@
 #include "audio/units/SamplerUnit.h"
 
 #include "audio/CallTrace.h"
-#include "audio/units/ExsSampler.h"
 #include "audio/units/SoundBankSynth.h"
 
 #include <algorithm>
@@ -40,11 +39,27 @@ std::optional<foundation::Error> SamplerUnit::loadSoundBank(const std::string& p
     return loaded();
 }
 
+namespace {
+
+SamplerUnit::InstrumentFileLoader& instrumentFileLoader() {
+    static SamplerUnit::InstrumentFileLoader loader;
+    return loader;
+}
+
+} // namespace
+
+void SamplerUnit::setInstrumentFileLoader(InstrumentFileLoader loader) {
+    instrumentFileLoader() = std::move(loader);
+}
+
 std::optional<foundation::Error> SamplerUnit::loadInstrumentFile(const std::string& path,
                                                                  const std::string& documentsPath) {
     if (callTraceEnabled()) traceCall("unit.loadInstrumentFile(" + path + ")");
+    const auto& loader = instrumentFileLoader();
+    if (!loader)
+        return foundation::Error{"SamplerUnit", 3, {}, "No player for instrument files is installed."};
     foundation::Error error;
-    source_ = ExsSampler::load(path, documentsPath, &error);
+    source_ = loader(path, documentsPath, &error);
     if (!source_) return error;
     return loaded();
 }

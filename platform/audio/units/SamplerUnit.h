@@ -6,6 +6,7 @@
 #include "foundation/Error.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,8 +32,14 @@ public:
     // (MSB 121, LSB bank mod 128); 128 and up select the percussion bank (MSB 120).
     std::optional<foundation::Error> loadSoundBank(const std::string& path, int program, int bank);
 
-    // Loads an exs instrument onto the project's sample-playback engine; its samples are
-    // looked up as locateExsSample does, with prepared copies below documentsPath.
+    // Makes the source of an instrument file (exs), its samples looked up with prepared copies
+    // below documentsPath. The application registers the engine that plays such files; the
+    // platform layer has none of its own.
+    using InstrumentFileLoader = std::function<std::unique_ptr<SamplerUnitSource>(
+        const std::string& path, const std::string& documentsPath, foundation::Error* error)>;
+    static void setInstrumentFileLoader(InstrumentFileLoader loader);
+
+    // Loads an instrument file through the registered loader; fails when none is registered.
     std::optional<foundation::Error> loadInstrumentFile(const std::string& path,
                                                         const std::string& documentsPath = {});
 

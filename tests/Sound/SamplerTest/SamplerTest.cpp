@@ -1,4 +1,4 @@
-#include "Sound/Sampler.h"
+#include "Sound/Sampler/Sampler.h"
 
 #include "../../Players/InstrumentFixtures.h"
 #include "../../Players/SoundTestEnvironment.h"

@@ -112,6 +112,33 @@ TEST_F(SamplerUnitTest, BrokenBanksFailWithADescriptionAndStaySilent) {
     }
 }
 
+// The platform plays no instrument file by itself: without a registered loader the load fails
+// with a description, and a registered one receives the path and the Documents folder.
+TEST_F(SamplerUnitTest, InstrumentFilesLoadThroughTheRegisteredLoader) {
+    audio::SamplerUnit unit;
+    audio::SamplerUnit::setInstrumentFileLoader(nullptr);
+    const auto missing = unit.loadInstrumentFile(bank("piano.exs"));
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->domain, "SamplerUnit");
+    EXPECT_FALSE(unit.isLoaded());
+
+    std::string askedPath, askedDocuments;
+    audio::SamplerUnit::setInstrumentFileLoader(
+        [&](const std::string& path, const std::string& documents, foundation::Error* error) {
+            askedPath = path;
+            askedDocuments = documents;
+            *error = foundation::Error{"Loader", 7, {}, "no such instrument"};
+            return std::unique_ptr<audio::SamplerUnitSource>();
+        });
+    const auto failed = unit.loadInstrumentFile(bank("piano.exs"), "/documents");
+    audio::SamplerUnit::setInstrumentFileLoader(nullptr);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->domain, "Loader");
+    EXPECT_EQ(askedPath, bank("piano.exs"));
+    EXPECT_EQ(askedDocuments, "/documents");
+    EXPECT_FALSE(unit.isLoaded());
+}
+
 TEST_F(SamplerUnitTest, RealGeneralMidiBankSounds) {
     const std::string path = "/usr/share/sounds/sf2/TimGM6mb.sf2";
     if (!fs::exists(path)) GTEST_SKIP() << "timgm6mb-soundfont is not installed";

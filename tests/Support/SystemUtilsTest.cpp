@@ -3,7 +3,7 @@
 #include <future>
 #include <vector>
 
-#include "Screens/SystemUtils.h"
+#include "Support/SystemUtils.h"
 #include "tests/foundation/ManualClockFixture.h"
 #include "tests/foundation/TemporaryDirectory.h"
 

@@ -10,16 +10,14 @@
 #include <string>
 
 namespace tessaly {
-class TSSampler;
-}
 
-namespace audio {
+class TSSampler;
 
 // An exs instrument on the project's own sample-playback engine: every zone becomes one
 // sample buffer (its key and velocity range within its group's, its root, tuning, loop,
 // start and end), with the zone's and group's volume and pan applied to its data. Keys
 // played only by one-shot zones ignore note-offs.
-class ExsSampler final : public SamplerUnitSource {
+class ExsSampler final : public audio::SamplerUnitSource {
 public:
     ~ExsSampler() override;
 
@@ -38,13 +36,17 @@ public:
     int bufferCount() const { return bufferCount_; }
 
 private:
-    explicit ExsSampler(std::shared_ptr<tessaly::TSSampler> node);
-    int loadZones(const ExsInstrument& instrument, const std::string& path, const std::string& documentsPath);
+    explicit ExsSampler(std::shared_ptr<TSSampler> node);
+    int loadZones(const audio::ExsInstrument& instrument, const std::string& path,
+                  const std::string& documentsPath);
 
-    std::shared_ptr<tessaly::TSSampler> node_;
+    std::shared_ptr<TSSampler> node_;
     int bufferCount_ = 0;
     // Keys whose every zone is one-shot: their note-offs are ignored, so the sample plays out.
     std::array<bool, 128> oneShotKey_{};
 };
 
-} // namespace audio
+// Lets every sampler unit load exs instruments onto the engine; idempotent.
+void registerExsSampler();
+
+} // namespace tessaly

@@ -1,15 +1,18 @@
-#include "audio/units/ExsSampler.h"
+#include "Players/ExsSampler.h"
 
 #include "Sound/Engine/TSSampler.h"
 #include "audio/AudioFile.h"
 #include "audio/units/ExsChunks.h"
 #include "audio/units/ExsSampleLocator.h"
+#include "audio/units/SamplerUnit.h"
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 
-namespace audio {
+namespace tessaly {
+
+using namespace audio;
 
 namespace {
 
@@ -195,4 +198,11 @@ void ExsSampler::render(float* left, float* right, int frameCount) {
     node_->render(RenderBuffers{channels, 2, frameCount});
 }
 
-} // namespace audio
+void registerExsSampler() {
+    SamplerUnit::setInstrumentFileLoader(
+        [](const std::string& path, const std::string& documentsPath, foundation::Error* error) {
+            return std::unique_ptr<SamplerUnitSource>(ExsSampler::load(path, documentsPath, error));
+        });
+}
+
+} // namespace tessaly

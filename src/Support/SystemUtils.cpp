@@ -1,4 +1,4 @@
-#include "Screens/SystemUtils.h"
+#include "Support/SystemUtils.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,9 +1,10 @@
+#include "Players/ExsSampler.h"
 #include "audio/units/SamplerUnit.h"
 
-#include "ExsFixture.h"
-#include "PitchMeasure.h"
-#include "UnitRender.h"
 #include "audio/io/WavWriter.h"
+#include "tests/audio/units/ExsFixture.h"
+#include "tests/audio/units/PitchMeasure.h"
+#include "tests/audio/units/UnitRender.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@ constexpr double rate = 44100;
 class ExsSamplerTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        tessaly::registerExsSampler();
         dir_ = fs::temp_directory_path() / ("exs-sampler-" + std::to_string(::getpid()) + "-" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_ / "Samples");

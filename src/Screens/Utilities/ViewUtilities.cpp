@@ -1,6 +1,6 @@
-#include "Screens/ViewUtilities.h"
+#include "Screens/Utilities/ViewUtilities.h"
 
-#include "Screens/SystemUtils.h"
+#include "Support/SystemUtils.h"
 
 #include "ui/Application.h"
 #include "ui/View.h"

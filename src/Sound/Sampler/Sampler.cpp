@@ -1,4 +1,4 @@
-#include "Sound/Sampler.h"
+#include "Sound/Sampler/Sampler.h"
 
 #include "Players/Player.h"
 #include "Sound/Settings.h"
