@@ -59,6 +59,8 @@ void RecordIndicatorView::startBlinking() {
 }
 
 bool RecordIndicatorView::pointInside(ui::Point p, const ui::Event*) const {
+    // At rest it lets touches through to the keys beneath it.
+    if (!isEnabled()) return false;
     return bounds().insetBy(-touchMargin, -touchMargin).contains(p);
 }
 
