@@ -39,6 +39,10 @@ public:
     // Called once the presented view is on screen (after its fade-in, when animated).
     virtual void viewDidAppear(bool animated) {}
 
+    // Tells the system that the screen edges whose gestures the controller defers may have
+    // changed. A desktop window has no system edge gestures, so nothing is asked.
+    void setNeedsUpdateOfScreenEdgesDeferringSystemGestures() {}
+
     // The view's superview.
     Responder* nextResponder() const override;
 
