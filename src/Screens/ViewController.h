@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 
 namespace foundation {
 class Timer;
@@ -98,6 +99,10 @@ private:
     double lastNoteTime_ = 0;
     std::set<int> heldHardwareKeys_;
 };
+
+// What the audio status toast says: "Audio is muted" at volume 0, else the transposition in
+// whole semitones ("Transpose: +3"); nothing when neither applies.
+std::optional<std::string> audioStatusText(double outputVolume, double transpose);
 
 // The one view controller, set when its view loads; null before.
 ViewController* currentViewController();

@@ -141,15 +141,16 @@ void ViewController::releaseHardwareKeyNotes() {
         if (auto note = noteForHardwareKey(key)) Sampler::shared().stopNote(*note);
 }
 
-void ViewController::showAudioStatusToast() {
-    if (audio::AudioSession::sharedInstance().outputVolume() == 0) {
-        Toast::showOnMain(mutedToastText);
-        return;
-    }
-    double transpose = Settings::transpose();
-    if (transpose == 0) return;
+std::optional<std::string> audioStatusText(double outputVolume, double transpose) {
+    if (outputVolume == 0) return mutedToastText;
+    if (transpose == 0) return std::nullopt;
     long long whole = (long long)std::trunc(transpose);
-    Toast::showOnMain(transposeToastPrefix + (transpose > 0 ? "+" : "") + std::to_string(whole));
+    return transposeToastPrefix + (transpose > 0 ? "+" : "") + std::to_string(whole);
+}
+
+void ViewController::showAudioStatusToast() {
+    if (auto text = audioStatusText(audio::AudioSession::sharedInstance().outputVolume(), Settings::transpose()))
+        Toast::showOnMain(*text);
 }
 
 // ---- MIDI
