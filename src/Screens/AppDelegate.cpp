@@ -1,7 +1,7 @@
 #include "Screens/AppDelegate.h"
 
 #include "Keyboard/MainView.h"
-#include "Recording/Recording.h"
+#include "Recording/RecordingCapture.h"
 #include "Screens/OpenedFiles.h"
 #include "Screens/Utilities/ViewUtilities.h"
 #include "Screens/ViewController.h"
@@ -68,12 +68,10 @@ void AppDelegate::connectSoundEngine() {
         auto mainView = MainView::shared();
         return mainView ? mainView->instrument() : nullptr;
     };
-    hooks.recordNoteOn = [](int note, double velocity) {
+    captureNotesIntoCurrentRecording(Sampler::shared());
+    hooks.recordNoteOn = [capture = hooks.recordNoteOn](int note, double velocity) {
         if (auto* controller = currentViewController()) controller->noteWasPlayed();
-        if (Recording::current) Recording::current->recordNoteOn(note, velocity);
-    };
-    hooks.recordNoteOff = [](int note) {
-        if (Recording::current) Recording::current->recordNoteOff(note);
+        if (capture) capture(note, velocity);
     };
 }
 

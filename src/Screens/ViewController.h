@@ -93,7 +93,7 @@ private:
     void stopAudioForIdle();
     void retryAudioSession();
     void releaseHardwareKeyNotes();
-    void askWhatToDoWithTake(const std::string& error);
+    void askWhatToDoWithTake();
 
     std::optional<ui::Rect> pendingBounds_;
     double lastNoteTime_ = 0;

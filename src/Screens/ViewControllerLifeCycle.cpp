@@ -301,7 +301,7 @@ void ViewController::releaseUnheldNotes() {
 
 void ViewController::startRecording() {
     if (Recording::current) Recording::current->save();
-    Recording::current = Recording::make();
+    Recording::current = Recording::create();
     if (!recordIndicator) return;
     recordIndicator->isBlinking = true;
     recordIndicator->setEnabled(true);
@@ -326,16 +326,15 @@ void ViewController::stopRecording() {
         Recording::current = nullptr;
         return;
     }
-    askWhatToDoWithTake("");
+    askWhatToDoWithTake();
 }
 
-// The save-or-delete alert. A save that fails keeps the take current and asks again, with the
-// error as the message.
-void ViewController::askWhatToDoWithTake(const std::string& error) {
+// The save-or-delete alert. A save that fails (the take reports why in an alert of its own)
+// keeps the take current and asks again.
+void ViewController::askWhatToDoWithTake() {
     auto take = Recording::current;
     if (!take) return;
-    auto alert = ui::AlertController::make("", error.empty() ? std::nullopt : std::optional(error),
-                                           ui::AlertControllerStyle::alert);
+    auto alert = ui::AlertController::make("", std::nullopt, ui::AlertControllerStyle::alert);
     std::weak_ptr<ui::TextField> nameField;
     alert->addTextField([&](ui::TextField& field) {
         field.setText(take->name());
@@ -349,11 +348,9 @@ void ViewController::askWhatToDoWithTake(const std::string& error) {
     auto saveNamed = [weak, nameField, take]() -> bool {
         auto field = nameField.lock();
         take->setName(field ? field->text() : "");
-        if (auto failure = take->save()) {
-            if (auto self = weak.lock()) self->askWhatToDoWithTake(*failure);
-            return false;
-        }
-        return true;
+        if (take->save()) return true;
+        if (auto self = weak.lock()) self->askWhatToDoWithTake();
+        return false;
     };
     alert->addAction({saveTitle, ui::AlertActionStyle::defaultStyle, [take, saveNamed](const ui::AlertAction&) {
                           if (saveNamed()) Recording::current = nullptr;

@@ -1,5 +1,6 @@
 #include "ProbeCommands.h"
 #include "SoundCommands.h"
+#include "TakeCommands.h"
 
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -110,6 +111,9 @@ const std::vector<ProbeCommand>& probeCommands() {
         {"midi-inputs", "", midiInputs},
         {"render", "--instrument PATH --notes SCRIPT --out FILE.wav [--sample-rate R] [--trace]", renderCommand},
         {"prepare-exs", "PATH", prepareExsCommand},
+        {"take-save", "--events SCRIPT --out NAME", takeSaveCommand},
+        {"take-load", "FILE", takeLoadCommand},
+        {"take-play", "FILE --instrument PATH --out FILE.wav", takePlayCommand},
     };
     return commands;
 }

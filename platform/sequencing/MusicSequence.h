@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/Error.h"
+#include "sequencing/MusicTrack.h"
+
+namespace sequencing {
+
+// A tempo track and any number of further tracks, which can be written to and read from
+// Standard MIDI File data.
+class MusicSequence {
+public:
+    // Files larger than this are not read: a take holds far less.
+    static constexpr std::size_t maximumMIDIFileSize = 64u << 20;
+
+    MusicSequence() : tempoTrack_(std::make_shared<MusicTrack>()) {}
+
+    std::shared_ptr<MusicTrack> newTrack();
+    std::size_t trackCount() const { return tracks_.size(); }
+    // None past the last track.
+    std::shared_ptr<MusicTrack> track(std::size_t index) const;
+    const std::shared_ptr<MusicTrack>& tempoTrack() const { return tempoTrack_; }
+    // Takes the track out of the sequence; false when it is not one of its tracks.
+    bool disposeTrack(const std::shared_ptr<MusicTrack>& track);
+
+    // Replaces the tracks with those of a Standard MIDI File. Data that is not a whole,
+    // well-formed file leaves the sequence empty and returns false.
+    bool loadMIDIData(std::string_view bytes);
+    bool loadMIDIFile(const std::string& path, foundation::Error* error = nullptr);
+    // A format 1 Standard MIDI File: the tempo track, then each track. Resolution in ticks per
+    // quarter note, 1-32767; none outside that range.
+    std::optional<std::string> createMIDIFileData(int resolution) const;
+
+private:
+    std::shared_ptr<MusicTrack> tempoTrack_;
+    std::vector<std::shared_ptr<MusicTrack>> tracks_;
+};
+
+} // namespace sequencing

@@ -1,0 +1,76 @@
+#include "Recording/Recording.h"
+
+#include "Recording/FileRename.h"
+#include "Recording/TakeName.h"
+#include "Sound/FileUtils.h"
+#include "foundation/Clock.h"
+#include "foundation/Path.h"
+
+#include <filesystem>
+
+namespace tessaly {
+
+namespace {
+
+std::string takeURL(const std::string& name) {
+    return foundation::path::appendingPathComponent(FileUtils::documentsDirectory(),
+                                                    name + takeFileExtension);
+}
+
+bool somethingExists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+} // namespace
+
+std::shared_ptr<Recording> Recording::create() {
+    std::shared_ptr<Recording> take(new Recording());
+    take->url = takeURL(uniqueName(defaultTakeName));
+    return take;
+}
+
+std::string Recording::uniqueName(const std::string& name) {
+    std::string candidate = name;
+    while (somethingExists(takeURL(candidate)))
+        candidate = nextTakeName(candidate);
+    return candidate;
+}
+
+std::string Recording::name() const {
+    return foundation::path::deletingPathExtension(foundation::path::lastPathComponent(url));
+}
+
+void Recording::setName(const std::string& newName) {
+    if (newName == name()) return;
+    const auto safe = safeTakeName(newName);
+    if (!safe || *safe == name()) return;
+    const std::string oldURL = url;
+    url = takeURL(uniqueName(*safe));
+    if (!moveFile(oldURL)) url = oldURL;
+}
+
+bool Recording::moveFile(const std::string& oldURL) {
+    if (!somethingExists(oldURL)) return true;
+    return !renameWithoutReplacing(oldURL, url);
+}
+
+void Recording::deleteFile() {
+    std::error_code ec;
+    std::filesystem::remove(url, ec);
+    if (!somethingExists(url)) ownsFile_ = false;
+}
+
+double Recording::currentTime() {
+    if (!recordingStartTime) {
+        recordingStartTime = foundation::now();
+        date = std::chrono::system_clock::now();
+    }
+    return foundation::now() - *recordingStartTime;
+}
+
+double Recording::duration() const {
+    return events.empty() ? 0.0 : events.back().timestamp - events.front().timestamp;
+}
+
+} // namespace tessaly

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <vector>
+
+namespace tessaly {
+
+// One captured event of a take, stamped in seconds from the take's clock start.
+struct RecordingEvent {
+    enum class Kind { noteOn, noteOff, pedalDown, pedalUp };
+
+    Kind kind = Kind::noteOn;
+    double timestamp = 0;
+    int note = 0;        // noteOn, noteOff
+    double velocity = 0; // noteOn, 0-1
+
+    static RecordingEvent noteOn(double timestamp, int note, double velocity) {
+        return {Kind::noteOn, timestamp, note, velocity};
+    }
+    static RecordingEvent noteOff(double timestamp, int note) { return {Kind::noteOff, timestamp, note, 0}; }
+
+    // Notes compare kind, time and note, never velocity; pedal events kind and time.
+    bool operator==(const RecordingEvent& other) const;
+};
+
+// In time order, stable. At one time, the end of a note that began earlier comes first, then
+// the starts, then the ends of notes that begin at that very time: a note re-struck as the
+// previous one ends keeps sounding, and a zero-length note still starts before it stops.
+void sortRecordingEvents(std::vector<RecordingEvent>& events);
+
+} // namespace tessaly

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace tessaly {
+
+inline constexpr const char* defaultTakeName = "Recording 1";
+inline constexpr const char* takeFileExtension = ".mid";
+// A take's file name, with its extension, fits the 255 bytes a Linux file name may have.
+inline constexpr std::size_t maximumTakeNameBytes = 251;
+
+// The name as it may become a file name: "/" and control characters replaced by "-", cut to
+// at most 251 UTF-8 bytes on a character boundary, empty replaced by "Recording 1". None for
+// "." and "..", which name folders.
+std::optional<std::string> safeTakeName(const std::string& name);
+
+// The next name to try when a name is taken: its trailing number, without leading zeros,
+// raised by one as text (so no number is too large), or " 2" added when it has none. The result
+// stays within 251 bytes by shortening what comes before the number.
+std::string nextTakeName(const std::string& name);
+
+} // namespace tessaly

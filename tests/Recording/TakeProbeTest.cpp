@@ -1,0 +1,99 @@
+// The probe's take-save, take-load and take-play commands, run as a separate process.
+
+#include "tests/foundation/TemporaryDirectory.h"
+
+#include <sndfile.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/wait.h>
+
+namespace {
+
+std::string shellQuoted(const std::string& text) {
+    return "'" + text + "'";
+}
+
+// Runs the probe with a private home and the build's bundle; standard error is dropped.
+std::pair<int, std::string> probe(const TemporaryDirectory& root, const std::string& arguments) {
+    const char* bundle = std::getenv("TESSALY_BUNDLE");
+    const std::string command = "TESSALY_HOME=" + shellQuoted(root / "home") +
+                                " TESSALY_BUNDLE=" + shellQuoted(bundle ? bundle : "") + " " +
+                                shellQuoted(TESSALY_PROBE) + " " + arguments + " 2>/dev/null";
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    char buffer[512];
+    while (pipe && std::fgets(buffer, sizeof buffer, pipe))
+        out += buffer;
+    const int status = pipe ? ::pclose(pipe) : -1;
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+// Root mean square of the left channel between two times.
+double level(const std::vector<float>& left, int rate, double from, double to) {
+    double sum = 0;
+    const auto first = std::size_t(from * rate), last = std::size_t(to * rate);
+    for (std::size_t i = first; i < last; ++i)
+        sum += double(left[i]) * left[i];
+    return std::sqrt(sum / double(last - first));
+}
+
+} // namespace
+
+TEST(TakeProbeTest, SavesLoadsAndPlaysATake) {
+    TemporaryDirectory root;
+    const auto script = root.write("script.txt", "2.0 on 60 0.9\n2.5 on 64 1.0\n3.5 off 60\n3.5 off 64\n");
+    const auto saved = probe(root, "take-save --events " + shellQuoted(script) + " --out 'Evening/Take'");
+    ASSERT_EQ(saved.first, 0);
+    const std::string file = root / "home/Documents/Evening-Take.mid";
+    EXPECT_EQ(saved.second, file + "\n");
+
+    EXPECT_EQ(probe(root, "take-load " + shellQuoted(file)).second,
+              "name Evening-Take\nduration 1.500000\n"
+              "noteOn 0.000000 60 0.897638\nnoteOn 0.500000 64 1.000000\n"
+              "noteOff 1.500000 60\nnoteOff 1.500000 64\n");
+
+    const char* bundle = std::getenv("TESSALY_BUNDLE");
+    ASSERT_TRUE(bundle);
+    const std::string wav = root / "take.wav";
+    const auto played = probe(root, "take-play " + shellQuoted(file) + " --instrument " +
+                                        shellQuoted(std::string(bundle) + "/Instruments/Grand Piano") +
+                                        " --out " + shellQuoted(wav));
+    ASSERT_EQ(played.first, 0);
+    EXPECT_EQ(played.second, "at 0.000000: recordingStartedPlaying\n"
+                             "at 0.000000: playNote 60 0.897638\n"
+                             "at 0.500000: playNote 64 1.000000\n"
+                             "at 1.500000: stopNote 60\n"
+                             "at 1.500000: stopNote 64\n"
+                             "at 1.500000: recordingDidPlayToEnd\n"
+                             "at 1.500000: recordingStoppedPlaying\n");
+
+    SF_INFO info{};
+    SNDFILE* sound = sf_open(wav.c_str(), SFM_READ, &info);
+    ASSERT_TRUE(sound);
+    std::vector<float> frames(std::size_t(info.frames * info.channels));
+    sf_readf_float(sound, frames.data(), info.frames);
+    sf_close(sound);
+    std::vector<float> left;
+    for (sf_count_t i = 0; i < info.frames; ++i)
+        left.push_back(frames[std::size_t(i * info.channels)]);
+    ASSERT_NEAR(double(info.frames) / info.samplerate, 3.5, 0.01); // the take and the release tail
+    const double one = level(left, info.samplerate, 0.40, 0.48),
+                 two = level(left, info.samplerate, 0.50, 0.58);
+    EXPECT_GT(one, 0.01);
+    EXPECT_GT(two, one * 1.3);                                   // the second note joins at 0.5 s
+    EXPECT_LT(level(left, info.samplerate, 3.0, 3.5), one / 10); // released at 1.5 s
+}
+
+TEST(TakeProbeTest, UnreadableFilesLoadEmptyAndWrongUsageExitsWithTwo) {
+    TemporaryDirectory root;
+    const auto junk = root.write("junk.mid", "MThd\x00\x00\x00\x06");
+    EXPECT_EQ(probe(root, "take-load " + shellQuoted(junk)).second, "name junk\nduration 0.000000\n");
+    for (const char* arguments : {"take-save", "take-save --events x", "take-save --events x --out y --z w",
+                                  "take-load", "take-load a b", "take-play f --out x.wav"})
+        EXPECT_EQ(probe(root, arguments).first, 2) << arguments;
+    EXPECT_EQ(probe(root, "take-save --events " + shellQuoted(root / "missing.txt") + " --out x").first, 1);
+}
