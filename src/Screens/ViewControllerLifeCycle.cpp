@@ -4,6 +4,7 @@
 #include "Keyboard/KeyView.h"
 #include "Keyboard/KeyboardView.h"
 #include "Keyboard/MainView.h"
+#include "Keyboard/Scrollbar.h"
 #include "Keyboard/SustainPedalView.h"
 #include "Players/Player.h"
 #include "Recording/RecordIndicator.h"

@@ -7,6 +7,7 @@
 #include "Screens/AppDelegate.h"
 #include "Screens/Toast.h"
 #include "Screens/ViewController.h"
+#include "Sound/MIDIListener.h"
 
 #include "../Players/SoundTestEnvironment.h"
 
@@ -72,6 +73,7 @@ protected:
         window->layoutIfNeeded();
         controller = currentViewController();
         app().setApplicationState(ui::ApplicationState::active);
+        activatedAt = ui::absoluteTime();
         step(0.3); // MIDI listener, the record indicator, the piano's load
     }
     ui::Application& app() { return ui::Application::shared(); }
@@ -99,6 +101,7 @@ protected:
     std::shared_ptr<AppDelegate> delegate;
     std::shared_ptr<ui::Window> window;
     ViewController* controller = nullptr;
+    double activatedAt = 0;
 };
 
 TEST_F(AppTest, LaunchPreparesTheProcessAndCountsAfterHalfASecond) {
@@ -233,15 +236,16 @@ TEST_F(AppTest, BackgroundKeepsSoundOnlyWithMoreThanOneMIDIInput) {
 
 TEST_F(AppTest, IdleForMoreThan540SecondsStopsAudioAndTheNextNoteBringsItBack) {
     launch();
-    controller->mainView->lastTouchTime = ui::absoluteTime();
-    step(0.5);
-    controller->mainView->lastTouchTime = ui::absoluteTime() - 539.9 + 600;
-    advance(600);
-    foundation::DispatchQueue::main().runDue();
-    EXPECT_TRUE(audio::EngineManager::output()) << "540 s or less: nothing";
-    controller->mainView->lastTouchTime = ui::absoluteTime() - 600;
-    advance(600);
-    foundation::DispatchQueue::main().runDue();
+    auto firing = [&](int n) { return activatedAt + 600.0 * n; };
+    auto stepTo = [&](double t) {
+        advance(t - ui::absoluteTime());
+        foundation::DispatchQueue::main().runDue();
+    };
+    controller->mainView->lastTouchTime = firing(1) - 540;
+    stepTo(firing(1));
+    EXPECT_TRUE(audio::EngineManager::output()) << "540 s: nothing";
+    controller->mainView->lastTouchTime = firing(2) - 541;
+    stepTo(firing(2));
     EXPECT_FALSE(audio::EngineManager::output());
     EXPECT_FALSE(controller->sleepTimeoutTimer);
     EXPECT_TRUE(Sampler::shared().currentPlayer) << "the player stays for the next note";
