@@ -45,6 +45,8 @@ void generator(Bytes& out, uint16_t operation, int16_t amount) {
 
 constexpr uint16_t initialFilterFc = 8;
 constexpr uint16_t initialFilterQ = 9;
+constexpr uint16_t modEnvToFilterFc = 11;
+constexpr uint16_t attackModEnv = 26;
 constexpr uint16_t releaseVolEnv = 38;
 constexpr uint16_t instrumentGenerator = 41;
 constexpr uint16_t sampleIdGenerator = 53;
@@ -122,6 +124,11 @@ bool writeSoundFont(const std::string& path, const SoundFontSample& sample) {
         if (sample.filterCutoffCents > 0) {
             generator(igen, initialFilterFc, sample.filterCutoffCents);
             generator(igen, initialFilterQ, sample.filterResonanceCentibels);
+            generators += 2;
+        }
+        if (sample.modEnvToFilterFcCents != 0) {
+            generator(igen, modEnvToFilterFc, sample.modEnvToFilterFcCents);
+            generator(igen, attackModEnv, sample.modEnvAttackTimecents);
             generators += 2;
         }
         generator(igen, releaseVolEnv, 1200);

@@ -17,6 +17,9 @@ struct SoundFontSample {
     // Filter cutoff in absolute cents and resonance in centibels; 0 leaves the defaults.
     int16_t filterCutoffCents = 0;
     int16_t filterResonanceCentibels = 0;
+    // Modulation envelope: attack in timecents and its depth on the cutoff in cents; 0 leaves it off.
+    int16_t modEnvAttackTimecents = 0;
+    int16_t modEnvToFilterFcCents = 0;
 };
 
 bool writeSoundFont(const std::string& path, const SoundFontSample& sample);

@@ -1,5 +1,6 @@
 // Render cost of the sample-playback engine beside FluidSynth on the same
-// notes and sample data. Prints `name: value unit` lines; never fails on a figure.
+// notes and sample data, and beside the simplest loop over those voices (the
+// floor). Prints `name: value unit` lines; never fails on a figure.
 
 #include "Sound/Engine/TSSampler.h"
 #include "SoundFontWriter.h"
@@ -68,14 +69,61 @@ Figures timeBlocks(int block, const std::function<void(float*, float*, int)>& re
     return figures;
 }
 
-Figures renderEngine(const std::vector<int16_t>& sample, bool filter, int block) {
-    tessaly::TSSampler sampler(1.0, 0.0, 0.0, 5.0, 0.0, 5.0, 4.0, 20.0, 3.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0,
-                               false, filter, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, false, false,
-                               false, 1.0, 0.0);
-    sampler.allocateRenderResources(sampleRate, 2, block);
+// The three ways the voices are filtered, on both sides.
+enum class Filtering { off, on, moving };
+
+const char* nameOf(Filtering filtering) {
+    switch (filtering) {
+    case Filtering::off:
+        return "filter_off";
+    case Filtering::on:
+        return "filter_on";
+    case Filtering::moving:
+        return "filter_moving";
+    }
+    return "";
+}
+
+tessaly::TSSamplerSettings engineSettings(Filtering filtering) {
+    tessaly::TSSamplerSettings settings{.filterResonance = 3.0, .releaseDuration = 1.0};
+    settings.filterEnable = filtering != Filtering::off;
+    if (filtering == Filtering::moving) {
+        // From twice the pitch to 22 times it over the whole render: new coefficients every chunk.
+        settings.filterCutoff = 1.0;
+        settings.filterStrength = 20.0;
+        settings.filterAttackDuration = seconds;
+    }
+    return settings;
+}
+
+bench::SoundFontSample bankSample(const std::vector<int16_t>& sample, Filtering filtering) {
+    bench::SoundFontSample bank{sample, static_cast<uint32_t>(sampleRate), rootNote, 4800, 43200};
+    if (filtering == Filtering::on) {
+        // About four times a mid-range note's pitch, with a little resonance.
+        bank.filterCutoffCents = 9000;
+        bank.filterResonanceCentibels = 30;
+    }
+    if (filtering == Filtering::moving) {
+        // From 440 Hz up four octaves and a half, the modulation envelope's attack lasting the render.
+        bank.filterCutoffCents = 6900;
+        bank.filterResonanceCentibels = 30;
+        bank.modEnvToFilterFcCents = 5400;
+        bank.modEnvAttackTimecents = static_cast<int16_t>(std::lround(1200.0 * std::log2(seconds)));
+    }
+    return bank;
+}
+
+std::vector<float> floatFrames(const std::vector<int16_t>& sample) {
     std::vector<float> data(sample.size());
     for (size_t i = 0; i < sample.size(); ++i)
         data[i] = sample[i] / 32768.0f;
+    return data;
+}
+
+Figures renderEngine(const std::vector<int16_t>& sample, Filtering filtering, int block) {
+    tessaly::TSSampler sampler(engineSettings(filtering));
+    sampler.allocateRenderResources(sampleRate, 2, block);
+    std::vector<float> data = floatFrames(sample);
     tessaly::SampleDataDescriptor descriptor;
     descriptor.sampleDescriptor.noteNumber = rootNote;
     descriptor.sampleDescriptor.noteFrequency = static_cast<float>(440.0 * std::exp2((rootNote - 69) / 12.0));
@@ -96,6 +144,39 @@ Figures renderEngine(const std::vector<int16_t>& sample, bool filter, int block)
     return timeBlocks(block, [&sampler](float* left, float* right, int frames) {
         float* channels[2] = {left, right};
         sampler.render({channels, 2, frames});
+    });
+}
+
+// The least any sampler does for these voices: read the same float data with
+// linear interpolation, loop it, scale it by one gain per voice and add it to
+// both channels. No envelope, no filter, no smoothing, no per-chunk work.
+Figures renderFloor(const std::vector<int16_t>& sample, int block) {
+    const std::vector<float> data = floatFrames(sample);
+    struct Voice {
+        double position = 0.0;
+        double increment = 1.0;
+        float gain = 0.0f;
+    };
+    std::vector<Voice> playing;
+    for (int note = firstNote; note < firstNote + voices; ++note)
+        playing.push_back({0.0, std::exp2((note - rootNote) / 12.0), 100.0f / 127.0f});
+    const double loopStart = 4800.0, loopEnd = 43200.0;
+    return timeBlocks(block, [&](float* left, float* right, int frames) {
+        std::fill(left, left + frames, 0.0f);
+        std::fill(right, right + frames, 0.0f);
+        for (auto& voice : playing) {
+            double position = voice.position;
+            for (int i = 0; i < frames; ++i) {
+                const auto index = static_cast<size_t>(position);
+                const auto frac = static_cast<float>(position - static_cast<double>(index));
+                const float value = (data[index] + frac * (data[index + 1] - data[index])) * voice.gain;
+                left[i] += value;
+                right[i] += value;
+                position += voice.increment;
+                if (position >= loopEnd) position -= loopEnd - loopStart;
+            }
+            voice.position = position;
+        }
     });
 }
 
@@ -134,35 +215,36 @@ int main() {
     const auto folder = std::filesystem::temp_directory_path() / ("bench_engine-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
 
+    std::printf("# FluidSynth runs its voice filter even when no filter is asked for, so filter_off against it is "
+                "not work-matched; ratio_vs_floor.filter_off is the honest figure for our own loop.\n");
     const double voiceFrames = voices * seconds * sampleRate;
-    for (const bool filter : {false, true}) {
-        const std::string mode = filter ? "filter_on" : "filter_off";
-        bench::SoundFontSample bankSample{sample, static_cast<uint32_t>(sampleRate), rootNote, 4800, 43200, 0,
-                                          0};
-        if (filter) {
-            // About four times a mid-range note's pitch, with a little resonance.
-            bankSample.filterCutoffCents = 9000;
-            bankSample.filterResonanceCentibels = 30;
-        }
+    for (const Filtering filtering : {Filtering::off, Filtering::on, Filtering::moving}) {
+        const std::string mode = nameOf(filtering);
         const auto bank = (folder / (mode + ".sf2")).string();
-        if (!bench::writeSoundFont(bank, bankSample)) {
+        if (!bench::writeSoundFont(bank, bankSample(sample, filtering))) {
             std::fprintf(stderr, "cannot write %s\n", bank.c_str());
             return 1;
         }
         double engineTotal = 0.0;
         double fluidTotal = 0.0;
+        double floorTotal = 0.0;
         for (const int block : {64, 256}) {
             const std::string suffix = mode + ".block" + std::to_string(block);
-            // The best of a few runs, alternating, so that a busy machine disturbs both alike.
-            Figures ours, theirs;
+            // The best of a few runs, alternating, so that a busy machine disturbs all alike.
+            Figures ours, theirs, floor;
             for (int run = 0; run < repeats; ++run) {
-                const auto engineRun = renderEngine(sample, filter, block);
+                const auto engineRun = renderEngine(sample, filtering, block);
                 const auto fluidRun = renderFluidSynth(bank, block);
                 if (run == 0 || engineRun.totalSeconds < ours.totalSeconds) ours = engineRun;
                 if (run == 0 || fluidRun.totalSeconds < theirs.totalSeconds) theirs = fluidRun;
+                if (filtering == Filtering::off) {
+                    const auto floorRun = renderFloor(sample, block);
+                    if (run == 0 || floorRun.totalSeconds < floor.totalSeconds) floor = floorRun;
+                }
             }
             engineTotal += ours.totalSeconds;
             fluidTotal += theirs.totalSeconds;
+            floorTotal += floor.totalSeconds;
             print("engine.ns_per_voice_frame." + suffix, ours.totalSeconds * 1e9 / voiceFrames, "ns");
             print("engine.realtime_factor." + suffix, seconds / ours.totalSeconds, "x");
             print("engine.p99_block_us." + suffix, ours.p99Microseconds, "us");
@@ -171,8 +253,11 @@ int main() {
             print("fluidsynth.ns_per_voice_frame." + suffix, theirs.totalSeconds * 1e9 / voiceFrames, "ns");
             print("fluidsynth.p99_block_us." + suffix, theirs.p99Microseconds, "us");
             print("engine.ratio_vs_fluidsynth." + suffix, ours.totalSeconds / theirs.totalSeconds, "");
+            if (filtering == Filtering::off)
+                print("floor.ns_per_voice_frame." + suffix, floor.totalSeconds * 1e9 / voiceFrames, "ns");
         }
         print("engine.ratio_vs_fluidsynth." + mode, engineTotal / fluidTotal, "");
+        if (filtering == Filtering::off) print("engine.ratio_vs_floor." + mode, engineTotal / floorTotal, "");
     }
     std::filesystem::remove_all(folder);
     return 0;

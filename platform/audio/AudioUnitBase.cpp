@@ -2,6 +2,7 @@
 
 #include "audio/FlushDenormalsScope.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace audio {
@@ -77,8 +78,9 @@ bool AudioUnitBase::allocateRenderResources(double sampleRate, int channelCount,
         fill(error, -2, "The audio unit has no DSP kernel.");
         return false;
     }
-    if (channelCount != 2 || !(sampleRate > 0.0) || maximumFramesToRender <= 0) {
-        fill(error, -3, "The audio unit renders stereo output at a positive sample rate only.");
+    // An infinite rate would reach integer conversions of frame counts and ramp lengths.
+    if (channelCount != 2 || !std::isfinite(sampleRate) || !(sampleRate > 0.0) || maximumFramesToRender <= 0) {
+        fill(error, -3, "The audio unit renders stereo output at a finite, positive sample rate only.");
         return false;
     }
     if (renderResourcesAllocated()) deallocateRenderResources();

@@ -79,9 +79,10 @@ std::unique_ptr<ExsSampler> ExsSampler::load(const std::string& path, const std:
     const auto release = instrument->parameters.count(ExsInstrument::ampRelease)
                              ? envelopeSeconds(instrument->parameter(ExsInstrument::ampRelease, 0))
                              : defaultReleaseSeconds;
-    auto node = std::make_shared<tessaly::TSSampler>(
-        1.0, 0.0, 0.0, 5.0, 0.0, 5.0, 4.0, 20.0, 0.0, attack, 0.0, decay, sustain, 0.0, release, false, false,
-        0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, false, false, false, 1.0, 0.0);
+    auto node = std::make_shared<tessaly::TSSampler>(tessaly::TSSamplerSettings{.attackDuration = attack,
+                                                                              .decayDuration = decay,
+                                                                              .sustainLevel = sustain,
+                                                                              .releaseDuration = release});
     std::unique_ptr<ExsSampler> sampler(new ExsSampler(std::move(node)));
     if (sampler->loadZones(*instrument, path, documentsPath) == 0) {
         if (error)
@@ -160,7 +161,7 @@ int ExsSampler::loadZones(const ExsInstrument& instrument, const std::string& pa
         buffer.sampleCount = int32_t(frames);
         buffer.data = data.data();
         // A tracked zone spans its key range from its root; a fixed-pitch zone plays its root
-        // pitch on every key, one buffer per key.
+        // pitch on every key, one buffer per key, all over the frames of the first.
         const int lastKey = zone.pitchTracking ? keyLow : keyHigh;
         for (int key = keyLow; key <= lastKey; ++key) {
             const double sounding = zone.pitchTracking ? zone.rootKey : key;
@@ -168,12 +169,20 @@ int ExsSampler::loadZones(const ExsInstrument& instrument, const std::string& pa
             descriptor.noteFrequency = float(noteFrequency(sounding) / std::pow(2.0, shift / 12.0));
             descriptor.minimumNoteNumber = zone.pitchTracking ? keyLow : key;
             descriptor.maximumNoteNumber = zone.pitchTracking ? keyHigh : key;
-            buffer.sampleDescriptor = descriptor;
-            node_->loadRawSampleData(buffer);
+            if (key == keyLow) {
+                buffer.sampleDescriptor = descriptor;
+                node_->loadRawSampleData(buffer);
+            } else {
+                node_->shareLastSampleData(descriptor);
+            }
             ++bufferCount_;
         }
     }
     return bufferCount_;
+}
+
+int64_t ExsSampler::loadedSampleValueCount() const {
+    return node_->loadedSampleValueCount();
 }
 
 bool ExsSampler::prepare(double sampleRate, int maximumFramesToRender) {

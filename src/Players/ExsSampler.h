@@ -34,6 +34,8 @@ public:
 
     // Sample buffers handed to the engine (zones with a readable sample).
     int bufferCount() const { return bufferCount_; }
+    // Floats of sample data held for the instrument; keys of one zone share theirs.
+    int64_t loadedSampleValueCount() const;
 
 private:
     explicit ExsSampler(std::shared_ptr<TSSampler> node);

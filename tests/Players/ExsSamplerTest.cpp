@@ -245,3 +245,18 @@ TEST_F(ExsSamplerTest, OneShotZonesPlayOnAfterNoteOff) {
             EXPECT_LT(level, 1e-3) << "a released zone fades";
     }
 }
+
+TEST_F(ExsSamplerTest, KeysOfAFixedPitchZoneShareOneCopyOfTheSample) {
+    File fixed = sineInstrument();
+    fixed.zones[0].flags = 0x02;
+    fixed.zones[0].keyLow = 0;
+    fixed.zones[0].keyHigh = 127;
+    foundation::Error error;
+    const auto sampler = tessaly::ExsSampler::load(save(fixed), "", &error);
+    ASSERT_TRUE(sampler) << error.localizedDescription;
+    EXPECT_EQ(sampler->bufferCount(), 128);
+    // One stereo copy of the 44100 frames, not one per key.
+    EXPECT_EQ(sampler->loadedSampleValueCount(), 2 * 44100);
+    EXPECT_NEAR(play(save(fixed), 30).frequency, 440.0, 1.5);
+    EXPECT_NEAR(play(save(fixed), 100).frequency, 440.0, 1.5);
+}

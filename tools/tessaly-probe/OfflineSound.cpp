@@ -35,7 +35,7 @@ std::size_t playableSampleFiles(const std::string& folder) {
 
 } // namespace
 
-std::optional<std::vector<NoteScriptLine>> readNoteScript(const std::string& path) {
+std::optional<std::vector<NoteScriptLine>> readNoteScript(const std::string& path, bool allowSettings) {
     std::ifstream in(path);
     if (!in) return std::nullopt;
     std::vector<NoteScriptLine> lines;
@@ -45,8 +45,15 @@ std::optional<std::vector<NoteScriptLine>> readNoteScript(const std::string& pat
         NoteScriptLine line;
         std::string kind;
         if (!(words >> line.seconds)) continue; // blank line
-        if (!(words >> kind >> line.note) || line.seconds < 0 || (kind != "on" && kind != "off"))
-            return std::nullopt;
+        if (!(words >> kind) || line.seconds < 0) return std::nullopt;
+        if (kind == "set" && allowSettings) {
+            std::string name;
+            if (!(words >> name >> line.value)) return std::nullopt;
+            line.setting = name;
+            lines.push_back(line);
+            continue;
+        }
+        if (!(words >> line.note) || (kind != "on" && kind != "off")) return std::nullopt;
         line.on = kind == "on";
         if (line.on && !(words >> line.velocity)) return std::nullopt;
         lines.push_back(line);

@@ -13,17 +13,20 @@
 inline constexpr double releaseTailSeconds = 2.0;
 
 // One timed line of a note script: "SECONDS on NOTE VELOCITY" or "SECONDS off NOTE" (velocity
-// 0-1). Blank lines are skipped.
+// 0-1), or, where settings are allowed, "SECONDS set NAME VALUE". Blank lines are skipped.
 struct NoteScriptLine {
     double seconds = 0;
     bool on = false;
     int note = 0;
     double velocity = 0;
+    // A setting to change at this time instead of a note.
+    std::optional<std::string> setting;
+    double value = 0;
 };
 
 // The lines in time order (lines of one time keep their order); none when the file cannot be
-// read or a line is not one of the two forms.
-std::optional<std::vector<NoteScriptLine>> readNoteScript(const std::string& path);
+// read or a line is not one of the forms allowed.
+std::optional<std::vector<NoteScriptLine>> readNoteScript(const std::string& path, bool allowSettings = false);
 
 // The sampler front playing into the offline driver: loads an instrument as the application
 // does, on a manual clock, and keeps what the engine puts out.

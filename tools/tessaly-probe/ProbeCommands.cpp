@@ -1,4 +1,5 @@
 #include "ProbeCommands.h"
+#include "EngineRenderCommand.h"
 #include "SoundCommands.h"
 #include "TakeCommands.h"
 
@@ -110,6 +111,7 @@ const std::vector<ProbeCommand>& probeCommands() {
         {"defaults", "", defaults},
         {"midi-inputs", "", midiInputs},
         {"render", "--instrument PATH --notes SCRIPT --out FILE.wav [--sample-rate R] [--trace]", renderCommand},
+        {"engine-render", "--sample FILE.wav [--root NOTE] [--set NAME=VALUE]... --notes SCRIPT --out FILE.wav [--sample-rate R] [--block N]", engineRenderCommand},
         {"prepare-exs", "PATH", prepareExsCommand},
         {"take-save", "--events SCRIPT --out NAME", takeSaveCommand},
         {"take-load", "FILE", takeLoadCommand},

@@ -203,8 +203,8 @@ bool EngineVoice::prepToGetSamples(int frameCount, float masterVolume, float pit
         (cutoffMultiple + 1.0f +
          ((1.0f - cutoffEnvelopeVelocityScaling) + noteVolume * cutoffEnvelopeVelocityScaling) *
              cutoffEnvelopeStrength * envelope);
-    leftFilter.setParameters(cutoff, resonance);
-    rightFilter.setParameters(cutoff, resonance);
+    // Both channels take the same coefficients: computed once, copied across.
+    if (leftFilter.setParameters(cutoff, resonance)) rightFilter.copyCoefficients(leftFilter);
     return false;
 }
 

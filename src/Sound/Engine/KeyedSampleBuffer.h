@@ -13,12 +13,15 @@ public:
     // points to the whole sample. Returns false (storage left empty) when the
     // size is not positive, above the cap, or cannot be allocated.
     bool init(float rate, int32_t channels, int32_t frames);
+    // Plays the frames of another buffer without a copy: the points are reset as init does.
+    void shareFrames(const KeyedSampleBuffer& other);
     void setData(int64_t index, float value) {
         if (index >= 0 && index < storedValues_) samples[index] = value;
     }
     int64_t storedValueCount() const { return storedValues_; }
 
-    std::unique_ptr<float[]> samples;
+    // Shared by the buffers that play the same frames under other roots or ranges.
+    std::shared_ptr<float[]> samples;
     float sampleRate = 0.0f;
     int32_t channelCount = 0;
     int32_t sampleCount = 0;

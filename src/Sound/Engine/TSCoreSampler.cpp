@@ -3,6 +3,7 @@
 #include "audio/WavPackReader.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -71,8 +72,8 @@ int TSCoreSampler::init(double rate) {
 }
 
 bool TSCoreSampler::loadSampleData(SampleDataDescriptor& descriptor) {
-    auto& sd = descriptor.sampleDescriptor;
-    if (!isPositiveFinite(descriptor.sampleRate) || !isPositiveFinite(sd.noteFrequency)) return false;
+    if (!isPositiveFinite(descriptor.sampleRate) || !isPositiveFinite(descriptor.sampleDescriptor.noteFrequency))
+        return false;
     if (descriptor.channelCount <= 0 || descriptor.sampleCount <= 0 || !descriptor.data) return false;
 
     std::shared_ptr<KeyedSampleBuffer> buffer;
@@ -81,10 +82,6 @@ bool TSCoreSampler::loadSampleData(SampleDataDescriptor& descriptor) {
     } catch (const std::bad_alloc&) {
         return false;
     }
-    buffer->minimumNoteNumber = sd.minimumNoteNumber;
-    buffer->maximumNoteNumber = sd.maximumNoteNumber;
-    buffer->minimumVelocity = sd.minimumVelocity;
-    buffer->maximumVelocity = sd.maximumVelocity;
     if (!buffer->init(descriptor.sampleRate, descriptor.channelCount, descriptor.sampleCount)) return false;
 
     const int64_t frames = descriptor.sampleCount;
@@ -99,10 +96,42 @@ bool TSCoreSampler::loadSampleData(SampleDataDescriptor& descriptor) {
             }
         }
     }
+    return appendBuffer(std::move(buffer), descriptor.sampleDescriptor);
+}
 
+bool TSCoreSampler::shareLastSampleData(TSSampleDescriptor descriptor) {
+    if (data->sampleBuffers.empty()) return false;
+    std::shared_ptr<KeyedSampleBuffer> buffer;
+    try {
+        buffer = std::make_shared<KeyedSampleBuffer>();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    buffer->shareFrames(*data->sampleBuffers.back());
+    return appendBuffer(std::move(buffer), descriptor);
+}
+
+int64_t TSCoreSampler::countLoadedSampleValues() const {
+    int64_t count = 0;
+    const float* previous = nullptr;
+    // Sharing buffers follow the one they share with.
+    for (const auto& buffer : data->sampleBuffers) {
+        if (buffer->samples.get() != previous) count += buffer->storedValueCount();
+        previous = buffer->samples.get();
+    }
+    return count;
+}
+
+// Gives a buffer whose frames are in place its root, ranges and points, and appends it.
+bool TSCoreSampler::appendBuffer(std::shared_ptr<KeyedSampleBuffer> buffer, TSSampleDescriptor& sd) {
+    if (!isPositiveFinite(sd.noteFrequency)) return false;
+    buffer->minimumNoteNumber = sd.minimumNoteNumber;
+    buffer->maximumNoteNumber = sd.maximumNoteNumber;
+    buffer->minimumVelocity = sd.minimumVelocity;
+    buffer->maximumVelocity = sd.maximumVelocity;
     buffer->noteFrequency = sd.noteFrequency;
     buffer->noteNumber = sd.noteNumber;
-    const float lastFrame = static_cast<float>(frames - 1);
+    const float lastFrame = static_cast<float>(static_cast<int64_t>(buffer->sampleCount) - 1);
     if (sd.loopEndPoint == 0.0f) sd.loopEndPoint = lastFrame;
     if (sd.startPoint > 0.0f) buffer->startPoint = sd.startPoint;
     if (sd.endPoint > 0.0f) buffer->endPoint = sd.endPoint;
@@ -417,15 +446,28 @@ void TSCoreSampler::render(unsigned, unsigned frameCount, float* leftOutput, flo
     const bool monoLegato = isMonophonic && isLegato;
     const int frames = static_cast<int>(frameCount);
 
-    for (auto& voice : data->voices) {
+    // Every voice is prepared before any renders: the preparations of the voices do not
+    // depend on each other, so the processor overlaps them. A stop in the second pass only
+    // reaches voices already rendered (the first holder of a note is never later in order),
+    // so the result is that of preparing and rendering voice by voice.
+    std::array<bool, CoreSamplerData::voiceCount> prepared{};
+    std::array<bool, CoreSamplerData::voiceCount> finished{};
+    for (size_t i = 0; i < data->voices.size(); ++i) {
+        auto& voice = data->voices[i];
         voice.restartVoiceLFO = restartVoiceLFO;
         if (voice.noteNumber < 0) continue;
-        const int heldNote = voice.noteNumber;
-        bool toStop =
+        prepared[i] = true;
+        finished[i] =
             isStoppingAllVoices ||
             voice.prepToGetSamples(frames, masterVolume, pitch, cutoff, keyTracking, filterEnvelopeStrength,
                                    filterEnvelopeVelocityScaling, linearResonance, pitchADSRSemitones,
                                    voiceVibratoDepth, voiceVibratoFrequency);
+    }
+    for (size_t i = 0; i < data->voices.size(); ++i) {
+        if (!prepared[i]) continue;
+        auto& voice = data->voices[i];
+        const int heldNote = voice.noteNumber;
+        bool toStop = finished[i];
         if (!toStop && voice.getSamples(frames, leftOutput, rightOutput) && !monoLegato) toStop = true;
         if (toStop) stopVoiceOfNote(static_cast<unsigned>(heldNote));
     }

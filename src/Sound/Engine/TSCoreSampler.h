@@ -38,6 +38,11 @@ public:
     // Loading side.
     // Appends one buffer; false (nothing appended) for a sample that cannot be played.
     bool loadSampleData(SampleDataDescriptor& descriptor);
+    // Appends one buffer that plays the frames of the one appended last (no copy),
+    // with this descriptor's root, ranges, loop and points; false when none was.
+    bool shareLastSampleData(TSSampleDescriptor descriptor);
+    // Floats held by the loaded buffers, frames that buffers share counted once.
+    int64_t countLoadedSampleValues() const;
     // Reads a WavPack file and appends it like loadSampleData.
     bool loadCompressedSampleFile(const SampleFileDescriptor& descriptor);
     std::unique_ptr<SampleSet> makeSimpleKeyMap() const;
@@ -123,6 +128,7 @@ public:
     bool isStoppingAllVoices = false;
 
 private:
+    bool appendBuffer(std::shared_ptr<KeyedSampleBuffer> buffer, TSSampleDescriptor& descriptor);
     void stopVoiceOfNote(unsigned noteNumber);
     void releaseNote(unsigned noteNumber);
     void updateAmpEnvelopes();

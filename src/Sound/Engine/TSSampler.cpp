@@ -15,18 +15,34 @@
 namespace tessaly {
 
 namespace {
-// The order in which the initializer pushes its values into the kernel.
-constexpr std::array<uint64_t, 32> initialPushOrder{0,  1,  2,  3,  4,  5,  6,  7,  8,  10, 11,
-                                                    12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22,
-                                                    23, 24, 25, 26, 9,  27, 28, 29, 30, 31};
+using Kind = TSSamplerParameterInfo::Kind;
 
-bool isFlag(uint64_t address) {
-    return address == filterEnableAddress || address == restartVoiceLFOAddress ||
-           address == loopThruReleaseAddress || address == monophonicAddress || address == legatoAddress;
-}
+// The order in which the initializer pushes its values into the kernel:
+// addresses in order, except the glide rate, which follows the pitch-envelope depth.
+constexpr std::array<uint64_t, tsSamplerParameterCount> initialPushOrder = [] {
+    std::array<uint64_t, tsSamplerParameterCount> order{};
+    size_t next = 0;
+    for (const auto& info : tsSamplerParameters) {
+        if (info.address == glideRateAddress) continue;
+        order[next++] = info.address;
+        if (info.address == pitchADSRSemitonesAddress) order[next++] = glideRateAddress;
+    }
+    return order;
+}();
 
 double flagValue(double value) {
     return value != 0.0 ? 1.0 : 0.0;
+}
+
+std::array<double, tsSamplerParameterCount> valuesOf(const TSSamplerSettings& settings) {
+    std::array<double, tsSamplerParameterCount> values{};
+#define TS_SAMPLER_VALUE(property, address, ...) values[address] = static_cast<double>(settings.property);
+    TS_SAMPLER_PARAMETER_TABLE(TS_SAMPLER_VALUE)
+#undef TS_SAMPLER_VALUE
+    for (const auto& info : tsSamplerParameters) {
+        if (info.kind == Kind::flag) values[info.address] = flagValue(values[info.address]);
+    }
+    return values;
 }
 } // namespace
 
@@ -47,38 +63,41 @@ TSSampler::TSSampler(double masterVolume, double pitchBend, double vibratoDepth,
                      double pitchDecayDuration, double pitchSustainLevel, double pitchReleaseDuration,
                      double pitchADSRSemitones, double glideRate, bool loopThruRelease, bool isMonophonic,
                      bool isLegato, double keyTracking, double filterEnvelopeVelocityScaling)
-    : rampDuration_(audio::defaultRampDuration), values_{masterVolume,
-                                                         pitchBend,
-                                                         vibratoDepth,
-                                                         vibratoFrequency,
-                                                         voiceVibratoDepth,
-                                                         voiceVibratoFrequency,
-                                                         filterCutoff,
-                                                         filterStrength,
-                                                         filterResonance,
-                                                         glideRate,
-                                                         attackDuration,
-                                                         holdDuration,
-                                                         decayDuration,
-                                                         sustainLevel,
-                                                         releaseHoldDuration,
-                                                         releaseDuration,
-                                                         filterAttackDuration,
-                                                         filterDecayDuration,
-                                                         filterSustainLevel,
-                                                         filterReleaseDuration,
-                                                         flagValue(filterEnable),
-                                                         flagValue(restartVoiceLFO),
-                                                         pitchAttackDuration,
-                                                         pitchDecayDuration,
-                                                         pitchSustainLevel,
-                                                         pitchReleaseDuration,
-                                                         pitchADSRSemitones,
-                                                         flagValue(loopThruRelease),
-                                                         flagValue(isMonophonic),
-                                                         flagValue(isLegato),
-                                                         keyTracking,
-                                                         filterEnvelopeVelocityScaling} {
+    : TSSampler(TSSamplerSettings{.masterVolume = masterVolume,
+                                  .pitchBend = pitchBend,
+                                  .vibratoDepth = vibratoDepth,
+                                  .vibratoFrequency = vibratoFrequency,
+                                  .voiceVibratoDepth = voiceVibratoDepth,
+                                  .voiceVibratoFrequency = voiceVibratoFrequency,
+                                  .filterCutoff = filterCutoff,
+                                  .filterStrength = filterStrength,
+                                  .filterResonance = filterResonance,
+                                  .glideRate = glideRate,
+                                  .attackDuration = attackDuration,
+                                  .holdDuration = holdDuration,
+                                  .decayDuration = decayDuration,
+                                  .sustainLevel = sustainLevel,
+                                  .releaseHoldDuration = releaseHoldDuration,
+                                  .releaseDuration = releaseDuration,
+                                  .filterAttackDuration = filterAttackDuration,
+                                  .filterDecayDuration = filterDecayDuration,
+                                  .filterSustainLevel = filterSustainLevel,
+                                  .filterReleaseDuration = filterReleaseDuration,
+                                  .filterEnable = filterEnable,
+                                  .restartVoiceLFO = restartVoiceLFO,
+                                  .pitchAttackDuration = pitchAttackDuration,
+                                  .pitchDecayDuration = pitchDecayDuration,
+                                  .pitchSustainLevel = pitchSustainLevel,
+                                  .pitchReleaseDuration = pitchReleaseDuration,
+                                  .pitchADSRSemitones = pitchADSRSemitones,
+                                  .loopThruRelease = loopThruRelease,
+                                  .isMonophonic = isMonophonic,
+                                  .isLegato = isLegato,
+                                  .keyTrackingFraction = keyTracking,
+                                  .filterEnvelopeVelocityScaling = filterEnvelopeVelocityScaling}) {}
+
+TSSampler::TSSampler(const TSSamplerSettings& settings)
+    : rampDuration_(audio::defaultRampDuration), values_(valuesOf(settings)) {
     const auto& description = componentDescription();
     audio::ComponentRegistry::registerSubclass<TSSamplerAudioUnit>(description, "Local TSSampler",
                                                                    std::numeric_limits<uint32_t>::max());
@@ -102,10 +121,12 @@ TSSampler::TSSampler(double masterVolume, double pitchBend, double vibratoDepth,
 }
 
 void TSSampler::setValue(uint64_t address, double value) {
-    if (isFlag(address)) value = flagValue(value);
+    if (address >= values_.size()) return;
+    const auto& info = tsSamplerParameters[address];
+    if (info.kind == Kind::flag) value = flagValue(value);
     if (values_[address] == value) return;
     if (internalAU) {
-        if (address <= glideRateAddress) {
+        if (info.canRamp()) {
             if (const auto& parameter = parameters_[address]) parameter->setValue(static_cast<float>(value));
         } else {
             internalAU->storedProperty(address) = value;
@@ -117,7 +138,7 @@ void TSSampler::setValue(uint64_t address, double value) {
 
 void TSSampler::set_rampDuration(double value) {
     if (internalAU) {
-        internalAU->rampDuration = value;
+        internalAU->storedProperty(rampDurationAddress) = value;
         internalAU->setParameter(rampDurationAddress, static_cast<float>(value));
     }
     rampDuration_ = value;
@@ -166,6 +187,14 @@ void TSSampler::loadSampleFile(const TSSampleDescriptor& descriptor,
 
 void TSSampler::loadRawSampleData(SampleDataDescriptor descriptor) {
     if (internalAU) dspLoadSampleData(dsp(), &descriptor);
+}
+
+void TSSampler::shareLastSampleData(const TSSampleDescriptor& descriptor) {
+    if (internalAU) dsp()->shareLastSample(descriptor);
+}
+
+int64_t TSSampler::loadedSampleValueCount() const {
+    return internalAU ? dsp()->loadedSampleValueCount() : 0;
 }
 
 void TSSampler::loadCompressedSampleFile(const SampleFileDescriptor& descriptor) {

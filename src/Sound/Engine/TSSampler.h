@@ -4,6 +4,7 @@
 #include "Sound/Engine/SampleFileDescriptor.h"
 #include "Sound/Engine/TSSampleDescriptor.h"
 #include "Sound/Engine/TSSamplerAudioUnit.h"
+#include "Sound/Engine/TSSamplerParameters.h"
 #include "audio/AudioFile.h"
 #include "audio/ComponentDescription.h"
 #include "audio/Parameter.h"
@@ -15,40 +16,19 @@
 
 namespace tessaly {
 
-// The parameters of the node: name, address and the type of its value (bool for flags).
-#define TS_SAMPLER_PARAMETERS(X)                                                                             \
-    X(masterVolume, 0, double)                                                                               \
-    X(pitchBend, 1, double)                                                                                  \
-    X(vibratoDepth, 2, double)                                                                               \
-    X(vibratoFrequency, 3, double)                                                                           \
-    X(voiceVibratoDepth, 4, double)                                                                          \
-    X(voiceVibratoFrequency, 5, double)                                                                      \
-    X(filterCutoff, 6, double)                                                                               \
-    X(filterStrength, 7, double)                                                                             \
-    X(filterResonance, 8, double)                                                                            \
-    X(glideRate, 9, double)                                                                                  \
-    X(attackDuration, 10, double)                                                                            \
-    X(holdDuration, 11, double)                                                                              \
-    X(decayDuration, 12, double)                                                                             \
-    X(sustainLevel, 13, double)                                                                              \
-    X(releaseHoldDuration, 14, double)                                                                       \
-    X(releaseDuration, 15, double)                                                                           \
-    X(filterAttackDuration, 16, double)                                                                      \
-    X(filterDecayDuration, 17, double)                                                                       \
-    X(filterSustainLevel, 18, double)                                                                        \
-    X(filterReleaseDuration, 19, double)                                                                     \
-    X(filterEnable, 20, bool)                                                                                \
-    X(restartVoiceLFO, 21, bool)                                                                             \
-    X(pitchAttackDuration, 22, double)                                                                       \
-    X(pitchDecayDuration, 23, double)                                                                        \
-    X(pitchSustainLevel, 24, double)                                                                         \
-    X(pitchReleaseDuration, 25, double)                                                                      \
-    X(pitchADSRSemitones, 26, double)                                                                        \
-    X(loopThruRelease, 27, bool)                                                                             \
-    X(isMonophonic, 28, bool)                                                                                \
-    X(isLegato, 29, bool)                                                                                    \
-    X(keyTrackingFraction, 30, double)                                                                       \
-    X(filterEnvelopeVelocityScaling, 31, double)
+// The 32 parameter values a node starts with, by the node's property names;
+// designated initializers name the ones that differ from the tree's initial values.
+#define RAMPED(core) double
+#define ENVELOPE(accessor) double
+#define FLAG(core) bool
+#define FACTOR(core) double
+#define TS_SAMPLER_SETTING(property, address, identifier, name, minimum, maximum, unit, initial, recorded,   \
+                           type)                                                                             \
+    type property = initial;
+struct TSSamplerSettings {
+    TS_SAMPLER_PARAMETER_TABLE(TS_SAMPLER_SETTING)
+};
+#undef TS_SAMPLER_SETTING
 
 // The node through which the system uses the polyphonic sample player: it
 // registers and instantiates the sampler's audio unit in process, pushes the
@@ -59,6 +39,8 @@ class TSSampler : public audio::PolyphonicNode {
 public:
     static const audio::ComponentDescription& componentDescription();
 
+    explicit TSSampler(const TSSamplerSettings& settings = {});
+    // The 32 values in the order of the system's initializer, a thin form of the one above.
     TSSampler(double masterVolume, double pitchBend, double vibratoDepth, double vibratoFrequency,
               double voiceVibratoDepth, double voiceVibratoFrequency, double filterCutoff,
               double filterStrength, double filterResonance, double attackDuration, double holdDuration,
@@ -71,18 +53,23 @@ public:
 
     std::shared_ptr<TSSamplerAudioUnit> internalAU;
 
-#define TS_SAMPLER_ACCESSORS(name, address, type)                                                            \
-    type name() const {                                                                                      \
+#define TS_SAMPLER_ACCESSORS(property, address, identifier, name, minimum, maximum, unit, initial, recorded,  \
+                             type)                                                                           \
+    type property() const {                                                                                  \
         return static_cast<type>(values_[address]);                                                          \
     }                                                                                                        \
-    void set_##name(type value) {                                                                            \
+    void set_##property(type value) {                                                                        \
         setValue(address, static_cast<double>(value));                                                       \
     }                                                                                                        \
-    std::shared_ptr<audio::Parameter> name##Parameter() const {                                              \
+    std::shared_ptr<audio::Parameter> property##Parameter() const {                                          \
         return parameters_[address];                                                                         \
     }
-    TS_SAMPLER_PARAMETERS(TS_SAMPLER_ACCESSORS)
+    TS_SAMPLER_PARAMETER_TABLE(TS_SAMPLER_ACCESSORS)
 #undef TS_SAMPLER_ACCESSORS
+
+    // Any parameter by address, as its property would set it.
+    void setValue(uint64_t address, double value);
+    double value(uint64_t address) const { return values_.at(address); }
 
     double rampDuration() const {
         return rampDuration_;
@@ -104,15 +91,25 @@ public:
     void stopAllVoices();
     void restartVoices();
 
+    // Appends one buffer that plays the frames of the one loaded last, under another root,
+    // range, loop or points (keys of one fixed-pitch zone share their frames this way).
+    void shareLastSampleData(const TSSampleDescriptor& descriptor);
+    // Floats held by the loaded samples, shared frames counted once.
+    int64_t loadedSampleValueCount() const;
+
 private:
-    void setValue(uint64_t address, double value);
     TSSamplerDSP* dsp() const {
         return internalAU ? internalAU->samplerDSP() : nullptr;
     }
 
-    std::array<std::shared_ptr<audio::Parameter>, 32> parameters_;
+    std::array<std::shared_ptr<audio::Parameter>, tsSamplerParameterCount> parameters_;
     double rampDuration_;
-    std::array<double, 32> values_{};
+    std::array<double, tsSamplerParameterCount> values_{};
 };
+
+#undef RAMPED
+#undef ENVELOPE
+#undef FLAG
+#undef FACTOR
 
 } // namespace tessaly

@@ -3,7 +3,10 @@
 #include "Sound/Engine/SampleDataDescriptor.h"
 #include "Sound/Engine/SampleFileDescriptor.h"
 #include "Sound/Engine/TSSamplerDSP.h"
+#include "Sound/Engine/TSSamplerParameters.h"
 #include "audio/AudioUnitBase.h"
+
+#include <array>
 
 #include <cstdint>
 
@@ -20,8 +23,6 @@ public:
     bool shouldClearOutputBuffer() const override { return true; }
 
     TSSamplerDSP* samplerDSP() const { return static_cast<TSSamplerDSP*>(dsp()); }
-    // The stored property for a parameter address 0-32 (32: rampDuration).
-    double& storedProperty(uint64_t address);
 
     void stopAllVoices();
     void restartVoices();
@@ -36,43 +37,20 @@ public:
     void stopNote(uint8_t noteNumber, bool immediate);
     void sustainPedal(bool down);
 
-    // Plain records of the values the node last set; rendering never reads them.
-    double masterVolume = 0;
-    double pitchBend = 0;
-    double vibratoDepth = 0;
-    double vibratoFrequency = 5;
-    double voiceVibratoDepth = 0;
-    double voiceVibratoFrequency = 5;
-    double filterCutoff = 4;
-    double filterStrength = 20;
-    double filterResonance = 0;
-    double glideRate = 0;
-    double rampDuration = 0;
-    double attackDuration = 0;
-    double holdDuration = 0;
-    double decayDuration = 0;
-    double sustainLevel = 0;
-    double releaseHoldDuration = 0;
-    double releaseDuration = 0;
-    double filterAttackDuration = 0;
-    double filterDecayDuration = 0;
-    double filterSustainLevel = 0;
-    double filterReleaseDuration = 0;
-    double pitchAttackDuration = 0;
-    double pitchDecayDuration = 0;
-    double pitchSustainLevel = 0;
-    double pitchReleaseDuration = 0;
-    double pitchADSRSemitones = 0;
-    double restartVoiceLFO = 0;
-    double filterEnable = 0;
-    double loopThruRelease = 0;
-    double isMonophonic = 0;
-    double isLegato = 0;
-    double keyTrackingFraction = 1;
-    double filterEnvelopeVelocityScaling = 0;
+    // Plain records of the values the node last set, by address (32: rampDuration);
+    // rendering never reads them.
+    double& storedProperty(uint64_t address) { return storedProperties_.at(address); }
 
 protected:
     audio::DSPKernel* initDSP(double sampleRate, int channelCount) override;
+
+private:
+    std::array<double, tsSamplerParameterCount + 1> storedProperties_ = [] {
+        std::array<double, tsSamplerParameterCount + 1> recorded{};
+        for (const auto& info : tsSamplerParameters)
+            recorded[info.address] = info.recordedValue;
+        return recorded;
+    }();
 };
 
 } // namespace tessaly

@@ -1,28 +1,26 @@
 #include "Sound/Engine/TSSamplerDSP.h"
 
-#include "Sound/Engine/TSSamplerParameters.h"
-#include "audio/Log.h"
-
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 namespace tessaly {
 
 namespace {
-// Ramp index -> parameter address, and the ramps' initial values.
-constexpr std::array<uint64_t, TSSamplerDSP::rampCount> rampAddresses{0, 1, 2, 3, 4, 5, 6, 7, 8, 26, 9};
-// The pitch-envelope depth starts at 0: a kernel used without the tree's
-// initial values must not bend every note.
-constexpr std::array<float, TSSamplerDSP::rampCount> rampInitialValues{1.0f, 0.0f,  0.0f, 5.0f, 0.0f, 5.0f,
-                                                                       4.0f, 20.0f, 1.0f, 0.0f, 0.0f};
+using Kind = TSSamplerParameterInfo::Kind;
+
+// The ramp of each address, -1 for addresses without one.
+constexpr std::array<int, tsSamplerParameterCount> rampIndices = [] {
+    std::array<int, tsSamplerParameterCount> indices{};
+    int next = 0;
+    for (const auto& info : tsSamplerParameters)
+        indices[info.address] = info.kind == Kind::ramped ? next++ : -1;
+    return indices;
+}();
 
 int rampIndex(uint64_t address) {
-    for (int i = 0; i < TSSamplerDSP::rampCount; ++i) {
-        if (rampAddresses[static_cast<size_t>(i)] == address) return i;
-    }
-    return -1;
+    return address < rampIndices.size() ? rampIndices[address] : -1;
 }
 
 float clampToRange(uint64_t address, float value) {
@@ -36,20 +34,39 @@ float rampValue(uint64_t address, float value) {
     if (address == filterResonanceAddress) return static_cast<float>(std::pow(10.0, value * -0.05));
     return value;
 }
+
+// The value the ramp of the i-th ramped row starts at: the tree's initial value.
+// The pitch-envelope depth starts at 0 with it: a kernel used without the tree
+// must not bend every note.
+float rampInitialValue(size_t ramp) {
+    for (const auto& info : tsSamplerParameters) {
+        if (rampIndices[info.address] == static_cast<int>(ramp)) return rampValue(info.address, info.initialValue);
+    }
+    return 0.0f;
+}
+
+template <size_t... Ramp>
+std::array<audio::ParameterRamp, tsSamplerRampCount> initialRamps(std::index_sequence<Ramp...>) {
+    return {{audio::ParameterRamp(rampInitialValue(Ramp))...}};
+}
 } // namespace
 
-TSSamplerDSP::TSSamplerDSP()
-    : ramps_{audio::ParameterRamp(rampInitialValues[0]), audio::ParameterRamp(rampInitialValues[1]),
-             audio::ParameterRamp(rampInitialValues[2]), audio::ParameterRamp(rampInitialValues[3]),
-             audio::ParameterRamp(rampInitialValues[4]), audio::ParameterRamp(rampInitialValues[5]),
-             audio::ParameterRamp(rampInitialValues[6]), audio::ParameterRamp(rampInitialValues[7]),
-             audio::ParameterRamp(rampInitialValues[8]), audio::ParameterRamp(rampInitialValues[9]),
-             audio::ParameterRamp(rampInitialValues[10])} {
-    settings_[sustainLevelAddress] = getADSRSustainFraction();
-    settings_[filterSustainLevelAddress] = getFilterSustainFraction();
-    settings_[pitchSustainLevelAddress] = getPitchSustainFraction();
-    settings_[keyTrackingAddress] = keyTracking;
-    settings_[filterEnvelopeVelocityScalingAddress] = filterEnvelopeVelocityScaling;
+TSSamplerDSP::TSSamplerDSP() : ramps_(initialRamps(std::make_index_sequence<tsSamplerRampCount>())) {
+    for (const auto& info : tsSamplerParameters) {
+        switch (info.kind) {
+        case Kind::ramped:
+            break;
+        case Kind::envelope:
+            settings_[info.address] = (this->*info.getEnvelope)();
+            break;
+        case Kind::flag:
+            settings_[info.address] = this->*info.flag ? 1.0f : 0.0f;
+            break;
+        case Kind::factor:
+            settings_[info.address] = this->*info.field;
+            break;
+        }
+    }
 }
 
 TSSamplerDSP::~TSSamplerDSP() {
@@ -76,29 +93,38 @@ void TSSamplerDSP::deinit() {
     freeRetiredSampleSets();
 }
 
-uint64_t TSSamplerDSP::perform(SamplerCommand command) {
+bool TSSamplerDSP::mustApplyAtOnce(const SamplerCommand& command) const {
+    // A stop of all voices returns with every voice free, rendering or not.
+    return !isInitialized() || command.kind == SamplerCommand::Kind::stopAllVoices;
+}
+
+void TSSamplerDSP::perform(SamplerCommand command) {
     {
         std::lock_guard lock(controlMutex_);
-        if (command.kind == SamplerCommand::Kind::stopAllVoices) command.ticket = ++nextStopTicket_;
-        if (!isInitialized()) {
-            apply(command);
-            retireUnusedSampleSets();
-            publishVoices();
-            recordReadBack(command);
-        } else if (commands_.push(command)) {
-            recordReadBack(command);
-        } else {
-            // The render thread is not keeping up: the change is dropped, as
-            // the engine drops notes it cannot play.
-            delete command.sampleSet;
-        }
+        if (mustApplyAtOnce(command) || !commands_.push(command)) applyHoldingTheCore(command);
+        recordReadBack(command);
     }
     freeRetiredSampleSets();
-    return command.ticket;
+}
+
+// Takes the core from the render thread (which holds it for one pass at most),
+// applies what waits in the queue and then the command, and hands it back.
+void TSSamplerDSP::applyHoldingTheCore(const SamplerCommand& command) {
+    auto expected = CoreOwner::none;
+    while (!coreOwner_.compare_exchange_weak(expected, CoreOwner::controlThread, std::memory_order_acquire,
+                                             std::memory_order_relaxed)) {
+        expected = CoreOwner::none;
+        std::this_thread::yield();
+    }
+    drainCommands();
+    apply(command);
+    retireUnusedSampleSets();
+    publishVoices();
+    coreOwner_.store(CoreOwner::none, std::memory_order_release);
 }
 
 // What getParameter reads back, kept under the lock of the hand-over so that it
-// follows the order in which the render thread applies the commands.
+// follows the order in which the commands apply.
 void TSSamplerDSP::recordReadBack(const SamplerCommand& command) {
     if (command.kind == SamplerCommand::Kind::setLoopThruRelease) {
         settings_[loopThruReleaseAddress] = command.flag ? 1.0f : 0.0f;
@@ -113,10 +139,8 @@ void TSSamplerDSP::recordReadBack(const SamplerCommand& command) {
     }
 }
 
-// The voice count first: a waiter that sees its stop ticket done also sees the voices it freed.
 void TSSamplerDSP::publishVoices() {
     activeVoices_.store(soundingVoiceCount(), std::memory_order_release);
-    stopTicketDone_.store(appliedStopTicket_, std::memory_order_release);
 }
 
 void TSSamplerDSP::drainCommands() {
@@ -125,34 +149,33 @@ void TSSamplerDSP::drainCommands() {
 }
 
 void TSSamplerDSP::apply(const SamplerCommand& command) {
-    using Kind = SamplerCommand::Kind;
+    using CommandKind = SamplerCommand::Kind;
     switch (command.kind) {
-    case Kind::setParameter:
+    case CommandKind::setParameter:
         applyParameter(command.address, command.value, command.flag);
         break;
-    case Kind::playNote:
+    case CommandKind::playNote:
         playNote(command.note, command.velocity);
         break;
-    case Kind::stopNote:
+    case CommandKind::stopNote:
         stopNote(command.note, command.flag);
         break;
-    case Kind::sustainPedal:
+    case CommandKind::sustainPedal:
         sustainPedal(command.flag);
         break;
-    case Kind::stopAllVoices:
+    case CommandKind::stopAllVoices:
         stopAllVoices();
-        appliedStopTicket_ = command.ticket;
         break;
-    case Kind::restartVoices:
+    case CommandKind::restartVoices:
         restartVoices();
         break;
-    case Kind::installSampleSet:
+    case CommandKind::installSampleSet:
         installSampleSet(command.sampleSet);
         break;
-    case Kind::setNoteFrequency:
+    case CommandKind::setNoteFrequency:
         setPlayingNoteFrequency(command.note, command.value);
         break;
-    case Kind::setLoopThruRelease:
+    case CommandKind::setLoopThruRelease:
         loopThruRelease = command.flag;
         break;
     }
@@ -160,90 +183,28 @@ void TSSamplerDSP::apply(const SamplerCommand& command) {
 
 void TSSamplerDSP::setParameter(uint64_t address, float value, bool immediate) {
     if (address > rampDurationAddress || std::isnan(value)) return;
-    SamplerCommand command;
-    command.kind = SamplerCommand::Kind::setParameter;
-    command.address = address;
-    command.value = clampToRange(address, value);
-    command.flag = immediate;
-    perform(command);
+    perform(SamplerCommand::parameter(address, clampToRange(address, value), immediate));
 }
 
 void TSSamplerDSP::applyParameter(uint64_t address, float value, bool immediate) {
-    const int ramp = rampIndex(address);
-    if (ramp >= 0) {
-        ramps_[static_cast<size_t>(ramp)].setTarget(rampValue(address, value), immediate);
-        return;
-    }
-    const bool flag = value > 0.5f;
-    switch (address) {
-    case attackDurationAddress:
-        setADSRAttackDurationSeconds(value);
-        break;
-    case holdDurationAddress:
-        setADSRHoldDurationSeconds(value);
-        break;
-    case decayDurationAddress:
-        setADSRDecayDurationSeconds(value);
-        break;
-    case sustainLevelAddress:
-        setADSRSustainFraction(value);
-        break;
-    case releaseHoldDurationAddress:
-        setADSRReleaseHoldDurationSeconds(value);
-        break;
-    case releaseDurationAddress:
-        setADSRReleaseDurationSeconds(value);
-        break;
-    case filterAttackDurationAddress:
-        setFilterAttackDurationSeconds(value);
-        break;
-    case filterDecayDurationAddress:
-        setFilterDecayDurationSeconds(value);
-        break;
-    case filterSustainLevelAddress:
-        setFilterSustainFraction(value);
-        break;
-    case filterReleaseDurationAddress:
-        setFilterReleaseDurationSeconds(value);
-        break;
-    case filterEnableAddress:
-        isFilterEnabled = flag;
-        break;
-    case restartVoiceLFOAddress:
-        restartVoiceLFO = flag;
-        break;
-    case pitchAttackDurationAddress:
-        setPitchAttackDurationSeconds(value);
-        break;
-    case pitchDecayDurationAddress:
-        setPitchDecayDurationSeconds(value);
-        break;
-    case pitchSustainLevelAddress:
-        setPitchSustainFraction(value);
-        break;
-    case pitchReleaseDurationAddress:
-        setPitchReleaseDurationSeconds(value);
-        break;
-    case loopThruReleaseAddress:
-        loopThruRelease = flag;
-        break;
-    case monophonicAddress:
-        isMonophonic = flag;
-        break;
-    case legatoAddress:
-        isLegato = flag;
-        break;
-    case keyTrackingAddress:
-        keyTracking = value;
-        break;
-    case filterEnvelopeVelocityScalingAddress:
-        filterEnvelopeVelocityScaling = value;
-        break;
-    case rampDurationAddress:
+    if (address == rampDurationAddress) {
         rampDurationSeconds_ = value;
         applyRampDurations();
+        return;
+    }
+    const auto& info = tsSamplerParameters[address];
+    switch (info.kind) {
+    case Kind::ramped:
+        ramps_[static_cast<size_t>(rampIndices[address])].setTarget(rampValue(address, value), immediate);
         break;
-    default:
+    case Kind::envelope:
+        (this->*info.setEnvelope)(value);
+        break;
+    case Kind::flag:
+        this->*info.flag = value > 0.5f;
+        break;
+    case Kind::factor:
+        this->*info.field = value;
         break;
     }
 }
@@ -256,45 +217,37 @@ void TSSamplerDSP::applyRampDurations() {
 }
 
 float TSSamplerDSP::getParameter(uint64_t address) {
+    if (address > rampDurationAddress) return 0.0f;
     const int ramp = rampIndex(address);
     if (ramp >= 0) {
         const float target = ramps_[static_cast<size_t>(ramp)].target();
         if (address == filterResonanceAddress) return static_cast<float>(-20.0 * std::log10(target));
         return target;
     }
-    if (address > rampDurationAddress) return 0.0f;
     std::lock_guard lock(controlMutex_);
     const float value = settings_[address];
-    switch (address) {
-    case filterEnableAddress:
-    case restartVoiceLFOAddress:
-    case loopThruReleaseAddress:
-    case monophonicAddress:
-    case legatoAddress:
+    if (address != rampDurationAddress && tsSamplerParameters[address].kind == Kind::flag)
         return value > 0.5f ? 1.0f : 0.0f;
-    default:
-        return value;
-    }
+    return value;
 }
 
 void TSSamplerDSP::advanceRamps(int64_t sampleTime) {
-    for (auto& ramp : ramps_)
-        ramp.advanceTo(sampleTime);
-    masterVolume = ramps_[0].value();
-    pitchOffset = ramps_[1].value();
-    vibratoDepth = ramps_[2].value();
-    vibratoFrequency = ramps_[3].value();
-    voiceVibratoDepth = ramps_[4].value();
-    voiceVibratoFrequency = ramps_[5].value();
-    cutoffMultiple = ramps_[6].value();
-    filterEnvelopeStrength = ramps_[7].value();
-    linearResonance = ramps_[8].value();
-    pitchADSRSemitones = ramps_[9].value();
-    glideRate = ramps_[10].value();
+    for (const auto& info : tsSamplerParameters) {
+        const int ramp = rampIndices[info.address];
+        if (ramp < 0) continue;
+        auto& smoothed = ramps_[static_cast<size_t>(ramp)];
+        smoothed.advanceTo(sampleTime);
+        this->*info.field = smoothed.value();
+    }
 }
 
 void TSSamplerDSP::process(uint32_t frameCount, int32_t bufferOffset) {
     if (!isInitialized() || !outputBuffers_ || outputBufferCount_ < 2) return;
+    auto expected = CoreOwner::none;
+    // The control side is changing the core itself: this pass stays silent rather than wait.
+    if (!coreOwner_.compare_exchange_strong(expected, CoreOwner::renderThread, std::memory_order_acquire,
+                                            std::memory_order_relaxed))
+        return;
     drainCommands();
     for (uint32_t offset = 0; offset < frameCount; offset += chunkSize) {
         advanceRamps(now_ + bufferOffset + offset);
@@ -304,26 +257,34 @@ void TSSamplerDSP::process(uint32_t frameCount, int32_t bufferOffset) {
     }
     retireUnusedSampleSets();
     publishVoices();
+    coreOwner_.store(CoreOwner::none, std::memory_order_release);
 }
 
-bool TSSamplerDSP::submitSampleData(SampleDataDescriptor& descriptor) {
+bool TSSamplerDSP::loadSample(SampleDataDescriptor& descriptor) {
     std::lock_guard lock(loadingMutex_);
     return loadSampleData(descriptor);
 }
 
-bool TSSamplerDSP::submitCompressedSampleFile(const SampleFileDescriptor& descriptor) {
+bool TSSamplerDSP::loadCompressedSample(const SampleFileDescriptor& descriptor) {
     std::lock_guard lock(loadingMutex_);
     return loadCompressedSampleFile(descriptor);
 }
 
-void TSSamplerDSP::publishSampleSet(std::unique_ptr<SampleSet> set) {
-    SamplerCommand command;
-    command.kind = SamplerCommand::Kind::installSampleSet;
-    command.sampleSet = set.release();
-    perform(command);
+bool TSSamplerDSP::shareLastSample(const TSSampleDescriptor& descriptor) {
+    std::lock_guard lock(loadingMutex_);
+    return shareLastSampleData(descriptor);
 }
 
-void TSSamplerDSP::submitUnloadAllSamples() {
+int64_t TSSamplerDSP::loadedSampleValueCount() {
+    std::lock_guard lock(loadingMutex_);
+    return countLoadedSampleValues();
+}
+
+void TSSamplerDSP::publishSampleSet(std::unique_ptr<SampleSet> set) {
+    perform(SamplerCommand::installSampleSet(set.release()));
+}
+
+void TSSamplerDSP::publishUnloadedSamples() {
     std::unique_ptr<SampleSet> empty;
     {
         std::lock_guard lock(loadingMutex_);
@@ -332,20 +293,16 @@ void TSSamplerDSP::submitUnloadAllSamples() {
     publishSampleSet(std::move(empty));
 }
 
-void TSSamplerDSP::submitNoteFrequency(int noteNumber, float frequency) {
+void TSSamplerDSP::publishNoteFrequency(int noteNumber, float frequency) {
     if (noteNumber < 0 || noteNumber > 127 || !std::isfinite(frequency) || !(frequency > 0.0f)) return;
     {
         std::lock_guard lock(loadingMutex_);
         setLoadingNoteFrequency(noteNumber, frequency);
     }
-    SamplerCommand command;
-    command.kind = SamplerCommand::Kind::setNoteFrequency;
-    command.note = static_cast<uint8_t>(noteNumber);
-    command.value = frequency;
-    perform(command);
+    perform(SamplerCommand::noteFrequency(static_cast<uint8_t>(noteNumber), frequency));
 }
 
-void TSSamplerDSP::submitSimpleKeyMap() {
+void TSSamplerDSP::publishSimpleKeyMap() {
     std::unique_ptr<SampleSet> set;
     {
         std::lock_guard lock(loadingMutex_);
@@ -354,7 +311,7 @@ void TSSamplerDSP::submitSimpleKeyMap() {
     publishSampleSet(std::move(set));
 }
 
-void TSSamplerDSP::submitKeyMap() {
+void TSSamplerDSP::publishKeyMap() {
     std::unique_ptr<SampleSet> set;
     {
         std::lock_guard lock(loadingMutex_);
@@ -363,108 +320,56 @@ void TSSamplerDSP::submitKeyMap() {
     publishSampleSet(std::move(set));
 }
 
-void TSSamplerDSP::submitLoopThruRelease(bool value) {
-    SamplerCommand command;
-    command.kind = SamplerCommand::Kind::setLoopThruRelease;
-    command.flag = value;
-    perform(command);
-}
-
-void TSSamplerDSP::submitPlayNote(uint8_t noteNumber, uint8_t velocity) {
-    SamplerCommand command;
-    command.kind = SamplerCommand::Kind::playNote;
-    command.note = noteNumber;
-    command.velocity = velocity;
-    perform(command);
-}
-
-void TSSamplerDSP::submitStopNote(uint8_t noteNumber, bool immediate) {
-    SamplerCommand command;
-    command.kind = SamplerCommand::Kind::stopNote;
-    command.note = noteNumber;
-    command.flag = immediate;
-    perform(command);
-}
-
-void TSSamplerDSP::submitSustainPedal(bool down) {
-    SamplerCommand command;
-    command.kind = SamplerCommand::Kind::sustainPedal;
-    command.flag = down;
-    perform(command);
-}
-
-void TSSamplerDSP::submitStopAllVoices() {
-    SamplerCommand command;
-    command.kind = SamplerCommand::Kind::stopAllVoices;
-    const uint64_t ticket = perform(command);
-    // Never wait forever: the render thread may be stopped or gone.
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(stopAllVoicesTimeoutMilliseconds);
-    while (isInitialized() && stopTicketDone_.load(std::memory_order_acquire) < ticket) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            audio::log("Stopping all voices timed out: the engine is not rendering");
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
-
-void TSSamplerDSP::submitRestartVoices() {
-    SamplerCommand command;
-    command.kind = SamplerCommand::Kind::restartVoices;
-    perform(command);
-}
-
 TSSamplerDSP* dspCreate(double, int32_t) {
     return new TSSamplerDSP();
 }
 
 void dspLoadSampleData(TSSamplerDSP* dsp, SampleDataDescriptor* descriptor) {
-    if (dsp && descriptor) dsp->submitSampleData(*descriptor);
+    if (dsp && descriptor) dsp->loadSample(*descriptor);
 }
 
 void dspLoadCompressedSampleFile(TSSamplerDSP* dsp, const SampleFileDescriptor* descriptor) {
-    if (dsp && descriptor) dsp->submitCompressedSampleFile(*descriptor);
+    if (dsp && descriptor) dsp->loadCompressedSample(*descriptor);
 }
 
 void dspUnloadAllSamples(TSSamplerDSP* dsp) {
-    if (dsp) dsp->submitUnloadAllSamples();
+    if (dsp) dsp->publishUnloadedSamples();
 }
 
 void dspSetNoteFrequency(TSSamplerDSP* dsp, int32_t noteNumber, float frequency) {
-    if (dsp) dsp->submitNoteFrequency(noteNumber, frequency);
+    if (dsp) dsp->publishNoteFrequency(noteNumber, frequency);
 }
 
 void dspBuildSimpleKeyMap(TSSamplerDSP* dsp) {
-    if (dsp) dsp->submitSimpleKeyMap();
+    if (dsp) dsp->publishSimpleKeyMap();
 }
 
 void dspBuildKeyMap(TSSamplerDSP* dsp) {
-    if (dsp) dsp->submitKeyMap();
+    if (dsp) dsp->publishKeyMap();
 }
 
 void dspSetLoopThruRelease(TSSamplerDSP* dsp, bool value) {
-    if (dsp) dsp->submitLoopThruRelease(value);
+    if (dsp) dsp->perform(SamplerCommand::loopThruRelease(value));
 }
 
 void dspPlayNote(TSSamplerDSP* dsp, uint8_t noteNumber, uint8_t velocity) {
-    if (dsp) dsp->submitPlayNote(noteNumber, velocity);
+    if (dsp) dsp->perform(SamplerCommand::playNote(noteNumber, velocity));
 }
 
 void dspStopNote(TSSamplerDSP* dsp, uint8_t noteNumber, bool immediate) {
-    if (dsp) dsp->submitStopNote(noteNumber, immediate);
+    if (dsp) dsp->perform(SamplerCommand::stopNote(noteNumber, immediate));
 }
 
 void dspStopAllVoices(TSSamplerDSP* dsp) {
-    if (dsp) dsp->submitStopAllVoices();
+    if (dsp) dsp->perform(SamplerCommand::stopAllVoices());
 }
 
 void dspRestartVoices(TSSamplerDSP* dsp) {
-    if (dsp) dsp->submitRestartVoices();
+    if (dsp) dsp->perform(SamplerCommand::restartVoices());
 }
 
 void dspSustainPedal(TSSamplerDSP* dsp, bool down) {
-    if (dsp) dsp->submitSustainPedal(down);
+    if (dsp) dsp->perform(SamplerCommand::sustainPedal(down));
 }
 
 } // namespace tessaly

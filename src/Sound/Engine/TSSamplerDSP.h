@@ -4,6 +4,7 @@
 #include "Sound/Engine/SampleFileDescriptor.h"
 #include "Sound/Engine/SamplerCommand.h"
 #include "Sound/Engine/TSCoreSampler.h"
+#include "Sound/Engine/TSSamplerParameters.h"
 #include "audio/DSPKernel.h"
 #include "audio/ParameterRamp.h"
 #include "audio/SingleProducerQueue.h"
@@ -15,19 +16,23 @@
 
 namespace tessaly {
 
-// The render-side object of the sampler: the core plus eleven smoothed
-// parameters and the mapping from parameter addresses to the core.
+// The render-side object of the sampler: the core plus one smoothed value per
+// ramped parameter and the mapping from parameter addresses to the core.
 //
-// Threads: the entry functions and setParameter/getParameter may be called
-// from any thread. Before init() (and after deinit()) they change the core
-// directly; while the kernel is initialised they become commands in a
-// fixed-size lock-free queue that process() applies on the render thread at
-// the start of its next call. Key maps travel as immutable SampleSets. The
-// render path allocates nothing, locks nothing and makes no system call.
+// Threads: every change from a control thread is a SamplerCommand that goes
+// through perform(). While the kernel is initialised, commands wait in a
+// fixed-size lock-free queue that process() applies at the start of its next
+// call. Whoever changes the core holds it through one atomic owner mark: the
+// render thread takes it for a pass (and renders silence when the control side
+// holds it, never waiting); the control side takes it, waiting for at most the
+// pass in progress, to apply commands itself when nothing may wait for a
+// render: before init(), for a stop of all voices, and when the queue is full
+// (nothing has rendered for thousands of commands). No command is ever
+// dropped and the queue never grows. Key maps travel as immutable SampleSets.
+// The render path allocates nothing, locks nothing and makes no system call.
 class TSSamplerDSP : public audio::DSPKernel, public TSCoreSampler {
 public:
     static constexpr uint32_t chunkSize = 16;
-    static constexpr int rampCount = 11;
     static constexpr size_t commandCapacity = 4096;
 
     TSSamplerDSP();
@@ -39,32 +44,28 @@ public:
     void init(int32_t channelCount, double sampleRate) override;
     void deinit() override;
 
-    // Thread-safe entry points (see the entry functions below).
-    bool submitSampleData(SampleDataDescriptor& descriptor);
-    bool submitCompressedSampleFile(const SampleFileDescriptor& descriptor);
-    void submitUnloadAllSamples();
-    void submitNoteFrequency(int noteNumber, float frequency);
-    void submitSimpleKeyMap();
-    void submitKeyMap();
-    void submitLoopThruRelease(bool value);
-    void submitPlayNote(uint8_t noteNumber, uint8_t velocity);
-    void submitStopNote(uint8_t noteNumber, bool immediate);
-    void submitSustainPedal(bool down);
-    // Returns when every voice is free, or after a bounded wait while the
-    // kernel is initialised but not rendering.
-    void submitStopAllVoices();
-    void submitRestartVoices();
+    // The one way a change reaches the render thread. Any thread.
+    void perform(SamplerCommand command);
+
+    // Loading side, any thread: buffers and key maps are built here and
+    // handed over as one command.
+    bool loadSample(SampleDataDescriptor& descriptor);
+    bool loadCompressedSample(const SampleFileDescriptor& descriptor);
+    bool shareLastSample(const TSSampleDescriptor& descriptor);
+    int64_t loadedSampleValueCount();
+    void publishSimpleKeyMap();
+    void publishKeyMap();
+    void publishUnloadedSamples();
+    void publishNoteFrequency(int noteNumber, float frequency);
 
     // Voices sounding after the latest render (or direct change).
     int activeVoiceCount() const { return activeVoices_.load(std::memory_order_acquire); }
 
-    // How long submitStopAllVoices waits for the render thread, in milliseconds.
-    static constexpr int stopAllVoicesTimeoutMilliseconds = 250;
-
 private:
-    // Applies the command at once while the kernel is not initialised, else
-    // queues it for the render thread. Returns its stop ticket, if any.
-    uint64_t perform(SamplerCommand command);
+    enum class CoreOwner : int { none, renderThread, controlThread };
+
+    bool mustApplyAtOnce(const SamplerCommand& command) const;
+    void applyHoldingTheCore(const SamplerCommand& command);
     void recordReadBack(const SamplerCommand& command);
     void apply(const SamplerCommand& command);
     void applyParameter(uint64_t address, float value, bool immediate);
@@ -74,18 +75,15 @@ private:
     void advanceRamps(int64_t sampleTime);
     void publishVoices();
 
-    std::array<audio::ParameterRamp, rampCount> ramps_;
+    std::array<audio::ParameterRamp, tsSamplerRampCount> ramps_;
     // The values last set for the addresses without a ramp, read back by getParameter.
-    std::array<float, 33> settings_{};
+    std::array<float, tsSamplerParameterCount + 1> settings_{};
     float rampDurationSeconds_ = 0.0f;
 
     std::mutex controlMutex_;
     std::mutex loadingMutex_;
     audio::SingleProducerQueue<SamplerCommand, commandCapacity> commands_;
-    uint64_t nextStopTicket_ = 0;
-    // The latest stop ticket applied, published with the voice count.
-    uint64_t appliedStopTicket_ = 0;
-    std::atomic<uint64_t> stopTicketDone_{0};
+    std::atomic<CoreOwner> coreOwner_{CoreOwner::none};
     std::atomic<int> activeVoices_{0};
 };
 

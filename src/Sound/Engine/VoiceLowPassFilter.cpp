@@ -18,6 +18,16 @@ const WaveTable& sineTable() {
     }();
     return table;
 }
+
+// The table read at a phase in [0, 1) that needs no wrapping, as WaveTable::read
+// gives it, without its general bookkeeping: a moving cutoff asks for two reads
+// per voice and chunk.
+inline double readSine(const float* values, float phase) {
+    const double position = static_cast<double>(phase) * sineTableSize;
+    const auto i = static_cast<int32_t>(position);
+    const double frac = position - i;
+    return static_cast<float>((1.0 - frac) * values[i] + frac * values[i + 1]);
+}
 } // namespace
 
 VoiceLowPassFilter::VoiceLowPassFilter() {
@@ -25,23 +35,24 @@ VoiceLowPassFilter::VoiceLowPassFilter() {
 }
 
 void VoiceLowPassFilter::init(double rate) {
-    sampleRate = rate;
+    setSampleRate(rate);
     x1 = x2 = y1 = y2 = 0.0;
     lastCutoff = -1.0;
     lastResonance = -1.0;
 }
 
-void VoiceLowPassFilter::setParameters(double cutoff, double resonance) {
-    if (cutoff == lastCutoff && resonance == lastResonance) return;
+bool VoiceLowPassFilter::setParameters(double cutoff, double resonance) {
+    if (cutoff == lastCutoff && resonance == lastResonance) return false;
     // Written so that NaN takes the lower bound: NaN coefficients would stay in the history for good.
     cutoff = cutoff >= 12.0 ? cutoff : 12.0;
     resonance = resonance >= 0.10000000149011612 ? std::min(resonance, 10.0) : 0.10000000149011612;
     lastCutoff = cutoff;
     lastResonance = resonance;
-    const double theta = std::min(2.0 * cutoff / sampleRate, 0.99);
-    const auto& table = sineTable();
-    const double s = table.read(static_cast<float>(theta * 0.5));
-    const double c = table.read(static_cast<float>(theta * 0.5 + 0.25));
+    const double theta = std::min(cutoff * twoOverSampleRate, 0.99);
+    // theta / 2 lies in [0, 0.495]: neither phase needs wrapping.
+    const float* values = sineTable().values.data();
+    const double s = readSine(values, static_cast<float>(theta * 0.5));
+    const double c = readSine(values, static_cast<float>(theta * 0.5 + 0.25));
     const double d = resonance * 0.5 * s;
     const double beta = 0.5 * (1.0 - d) / (1.0 + d);
     const double gamma = (0.5 + beta) * c;
@@ -58,6 +69,7 @@ void VoiceLowPassFilter::setParameters(double cutoff, double resonance) {
     tap4 = b2 * a2;
     twoBack = 2.0 * b2 - b1 * b1;
     fourBack = b2 * b2;
+    return true;
 }
 
 } // namespace tessaly

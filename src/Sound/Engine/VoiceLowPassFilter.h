@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace tessaly {
@@ -9,13 +11,24 @@ class VoiceLowPassFilter {
 public:
     // The run that processRun filters in its fast form.
     static constexpr int maxRun = 16;
+    // Largest output a run may reach. Each set of coefficients is stable, but
+    // cutoffs that jump from chunk to chunk can pump the recursion's history up
+    // without end; steady-state output never comes near this (20 dB of
+    // resonance on a full-scale sine gives 10).
+    static constexpr double historyLimit = 32.0;
 
     VoiceLowPassFilter();
 
     void init(double rate);
-    void setSampleRate(double rate) { sampleRate = rate; }
+    void setSampleRate(double rate) {
+        sampleRate = rate;
+        twoOverSampleRate = 2.0 / rate;
+    }
     // Cutoff in Hz; resonance as a linear damping factor (lower is sharper).
-    void setParameters(double cutoff, double resonance);
+    // Returns whether the coefficients were computed (the settings changed).
+    bool setParameters(double cutoff, double resonance);
+    // Takes another filter's coefficients and settings; the history stays.
+    void copyCoefficients(const VoiceLowPassFilter& other);
     float process(float input) {
         // The terms that do not wait for the previous output go first, and the
         // history keeps double precision: the recursion through y1 stays short.
@@ -29,8 +42,12 @@ public:
     // The same as process on each of count (at most maxRun) samples, given
     // widened to double, up to double rounding. A whole run takes a form
     // whose recursion is half as long. Inline: a call would spill the
-    // reading loop's state around every run.
+    // reading loop's state around every run. A run whose output leaves
+    // historyLimit (or is no number) is filtered again from a cleared
+    // history, so the output stays bounded and no runaway history reaches
+    // later runs or notes.
     void processRun(const double* input, float* output, int count);
+    void clearHistory() { x1 = x2 = y1 = y2 = 0.0; }
 
     double a0 = 0.0, a1 = 0.0, a2 = 0.0, b1 = 0.0, b2 = 0.0;
     // The taps of processRun's two-chain form, derived from the coefficients
@@ -38,15 +55,52 @@ public:
     double tap1 = 0.0, tap2 = 0.0, tap3 = 0.0, tap4 = 0.0, twoBack = 0.0, fourBack = 0.0;
     double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
     double sampleRate = 44100.0;
+    // 2 / sampleRate: a moving cutoff's coefficients then need one division, not two.
+    double twoOverSampleRate = 2.0 / 44100.0;
     double lastCutoff = -1.0;
     double lastResonance = -1.0;
+
+private:
+    // Filters one run; returns the largest output magnitude it reached (a NaN
+    // is caught by the history check that follows).
+    double filterRun(const double* input, float* output, int count);
 };
 
+inline void VoiceLowPassFilter::copyCoefficients(const VoiceLowPassFilter& other) {
+    a0 = other.a0;
+    a1 = other.a1;
+    a2 = other.a2;
+    b1 = other.b1;
+    b2 = other.b2;
+    tap1 = other.tap1;
+    tap2 = other.tap2;
+    tap3 = other.tap3;
+    tap4 = other.tap4;
+    twoBack = other.twoBack;
+    fourBack = other.fourBack;
+    sampleRate = other.sampleRate;
+    twoOverSampleRate = other.twoOverSampleRate;
+    lastCutoff = other.lastCutoff;
+    lastResonance = other.lastResonance;
+}
+
 inline void VoiceLowPassFilter::processRun(const double* input, float* output, int count) {
+    const double reached = filterRun(input, output, count);
+    if (reached <= historyLimit && std::fabs(y1) <= historyLimit) return;
+    clearHistory();
+    filterRun(input, output, count);
+    // Input that is itself out of all bounds must not stay in the history either.
+    if (!(std::fabs(y1) <= historyLimit && std::fabs(y2) <= historyLimit)) clearHistory();
+}
+
+inline double VoiceLowPassFilter::filterRun(const double* input, float* output, int count) {
     if (count != maxRun) {
-        for (int k = 0; k < count; ++k)
+        double reached = 0.0;
+        for (int k = 0; k < count; ++k) {
             output[k] = process(static_cast<float>(input[k]));
-        return;
+            reached = std::max(reached, std::fabs(y1));
+        }
+        return reached;
     }
     // The first two outputs come from the recursion itself. Each later one is
     // taken from the outputs two and four samples back: the recursion times
@@ -69,12 +123,15 @@ inline void VoiceLowPassFilter::processRun(const double* input, float* output, i
     Pair shiftedBack1 = Pair{x1, input[0]};
     Pair outputsBack2 = Pair{y2, y1};
     Pair outputsBack1 = Pair{y0, y1st};
+    Pair peak = Pair{std::fabs(y0), std::fabs(y1st)};
     for (int k = 2; k < maxRun; k += 2) {
         const Pair inputs = Pair{input[k], input[k + 1]};
         const Pair shifted = __builtin_shufflevector(inputsBack1, inputs, 1, 2);
         const Pair drive =
             h0 * inputs + h1 * shifted + h2 * inputsBack1 + h3 * shiftedBack1 + h4 * inputsBack2;
         const Pair outputs = (drive - c4 * outputsBack2) - c2 * outputsBack1;
+        const Pair magnitude = outputs < 0.0 ? -outputs : outputs;
+        peak = magnitude > peak ? magnitude : peak;
         const FloatPair rounded = __builtin_convertvector(outputs, FloatPair);
         std::memcpy(output + k, &rounded, sizeof rounded);
         inputsBack2 = inputsBack1;
@@ -87,6 +144,7 @@ inline void VoiceLowPassFilter::processRun(const double* input, float* output, i
     x1 = inputsBack1[1];
     y2 = outputsBack1[0];
     y1 = outputsBack1[1];
+    return std::max(peak[0], peak[1]);
 }
 
 } // namespace tessaly

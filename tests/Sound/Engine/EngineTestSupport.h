@@ -143,9 +143,7 @@ inline double peak(const std::vector<float>& signal, size_t from = 0, size_t to 
 
 // A node with the instant envelope and neutral settings of a plain sample player.
 inline std::unique_ptr<TSSampler> makeSampler(double releaseDuration = 0.0) {
-    return std::make_unique<TSSampler>(1.0, 0.0, 0.0, 5.0, 0.0, 5.0, 4.0, 20.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0,
-                                       releaseDuration, false, false, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0,
-                                       0.0, 0.0, false, false, false, 1.0, 0.0);
+    return std::make_unique<TSSampler>(TSSamplerSettings{.releaseDuration = releaseDuration});
 }
 
 } // namespace tessaly::test

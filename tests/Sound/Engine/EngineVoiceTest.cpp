@@ -1,11 +1,13 @@
 #include "Sound/Engine/EngineVoice.h"
 #include "EngineTestSupport.h"
 #include "Sound/Engine/VoiceLowPassFilter.h"
+#include "Sound/Engine/WaveTable.h"
 #include "Sound/Engine/WaveTableOscillator.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -257,6 +259,50 @@ TEST(VoiceLowPassFilterTest, GainAtDCAtCutoffAndAbove) {
         }
         EXPECT_NEAR(peakOut / 0.5, c.expectedGain, c.tolerance)
             << "resonance " << c.resonance << " at " << c.frequency << " Hz";
+    }
+}
+
+// The coefficients as the table-based formulas give them, written out plainly.
+std::array<double, 5> referenceCoefficients(double rate, double cutoff, double resonance) {
+    WaveTable sine;
+    sine.resize(2048);
+    sine.fillSine(1.0f);
+    const double theta = std::min(2.0 * cutoff / rate, 0.99);
+    const double s = sine.read(static_cast<float>(theta * 0.5));
+    const double c = sine.read(static_cast<float>(theta * 0.5 + 0.25));
+    const double d = resonance * 0.5 * s;
+    const double beta = 0.5 * (1.0 - d) / (1.0 + d);
+    const double gamma = (0.5 + beta) * c;
+    const double alpha = (0.5 + beta - gamma) * 0.25;
+    return {2.0 * alpha, 4.0 * alpha, 2.0 * alpha, -2.0 * gamma, 2.0 * beta};
+}
+
+TEST(VoiceLowPassFilterTest, CoefficientsAreThoseOfTheTableFormulas) {
+    VoiceLowPassFilter filter;
+    for (const double rate : {22050.0, 44100.0, 48000.0, 96000.0, 192000.0}) {
+        filter.init(rate);
+        for (double cutoff = 12.0; cutoff < rate; cutoff *= 1.037) {
+            for (const double resonance : {0.10000000149011612, 0.5011872, 1.0, 3.3, 10.0}) {
+                filter.setParameters(cutoff, resonance);
+                const auto expected = referenceCoefficients(rate, cutoff, resonance);
+                const std::array<double, 5> actual{filter.a0, filter.a1, filter.a2, filter.b1, filter.b2};
+                for (size_t k = 0; k < expected.size(); ++k)
+                    ASSERT_EQ(actual[k], expected[k])
+                        << rate << " Hz, cutoff " << cutoff << ", resonance " << resonance << ", term " << k;
+            }
+        }
+    }
+}
+
+TEST_F(EngineVoiceTest, BothChannelsTakeTheCoefficientsOfOneComputation) {
+    voice.start(60, &buffer(4000), 44100.0f, noteFrequency(60), 1.0f);
+    for (const float multiple : {4.0f, 9.0f}) {
+        EXPECT_FALSE(prep(multiple));
+        EXPECT_GT(voice.leftFilter.lastCutoff, 12.0);
+        EXPECT_EQ(voice.rightFilter.lastCutoff, voice.leftFilter.lastCutoff);
+        EXPECT_EQ(voice.rightFilter.a0, voice.leftFilter.a0);
+        EXPECT_EQ(voice.rightFilter.b1, voice.leftFilter.b1);
+        EXPECT_EQ(voice.rightFilter.fourBack, voice.leftFilter.fourBack);
     }
 }
 

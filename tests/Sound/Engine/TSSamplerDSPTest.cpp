@@ -189,7 +189,7 @@ TEST_F(TSSamplerDSPTest, EntryFunctionsApplyAtOnceBeforeInitAndAtTheNextRenderAf
     EXPECT_EQ(dsp->activeVoiceCount(), 1);
 }
 
-TEST_F(TSSamplerDSPTest, StopAllVoicesStopsDirectlyWhenNotRenderingAndWaitsABoundedTimeOtherwise) {
+TEST_F(TSSamplerDSPTest, StopAllVoicesFreesEveryVoiceAtOnceWhetherOrNotAnythingRenders) {
     ConstantSample sample(60, 0.5f, 44100);
     dspLoadSampleData(dsp.get(), &sample.descriptor);
     dspBuildSimpleKeyMap(dsp.get());
@@ -201,15 +201,54 @@ TEST_F(TSSamplerDSPTest, StopAllVoicesStopsDirectlyWhenNotRenderingAndWaitsABoun
     initialise();
     dspPlayNote(dsp.get(), 60, 127);
     render(16);
-    dspStopAllVoices(dsp.get()); // nobody renders: returns after its bounded wait
-    EXPECT_EQ(dsp->activeVoiceCount(), 1);
-    render(16);
+    dspPlayNote(dsp.get(), 62, 127); // still queued: the stop takes it along
+    dspStopAllVoices(dsp.get());     // nobody renders now
     EXPECT_EQ(dsp->activeVoiceCount(), 0);
+    EXPECT_EQ(test::peak(render(64).left), 0.0);
     dspPlayNote(dsp.get(), 60, 127);
     render(16);
     EXPECT_EQ(dsp->activeVoiceCount(), 0) << "note-ons are ignored until voices restart";
     dspRestartVoices(dsp.get());
     dspPlayNote(dsp.get(), 60, 127);
+    render(16);
+    EXPECT_EQ(dsp->activeVoiceCount(), 1);
+}
+
+// An engine that stopped pulling its node leaves the queue to fill: far more
+// notes, pedal moves and note-offs than it holds must all still count.
+TEST_F(TSSamplerDSPTest, AFullQueueLosesNoNoteOffPedalUpOrStop) {
+    initialise();
+    ConstantSample sample(60, 0.5f, 44100);
+    sample.descriptor.sampleDescriptor.isLooping = true;
+    dspLoadSampleData(dsp.get(), &sample.descriptor);
+    dspBuildSimpleKeyMap(dsp.get());
+    render(16);
+    const int rounds = 3 * static_cast<int>(TSSamplerDSP::commandCapacity) / 8;
+    for (int round = 0; round < rounds; ++round) {
+        const auto note = static_cast<uint8_t>(30 + round % 64);
+        dspPlayNote(dsp.get(), note, 100);
+        dspSustainPedal(dsp.get(), true);
+        dspStopNote(dsp.get(), note, false);
+        dspPlayNote(dsp.get(), static_cast<uint8_t>(note + 1), 90);
+        dspStopNote(dsp.get(), static_cast<uint8_t>(note + 1), false);
+        dspSustainPedal(dsp.get(), false);
+        dsp->setParameter(filterCutoffAddress, 4.0f + static_cast<float>(round % 7), false);
+        dsp->setParameter(releaseDurationAddress, 0.0f, false);
+    }
+    dspPlayNote(dsp.get(), 100, 100);
+    dspStopNote(dsp.get(), 100, false);
+    // Rendering resumes: every note was released, with a release of 0.
+    render(64);
+    EXPECT_EQ(dsp->activeVoiceCount(), 0);
+    EXPECT_EQ(dsp->getParameter(filterCutoffAddress), 4.0f + static_cast<float>((rounds - 1) % 7));
+
+    // Again, with a stop of all voices as the last word, then notes after it.
+    for (int round = 0; round < rounds; ++round)
+        dspPlayNote(dsp.get(), static_cast<uint8_t>(round % 128), 100);
+    dspStopAllVoices(dsp.get());
+    EXPECT_EQ(dsp->activeVoiceCount(), 0);
+    dspRestartVoices(dsp.get());
+    dspPlayNote(dsp.get(), 64, 100);
     render(16);
     EXPECT_EQ(dsp->activeVoiceCount(), 1);
 }

@@ -150,20 +150,20 @@ TEST_F(TSSamplerTest, SettersSendOnlyChangedValuesByTheirParametersRoute) {
         double changed;
         float elsewhere; // written behind the node's back
         bool throughTree;
-        double TSSamplerAudioUnit::*stored;
+        bool stored;
     } cases[] = {
         {pitchBendAddress, [](TSSampler& s, double v) { s.set_pitchBend(v); }, 0.0, 0.5, 0.25f, true,
-         nullptr},
+         false},
         {glideRateAddress, [](TSSampler& s, double v) { s.set_glideRate(v); }, 0.0, 0.5, 0.25f, true,
-         nullptr},
+         false},
         {attackDurationAddress, [](TSSampler& s, double v) { s.set_attackDuration(v); }, 0.0, 0.2, 0.125f,
-         false, &TSSamplerAudioUnit::attackDuration},
+         false, true},
         {pitchADSRSemitonesAddress, [](TSSampler& s, double v) { s.set_pitchADSRSemitones(v); }, 0.0, 3.0,
-         0.25f, false, &TSSamplerAudioUnit::pitchADSRSemitones},
+         0.25f, false, true},
         {filterEnableAddress, [](TSSampler& s, double v) { s.set_filterEnable(v != 0.0); }, 0.0, 1.0, 1.0f,
-         false, &TSSamplerAudioUnit::filterEnable},
+         false, true},
         {keyTrackingAddress, [](TSSampler& s, double v) { s.set_keyTrackingFraction(v); }, 1.0, 0.5, 0.25f,
-         false, &TSSamplerAudioUnit::keyTrackingFraction},
+         false, true},
     };
     int treeWrites = 0;
     const auto tree = sampler->internalAU->parameterTree();
@@ -171,14 +171,14 @@ TEST_F(TSSamplerTest, SettersSendOnlyChangedValuesByTheirParametersRoute) {
         tree->tokenByAddingParameterObserver([&treeWrites](audio::ParameterAddress, float) { ++treeWrites; });
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "address " << c.address);
-        const double storedBefore = c.stored ? (*sampler->internalAU).*c.stored : 0.0;
+        const double storedBefore = sampler->internalAU->storedProperty(c.address);
         sampler->internalAU->setParameterImmediately(c.address, c.elsewhere);
         treeWrites = 0;
         c.set(*sampler, c.recorded);
         renderNode(*sampler, 16);
         EXPECT_EQ(kernel().getParameter(c.address), c.elsewhere) << "an unchanged value is not sent";
         if (c.stored) {
-            EXPECT_EQ((*sampler->internalAU).*c.stored, storedBefore);
+            EXPECT_EQ(sampler->internalAU->storedProperty(c.address), storedBefore);
         }
 
         c.set(*sampler, c.changed);
@@ -186,7 +186,7 @@ TEST_F(TSSamplerTest, SettersSendOnlyChangedValuesByTheirParametersRoute) {
         EXPECT_FLOAT_EQ(kernel().getParameter(c.address), static_cast<float>(c.changed));
         EXPECT_EQ(treeWrites, c.throughTree ? 1 : 0);
         if (c.stored) {
-            EXPECT_EQ((*sampler->internalAU).*c.stored, c.changed);
+            EXPECT_EQ(sampler->internalAU->storedProperty(c.address), c.changed);
         }
     }
     EXPECT_EQ(sampler->pitchBend(), 0.5);
@@ -210,7 +210,7 @@ TEST_F(TSSamplerTest, RampDurationAlwaysAppliesToAllElevenRamps) {
     sampler->set_rampDuration(0.05);
     sampler->internalAU->setParameter(rampDurationAddress, 0.0f);
     sampler->set_rampDuration(0.05); // the recorded value already: sent all the same
-    EXPECT_EQ(sampler->internalAU->rampDuration, 0.05);
+    EXPECT_EQ(sampler->internalAU->storedProperty(rampDurationAddress), 0.05);
     EXPECT_FLOAT_EQ(kernel().getParameter(rampDurationAddress), 0.05f);
 
     struct Case {

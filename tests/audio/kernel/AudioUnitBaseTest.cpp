@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace audio {
 namespace {
 
@@ -51,6 +53,19 @@ TEST(AudioUnitBaseTest, RendersStereoOnlyClearsFirstAndKeepsTime) {
     unit.deallocateRenderResources();
     EXPECT_FALSE(unit.renderResourcesAllocated());
     EXPECT_FALSE(unit.dsp()->isInitialized());
+}
+
+TEST(AudioUnitBaseTest, RefusesSampleRatesThatAreNoPositiveNumber) {
+    for (const double rate : {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
+                              -std::numeric_limits<double>::infinity(), 0.0, -44100.0}) {
+        TestUnit unit;
+        ASSERT_TRUE(unit.initWithComponentDescription(testDescription, 0, nullptr));
+        foundation::Error error;
+        EXPECT_FALSE(unit.allocateRenderResources(rate, 2, 64, &error)) << rate;
+        EXPECT_NE(error.code, 0) << rate;
+        EXPECT_FALSE(error.localizedDescription.empty()) << rate;
+        EXPECT_FALSE(unit.dsp()->isInitialized()) << rate;
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "../../Players/InstrumentFixtures.h"
 #include "../../audio/units/PitchMeasure.h"
+#include "ProbeProcess.h"
 
 #include <sndfile.h>
 
@@ -18,9 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string quoted(const std::string& text) {
-    return "'" + text + "'";
-}
+using probe_process::quoted;
 
 class ProbeRenderTest : public ::testing::Test {
 protected:
@@ -37,13 +36,7 @@ protected:
         const std::string command = "TESSALY_HOME=" + quoted(root_ / "home") +
                                     " TESSALY_BUNDLE=" + quoted(bundle ? bundle : "") + " " +
                                     quoted(TESSALY_PROBE) + " " + arguments + " 2>&1";
-        std::string out;
-        FILE* pipe = popen(command.c_str(), "r");
-        char buffer[512];
-        while (pipe && fgets(buffer, sizeof buffer, pipe))
-            out += buffer;
-        const int status = pipe ? pclose(pipe) : -1;
-        return {WEXITSTATUS(status), out};
+        return probe_process::run(command);
     }
 
     // Renders the script of a4.txt and returns the left channel of the result.

@@ -1,5 +1,6 @@
 #include "../EngineTestSupport.h"
 #include "RenderThreadCallCounter.h"
+#include "WatchedRenderThread.h"
 #include "Sound/Engine/TSSampler.h"
 #include "Sound/Engine/TSSamplerParameters.h"
 #include "audio/FlushDenormalsScope.h"
@@ -16,44 +17,9 @@
 namespace tessaly {
 namespace {
 
-constexpr int blockFrames = 256;
+constexpr int blockFrames = test::WatchedRenderThread::blockFrames;
 
-// The render thread of an engine: pulls the node in blocks while watched.
-class RenderThread {
-public:
-    explicit RenderThread(audio::AudioNode& node) : node_(node), thread_([this] { run(); }) {}
-    ~RenderThread() { stop(); }
-
-    void stop() {
-        running_ = false;
-        if (thread_.joinable()) thread_.join();
-    }
-    int blocks() const { return blocks_.load(); }
-    double peak() const { return peak_.load(); }
-
-private:
-    void run() {
-        std::vector<float> left(blockFrames), right(blockFrames);
-        float* channels[2] = {left.data(), right.data()};
-        const audio::RenderBuffers buffers{channels, 2, blockFrames};
-        double loudest = 0.0;
-        while (running_.load(std::memory_order_relaxed)) {
-            test::watchCurrentThread(true);
-            node_.render(buffers);
-            test::watchCurrentThread(false);
-            for (const float value : left)
-                loudest = std::max(loudest, static_cast<double>(std::fabs(value)));
-            blocks_.fetch_add(1, std::memory_order_relaxed);
-        }
-        peak_ = loudest;
-    }
-
-    audio::AudioNode& node_;
-    std::atomic<bool> running_{true};
-    std::atomic<int> blocks_{0};
-    std::atomic<double> peak_{0.0};
-    std::thread thread_;
-};
+using RenderThread = test::WatchedRenderThread;
 
 bool waitFor(const std::function<bool()>& condition) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

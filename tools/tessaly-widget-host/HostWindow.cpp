@@ -1,0 +1,108 @@
+#include "HostWindow.h"
+
+#include "foundation/DispatchQueue.h"
+#include "ui/Application.h"
+#include "ui/MainLoop.h"
+#include "ui/SdlBackend.h"
+#include "ui/Touch.h"
+#include "ui/Window.h"
+#include "widgetkit/IntentRuntime.h"
+#include "widgetkit/WidgetHost.h"
+
+#include <SDL.h>
+
+namespace {
+
+// Takes every touch of the window and performs the intent of the key a touch lifts on: the
+// host, not the widget, decides what a tap means.
+class TapView : public ui::View {
+public:
+    TapView(widgetkit::WidgetHost& host, std::shared_ptr<widgetkit::WidgetContainerView> container)
+        : host_(host), container_(std::move(container)) {
+        addSubview(container_);
+    }
+
+    std::shared_ptr<ui::View> hitTest(ui::Point p, const ui::Event*) override {
+        return pointInside(p, nullptr) ? sharedView() : nullptr;
+    }
+
+    void touchesBegan(const ui::TouchSet&, ui::Event*) override {}
+    void touchesMoved(const ui::TouchSet&, ui::Event*) override {}
+    void touchesCancelled(const ui::TouchSet&, ui::Event*) override {}
+    void touchesEnded(const ui::TouchSet& touches, ui::Event*) override {
+        for (const auto& touch : touches)
+            if (auto intent = widgetkit::WidgetHost::intentAt(*container_, touch->location(container_.get())))
+                host_.perform(intent);
+    }
+
+private:
+    widgetkit::WidgetHost& host_;
+    std::shared_ptr<widgetkit::WidgetContainerView> container_;
+};
+
+// SDL hands out no window handle of a back-end; the window's first event names it.
+int rememberWindow(void* id, SDL_Event* event) {
+    auto* windowId = static_cast<std::uint32_t*>(id);
+    if (event->type == SDL_WINDOWEVENT && *windowId == 0) *windowId = event->window.windowID;
+    return 0;
+}
+
+} // namespace
+
+std::unique_ptr<HostWindow> HostWindow::open(widgetkit::WidgetHost& host, widgetkit::WidgetFamily family,
+                                             std::string* message) {
+    auto container = host.present(family);
+    if (!container) {
+        *message = "the widget does not support the family " + widgetkit::name(family);
+        return nullptr;
+    }
+    std::unique_ptr<HostWindow> window(new HostWindow());
+    SDL_InitSubSystem(SDL_INIT_EVENTS);
+    SDL_AddEventWatch(&rememberWindow, &window->windowId_);
+    window->backend_ = ui::SdlBackend::open(host.configuration().displayName(), container->bounds().size);
+    SDL_DelEventWatch(&rememberWindow, &window->windowId_);
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    if (!window->backend_) {
+        *message = std::string("cannot open a window: ") + SDL_GetError();
+        return nullptr;
+    }
+    if (SDL_Window* sdlWindow = SDL_GetWindowFromID(window->windowId_)) {
+        SDL_SetWindowBordered(sdlWindow, SDL_FALSE);
+        SDL_SetWindowResizable(sdlWindow, SDL_FALSE);
+    }
+    window->container_ = container;
+    window->window_ = std::make_shared<ui::Window>(container->bounds());
+    window->window_->setBackgroundColor(ui::Color::black());
+    auto tapView = std::make_shared<TapView>(host, container);
+    tapView->setFrame(container->bounds());
+    window->window_->addSubview(tapView);
+    ui::Application::shared().setKeyWindow(window->window_);
+    window->backend_->attach(window->window_);
+    window->loop_ = std::make_unique<ui::MainLoop>(*window->backend_, window->window_);
+    return window;
+}
+
+HostWindow::~HostWindow() {
+    loop_.reset();
+    if (ui::Application::shared().keyWindow() == window_) ui::Application::shared().setKeyWindow(nullptr);
+}
+
+void HostWindow::run() {
+    loop_->run();
+    auto& runtime = widgetkit::IntentRuntime::shared();
+    runtime.cancelAll();
+    foundation::DispatchQueue::main().runUntil([&] { return runtime.activePerformances() == 0; });
+}
+
+void HostWindow::runOnce(bool mayWait) {
+    loop_->runOnce(mayWait);
+}
+
+bool HostWindow::isBorderless() const {
+    SDL_Window* sdlWindow = SDL_GetWindowFromID(windowId_);
+    return sdlWindow && (SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_BORDERLESS);
+}
+
+std::vector<std::uint32_t> HostWindow::screenshot(int& width, int& height) {
+    return backend_->screenshot(width, height);
+}
