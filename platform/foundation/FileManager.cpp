@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "foundation/Log.h"
 #include "foundation/Path.h"
 
 namespace foundation::files {
@@ -28,14 +31,22 @@ Error errnoError(int err, const std::string& path) {
 }
 
 void listTree(const std::string& root, const std::string& prefix, std::vector<std::string>& out) {
-    auto names = contentsOfDirectory(path::appendingPathComponent(root, prefix));
-    if (!names) return;
+    Error error;
+    auto names = contentsOfDirectory(path::appendingPathComponent(root, prefix), &error);
+    if (!names) {
+        log("Skipping a folder that cannot be read: " + error.localizedDescription);
+        return;
+    }
     for (const auto& name : *names) {
         std::string relative = prefix.empty() ? name : prefix + "/" + name;
         out.push_back(relative);
         std::error_code ec;
         auto status = fs::symlink_status(path::appendingPathComponent(root, relative), ec);
-        if (!ec && fs::is_directory(status)) listTree(root, relative, out);
+        if (ec)
+            log("Skipping " + path::appendingPathComponent(root, relative) +
+                ", which cannot be examined: " + ec.message());
+        else if (fs::is_directory(status))
+            listTree(root, relative, out);
     }
 }
 
@@ -83,6 +94,19 @@ std::optional<std::vector<std::string>> subpathsOfDirectory(const std::string& p
     return out;
 }
 
+std::string absolutePath(const std::string& path) {
+    if (path.empty() || path.front() == '/') return path;
+    std::error_code ec;
+    auto absolute = fs::absolute(path, ec);
+    return ec ? path : path::standardized(absolute.lexically_normal().string());
+}
+
+std::string resolvingSymbolicLinks(const std::string& path) {
+    std::error_code ec;
+    auto resolved = fs::weakly_canonical(path, ec);
+    return ec ? path : resolved.string();
+}
+
 std::optional<Error> createDirectory(const std::string& path, bool withIntermediateDirectories) {
     std::error_code ec;
     if (withIntermediateDirectories) {
@@ -114,14 +138,25 @@ std::optional<Error> copyItem(const std::string& from, const std::string& to) {
 }
 
 std::optional<Error> moveItem(const std::string& from, const std::string& to) {
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(to, ec))) return errnoError(EEXIST, to);
-    fs::rename(from, to, ec);
+    const auto ec = renameWithoutReplacing(from, to);
+    if (ec == std::errc::file_exists) return errnoError(EEXIST, to);
     if (ec) return makeError(ec, from);
     return std::nullopt;
 }
 
-std::optional<std::string> readFile(const std::string& path, Error* error) {
+std::error_code renameWithoutReplacing(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+    // A file system without the no-replace rename: a hard link fails just as well when the
+    // name is taken.
+    if (errno == EINVAL || errno == ENOSYS) {
+        if (::link(from.c_str(), to.c_str()) != 0) return {errno, std::generic_category()};
+        ::unlink(from.c_str());
+        return {};
+    }
+    return {errno, std::generic_category()};
+}
+
+std::optional<std::string> readFile(const std::string& path, Error* error, std::size_t maximumSize) {
     auto failed = [&](int err) -> std::optional<std::string> {
         if (error) *error = errnoError(err, path);
         return std::nullopt;
@@ -130,10 +165,11 @@ std::optional<std::string> readFile(const std::string& path, Error* error) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return failed(errno);
     struct stat info {};
-    int err = ::fstat(fd, &info) != 0  ? errno
-              : S_ISDIR(info.st_mode)  ? EISDIR
-              : !S_ISREG(info.st_mode) ? EINVAL
-                                       : 0;
+    int err = ::fstat(fd, &info) != 0                                   ? errno
+              : S_ISDIR(info.st_mode)                                   ? EISDIR
+              : !S_ISREG(info.st_mode)                                  ? EINVAL
+              : static_cast<std::uintmax_t>(info.st_size) > maximumSize ? EFBIG
+                                                                        : 0;
     if (err != 0) {
         ::close(fd);
         return failed(err);
@@ -149,6 +185,11 @@ std::optional<std::string> readFile(const std::string& path, Error* error) {
             return failed(err);
         }
         if (n == 0) break;
+        // The file may have grown since it was measured.
+        if (content.size() + static_cast<size_t>(n) > maximumSize) {
+            ::close(fd);
+            return failed(EFBIG);
+        }
         content.append(buffer, static_cast<size_t>(n));
     }
     ::close(fd);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "foundation/Error.h"
@@ -23,14 +25,30 @@ std::optional<std::vector<std::string>> contentsOfDirectory(const std::string& p
 // listed but their contents skipped. None when the folder itself cannot be listed.
 std::optional<std::vector<std::string>> subpathsOfDirectory(const std::string& path);
 
+// The path made absolute against the working folder (not resolved any further); the path
+// itself when the working folder cannot be found.
+std::string absolutePath(const std::string& path);
+
+// The path with every symbolic link resolved, as far as the path exists; the path itself when
+// it cannot be resolved.
+std::string resolvingSymbolicLinks(const std::string& path);
+
 std::optional<Error> createDirectory(const std::string& path, bool withIntermediateDirectories = true);
 std::optional<Error> removeItem(const std::string& path);
 // Copies a file or a folder tree; fails when something exists at the destination already.
 std::optional<Error> copyItem(const std::string& from, const std::string& to);
 std::optional<Error> moveItem(const std::string& from, const std::string& to);
 
-// The whole content of a plain file; anything else (folder, pipe, device) is an error.
-std::optional<std::string> readFile(const std::string& path, Error* error = nullptr);
+// Renames a file unless something already has the new name (then: file_exists), in one step
+// that no other writer can get between.
+std::error_code renameWithoutReplacing(const std::string& from, const std::string& to);
+
+inline constexpr std::size_t unlimitedSize = static_cast<std::size_t>(-1);
+
+// The whole content of a plain file; anything else (folder, pipe, device) is an error, and so
+// is a file longer than maximumSize bytes (EFBIG), which is then not read at all.
+std::optional<std::string> readFile(const std::string& path, Error* error = nullptr,
+                                    std::size_t maximumSize = unlimitedSize);
 // Writes to a temporary file in the same folder, flushes it to disk and renames it over the
 // destination, so a reader sees either the old or the new content, never a mix.
 std::optional<Error> writeFileAtomically(const std::string& path, const std::string& data);

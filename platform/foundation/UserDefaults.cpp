@@ -8,12 +8,17 @@
 
 #include "foundation/Directories.h"
 #include "foundation/FileManager.h"
+#include "foundation/JsonFile.h"
 #include "foundation/Log.h"
 #include "foundation/Path.h"
 
 namespace foundation {
 
 namespace {
+
+// A settings file is a few hundred bytes; these bounds only keep a damaged one harmless.
+constexpr json::Limits settingsFileLimits{1 << 20, 32};
+constexpr int maximumCorruptCopies = 100;
 
 std::mutex standardMutex;
 std::unique_ptr<UserDefaults> standardStore;
@@ -64,27 +69,17 @@ UserDefaults::UserDefaults(std::string filePath) : filePath_(std::move(filePath)
 
 void UserDefaults::load() {
     if (!files::fileExists(filePath_)) return;
-    Error error;
-    auto content = files::readFile(filePath_, &error);
     std::string problem;
-    if (!content) {
-        problem = error.localizedDescription;
-    } else {
-        auto parsed = Value::parse(*content, nullptr, false);
-        if (parsed.is_discarded())
-            problem = "it is not valid JSON";
-        else if (!parsed.is_object())
-            problem = "it does not hold a JSON object";
-        else
-            stored_ = std::move(parsed);
+    if (auto parsed = json::readFile(filePath_, settingsFileLimits, &problem)) {
+        if (parsed->is_object()) {
+            stored_ = std::move(*parsed);
+            return;
+        }
+        problem = "it does not hold a JSON object";
     }
-    if (problem.empty()) return;
-    std::string aside = filePath_ + ".corrupt";
-    if (files::fileExists(aside) && !files::isDirectory(aside))
-        files::removeItem(aside); // an older corrupt copy
-    if (!files::moveItem(filePath_, aside)) {
+    if (auto aside = moveAsideAsCorrupt()) {
         log("The settings file " + filePath_ + " could not be read (" + problem + "); it was kept as " +
-            aside + " and the default settings are used.");
+            *aside + " and the default settings are used.");
     } else {
         keepFileUntouched_ = true;
         log("The settings file " + filePath_ + " could not be read (" + problem +
@@ -92,14 +87,27 @@ void UserDefaults::load() {
     }
 }
 
+std::optional<std::string> UserDefaults::moveAsideAsCorrupt() const {
+    // Earlier corrupt copies are kept: the first free of .corrupt, .corrupt.2, .corrupt.3, ...
+    for (int number = 1; number <= maximumCorruptCopies; ++number) {
+        std::string aside = filePath_ + ".corrupt" + (number == 1 ? "" : "." + std::to_string(number));
+        auto error = files::moveItem(filePath_, aside);
+        if (!error) return aside;
+        if (error->code != EEXIST) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 void UserDefaults::save() {
     if (keepFileUntouched_) return;
-    std::string dir = path::deletingLastPathComponent(filePath_);
+    // A settings file that is a symbolic link stays one: the file it points at is replaced.
+    std::string target = files::resolvingSymbolicLinks(filePath_);
+    std::string dir = path::deletingLastPathComponent(target);
     std::optional<Error> error;
     if (!dir.empty()) error = files::createDirectory(dir);
     if (!error)
         error = files::writeFileAtomically(
-            filePath_, stored_.dump(2, ' ', false, Value::error_handler_t::replace) + "\n");
+            target, stored_.dump(2, ' ', false, Value::error_handler_t::replace) + "\n");
     if (error && !reportedWriteFailure_) {
         reportedWriteFailure_ = true;
         log("The settings could not be saved: " + error->localizedDescription);

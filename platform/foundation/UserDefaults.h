@@ -10,9 +10,11 @@
 namespace foundation {
 
 // The per-user preferences store: registered defaults (kept in memory only) under values
-// stored in a JSON file. Every change is written to the file at once, atomically. A file that
-// cannot be read or parsed is reported once, kept aside as "<file>.corrupt" and never
-// overwritten; the store then starts empty.
+// stored in a JSON file. Every change is written to the file at once, atomically (through the
+// link when the file is a symbolic link). A file that cannot be read or parsed, or that is larger
+// or nested deeper than a settings file can be, is reported once and kept aside as
+// "<file>.corrupt" (".corrupt.2", ".corrupt.3"... when earlier ones are there); the store then
+// starts empty.
 class UserDefaults {
 public:
     using Value = nlohmann::json;
@@ -51,6 +53,8 @@ public:
 private:
     void load();
     void save();
+    // The name the unreadable file was moved to; none when it could not be moved.
+    std::optional<std::string> moveAsideAsCorrupt() const;
 
     mutable std::mutex mutex_;
     std::string filePath_;

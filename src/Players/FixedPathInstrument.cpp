@@ -1,36 +1,58 @@
 #include "Players/FixedPathInstrument.h"
 
 #include "Sound/FileUtils.h"
+#include "audio/AudioFile.h"
 #include "audio/units/ExsChunks.h"
 #include "audio/units/ExsFolderRewrite.h"
 #include "audio/units/ExsInstrument.h"
 #include "audio/units/ExsSampleLocator.h"
+#include "foundation/ConfinedFolder.h"
+#include "foundation/FileManager.h"
+#include "foundation/Log.h"
+#include "foundation/Path.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
-#include <fstream>
+#include <sys/stat.h>
 
 namespace tessaly {
 
 namespace fs = std::filesystem;
+namespace path = foundation::path;
+using foundation::files::ConfinedFolder;
 
 namespace {
 
-// Whether path lies strictly inside folder, judged on the normalised texts.
-bool liesInside(const fs::path& path, const fs::path& folder) {
-    const fs::path p = path.lexically_normal();
-    const fs::path f = folder.lexically_normal();
-    auto [end, at] = std::mismatch(f.begin(), f.end(), p.begin(), p.end());
-    return end == f.end() && at != p.end();
+// The kinds of sample file a prepared copy takes along.
+constexpr const char* copiedSampleExtensions[] = {"wav", "caf", "aif", "aiff"};
+constexpr std::size_t maximumSourceRecordBytes = 16 * 1024;
+
+std::string lowercased(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
 }
 
-std::optional<std::vector<uint8_t>> readAll(const std::string& path) {
-    std::error_code ec;
-    const auto size = fs::file_size(path, ec);
-    if (ec || size > audio::exsMaximumFileSize) return std::nullopt;
-    std::vector<uint8_t> bytes(size);
-    std::ifstream in(path, std::ios::binary);
-    if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size))) return std::nullopt;
-    return bytes;
+// Only a sample file that opens as audio is copied: an exs file may name any file at all.
+bool isCopiableSample(const std::string& file) {
+    const std::string extension = lowercased(path::pathExtension(file));
+    if (std::none_of(std::begin(copiedSampleExtensions), std::end(copiedSampleExtensions),
+                     [&](const char* kind) { return extension == kind; }))
+        return false;
+    foundation::Error error;
+    if (audio::AudioFile::open(file, &error)) return true;
+    foundation::log("Not copying " + file + " into a prepared instrument: " + error.localizedDescription);
+    return false;
+}
+
+// What the copy was made from: the source file's path, size and time of change. A different
+// file of the same title, or the same file changed, gives another record.
+std::optional<std::string> sourceRecord(const std::string& source) {
+    struct stat info {};
+    if (::stat(source.c_str(), &info) != 0) return std::nullopt;
+    return foundation::files::absolutePath(source) + "\n" + std::to_string(info.st_size) + "\n" +
+           std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec) + "\n";
 }
 
 // The samples to copy: every wav, caf, aif and aiff below the instrument's folder; for an
@@ -38,49 +60,55 @@ std::optional<std::vector<uint8_t>> readAll(const std::string& path) {
 std::vector<std::string> samplesToCopy(const Instrument& instrument, const std::vector<uint8_t>& exs,
                                        const std::string& documents) {
     std::vector<std::string> samples;
-    if (fs::path(instrument.directory).lexically_normal() == fs::path(documents).lexically_normal()) {
+    if (path::standardized(instrument.directory) == path::standardized(documents)) {
         if (const auto parsed = audio::ExsInstrument::parse(exs))
             for (const auto& sample : parsed->samples)
                 if (auto found = audio::locateExsSample(sample, *instrument.instrumentDataPath, documents))
                     samples.push_back(*found);
-        return samples;
+    } else {
+        for (const char* extension : copiedSampleExtensions)
+            for (auto& file : FileUtils::files(instrument.directory, extension))
+                samples.push_back(std::move(file));
     }
-    for (const char* extension : {"wav", "caf", "aif", "aiff"})
-        for (auto& file : FileUtils::files(instrument.directory, extension))
-            if (fs::is_regular_file(file)) samples.push_back(std::move(file));
+    std::erase_if(samples, [](const std::string& file) { return !isCopiableSample(file); });
     return samples;
 }
 
-bool copySamples(const std::vector<std::string>& samples, const fs::path& folder) {
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    for (const auto& sample : samples) {
-        if (liesInside(sample, folder)) continue; // already a prepared copy
-        const fs::path destination = folder / fs::path(sample).filename();
-        if (!liesInside(destination, folder)) return false;
-        fs::remove(destination, ec);
-        if (!fs::copy_file(sample, destination, ec)) return false;
+std::optional<std::vector<uint8_t>> readSource(const std::string& source) {
+    foundation::Error error;
+    auto content = foundation::files::readFile(source, &error, audio::exsMaximumFileSize);
+    if (!content) {
+        foundation::log("Error preparing EXS instrument at " + source + ":\n" + error.localizedDescription);
+        return std::nullopt;
     }
-    return true;
+    return std::vector<uint8_t>(content->begin(), content->end());
 }
 
-// Writes through a temporary file, so the target is either whole or absent.
-bool writeAll(const fs::path& target, const std::vector<uint8_t>& bytes) {
-    const fs::path temporary = target.string() + ".partial";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
+std::span<const uint8_t> bytesOf(const std::string& text) {
+    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+// Writes the copy into its folder: the samples first, then the exs file, then the record of
+// its source, so that an interrupted preparation is never taken for a finished one.
+bool writeCopy(const ConfinedFolder& folder, const std::vector<std::string>& samples,
+               const std::vector<uint8_t>& exs, const std::string& record) {
+    for (const char* stale : {fixedPathSourceName, fixedPathInstrumentName, fixedPathSamplesFolder})
+        if (auto error = folder.removeItem(stale)) {
+            foundation::log("Error preparing EXS instrument: " + error->localizedDescription);
             return false;
         }
+    foundation::Error error;
+    auto samplesFolder = folder.subfolder(fixedPathSamplesFolder, true, &error);
+    std::optional<foundation::Error> failure;
+    if (!samplesFolder) failure = error;
+    for (const auto& sample : samples) {
+        if (failure) break;
+        failure = samplesFolder->copyFile(sample, path::lastPathComponent(sample));
     }
-    std::error_code ec;
-    fs::rename(temporary, target, ec);
-    if (ec) fs::remove(temporary, ec);
-    return !ec;
+    if (!failure) failure = folder.writeFile(fixedPathInstrumentName, exs);
+    if (!failure) failure = folder.writeFile(fixedPathSourceName, bytesOf(record));
+    if (failure) foundation::log("Error preparing EXS instrument: " + failure->localizedDescription);
+    return !failure;
 }
 
 } // namespace
@@ -97,24 +125,36 @@ std::optional<std::string> prepareFixedPathInstrument(const Instrument& instrume
                                                       const std::string& documents) {
     const auto folderName = fixedPathFolderName(instrument.title);
     if (!folderName || !instrument.instrumentDataPath || documents.empty()) return std::nullopt;
-    const fs::path sounds = fs::path(documents) / fixedPathSoundsFolder;
-    const fs::path folder = sounds / *folderName;
-    const fs::path target = folder / fixedPathInstrumentName;
-    if (!liesInside(target, sounds)) return std::nullopt;
+    const std::string& source = *instrument.instrumentDataPath;
+    const auto record = sourceRecord(source);
+    if (!record) return std::nullopt;
 
-    std::error_code ec;
-    if (fs::is_regular_file(target, ec)) return target.string();
+    const std::vector<std::string> components{fixedPathSoundsFolder, *folderName};
+    if (auto existing = ConfinedFolder::open(documents, components, false)) {
+        if (existing->holdsFile(fixedPathInstrumentName) &&
+            existing->readFile(fixedPathSourceName, maximumSourceRecordBytes) == *record)
+            return path::appendingPathComponent(existing->path(), fixedPathInstrumentName);
+    }
 
-    auto bytes = readAll(*instrument.instrumentDataPath);
+    auto bytes = readSource(source);
     if (!bytes) return std::nullopt;
-    const auto samples = samplesToCopy(instrument, *bytes, documents);
     const std::string reference =
         std::string("FixedPath/") + fixedPathSoundsFolder + "/" + *folderName + "/" + fixedPathSamplesFolder;
+    auto samples = samplesToCopy(instrument, *bytes, documents);
     if (audio::rewriteExsSampleFolders(*bytes, reference)) return std::nullopt;
 
-    if (!copySamples(samples, folder / fixedPathSamplesFolder)) return std::nullopt;
-    if (!writeAll(target, *bytes)) return std::nullopt;
-    return target.string();
+    foundation::Error error;
+    const auto folder = ConfinedFolder::open(documents, components, true, &error);
+    if (!folder) {
+        foundation::log("Error preparing EXS instrument at " + source + ":\n" + error.localizedDescription);
+        return std::nullopt;
+    }
+    // Samples of the copy being replaced cannot be copied into it.
+    std::erase_if(samples, [&](const std::string& sample) {
+        return path::standardized(sample).rfind(folder->path() + "/", 0) == 0;
+    });
+    if (!writeCopy(*folder, samples, *bytes, *record)) return std::nullopt;
+    return path::appendingPathComponent(folder->path(), fixedPathInstrumentName);
 }
 
 } // namespace tessaly

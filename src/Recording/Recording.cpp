@@ -1,6 +1,6 @@
 #include "Recording/Recording.h"
 
-#include "Recording/FileRename.h"
+#include "foundation/FileManager.h"
 #include "Recording/TakeName.h"
 #include "Sound/FileUtils.h"
 #include "foundation/Clock.h"
@@ -52,7 +52,7 @@ void Recording::setName(const std::string& newName) {
 
 bool Recording::moveFile(const std::string& oldURL) {
     if (!somethingExists(oldURL)) return true;
-    return !renameWithoutReplacing(oldURL, url);
+    return !foundation::files::renameWithoutReplacing(oldURL, url);
 }
 
 void Recording::deleteFile() {

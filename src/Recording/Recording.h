@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Recording/DispatchWorkItem.h"
+#include "foundation/DispatchWorkItem.h"
 #include "Recording/RecordingEvent.h"
 
 namespace tessaly {
@@ -46,7 +46,7 @@ public:
     std::vector<RecordingEvent> events;
     // Clock time (foundation's monotonic clock) of the first captured event.
     std::optional<double> recordingStartTime;
-    std::shared_ptr<DispatchWorkItem> nextPlaybackAction;
+    std::shared_ptr<foundation::DispatchWorkItem> nextPlaybackAction;
     // Clock time at which `currentEvent` was played.
     double currentEventPlayTimestamp = 0;
     std::optional<RecordingEvent> currentEvent;

@@ -3,7 +3,7 @@
 #include "Recording/Recording.h"
 
 #include "Players/Player.h"
-#include "Recording/FileRename.h"
+#include "foundation/FileManager.h"
 #include "Recording/LegacySequencer/TSMusicTrack.h"
 #include "Recording/LegacySequencer/TSSequencerLegacy.h"
 #include "Recording/TakeName.h"
@@ -77,7 +77,7 @@ void Recording::placeFile(const std::string& temporaryPath, std::error_code& err
         return;
     }
     for (int attempt = 0; attempt < placeAttempts; ++attempt) {
-        error = renameWithoutReplacing(temporaryPath, url);
+        error = foundation::files::renameWithoutReplacing(temporaryPath, url);
         if (error != std::errc::file_exists) return;
         url = foundation::path::appendingPathComponent(foundation::path::deletingLastPathComponent(url),
                                                        uniqueName(name()) + takeFileExtension);

@@ -49,7 +49,7 @@ void Recording::playEvent(std::size_t index) {
         post(recordingStoppedPlaying, this);
         return;
     }
-    auto step = std::make_shared<DispatchWorkItem>(
+    auto step = std::make_shared<foundation::DispatchWorkItem>(
         [take = shared_from_this(), index] { take->playEvent(index + 1); });
     nextPlaybackAction = step;
     foundation::DispatchQueue::main().asyncAfter(events[index + 1].timestamp - event.timestamp,

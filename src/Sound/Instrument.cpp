@@ -6,8 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Support/SystemUtils.h"
-#include "Sound/FileUtils.h"
-#include "Sound/SampleFiles.h"
+#include "Sound/FolderSearch.h"
 #include "foundation/Bundle.h"
 #include "foundation/FileManager.h"
 #include "foundation/Path.h"
@@ -86,13 +85,9 @@ bool truthValue(const Json& value) {
     return false;
 }
 
-Json readDescriptor(const std::string& directory) {
-    auto found = FileUtils::files(directory, "json");
-    if (found.empty()) return Json::object();
-    auto content = foundation::files::readFile(found.front());
-    if (!content) return Json::object();
-    auto parsed = Json::parse(*content, nullptr, false);
-    return parsed.is_discarded() ? Json::object() : parsed;
+Json readDescriptor(const std::string& directory, const FolderSearch& search) {
+    auto found = search.firstFile(directory, "json");
+    return found ? search.descriptor(*found) : Json::object();
 }
 
 // Whether the text is a URL as a URL parser would accept it: a scheme, "://", a host, and
@@ -107,13 +102,11 @@ bool isWellFormedURL(const std::string& text) {
 }
 
 std::optional<std::string> imageFor(const std::string& imageText, const std::string& directory,
-                                    bool searchFolder) {
+                                    bool searchFolder, const FolderSearch& search) {
     if (imageText.empty()) {
         if (!searchFolder) return std::nullopt;
-        for (const char* extension : {"jpg", "png"}) {
-            auto found = FileUtils::files(directory, extension);
-            if (!found.empty()) return found.front();
-        }
+        for (const char* extension : {"jpg", "png"})
+            if (auto found = search.firstFile(directory, extension)) return found;
         return std::nullopt;
     }
     if (imageText.rfind("http", 0) == 0) {
@@ -143,9 +136,15 @@ std::string presetKey(const std::string& title) {
 }
 
 std::shared_ptr<Instrument> Instrument::fromPath(const std::string& rawPath) {
+    return fromPath(rawPath, FolderSearch::direct());
+}
+
+std::shared_ptr<Instrument> Instrument::fromPath(const std::string& rawPath, const FolderSearch& search) {
     std::string fullPath = rawPath;
     replaceAll(fullPath, "${documents}", documentsPath());
     replaceAll(fullPath, "${bundle}", foundation::Bundle::bundlePath());
+    // The instrument's folder is an absolute path, whatever the working folder is later.
+    fullPath = foundation::files::absolutePath(fullPath);
 
     bool isFolder = false;
     if (!foundation::files::fileExists(fullPath, &isFolder)) return nullptr;
@@ -169,21 +168,21 @@ std::shared_ptr<Instrument> Instrument::fromPath(const std::string& rawPath) {
         const std::pair<const char*, InstrumentType> searches[] = {
             {"sf2", InstrumentType::sf2}, {"dls", InstrumentType::dls}, {"exs", InstrumentType::exs24}};
         for (const auto& [searched, searchedType] : searches) {
-            auto found = FileUtils::files(directory, searched);
-            if (found.empty()) continue;
-            instrument->instrumentDataPath = found.front();
+            auto found = search.firstFile(directory, searched);
+            if (!found) continue;
+            instrument->instrumentDataPath = found;
             type = searchedType;
             break;
         }
     }
     if (!type) {
-        if (audioFiles(directory, false).empty()) return nullptr;
+        if (!search.hasAudioFiles(directory)) return nullptr;
         type = InstrumentType::samples;
     }
     instrument->type = *type;
 
     bool ownsFolder = !isScanRoot(directory);
-    Json descriptor = ownsFolder ? readDescriptor(directory) : Json::object();
+    Json descriptor = ownsFolder ? readDescriptor(directory, search) : Json::object();
 
     const Json& range = lookup(descriptor, "range");
     long long low = integerValue(lookup(range, "from")).value_or(0);
@@ -205,7 +204,7 @@ std::shared_ptr<Instrument> Instrument::fromPath(const std::string& rawPath) {
     instrument->details =
         stringValue(lookup(descriptor, "details")).value_or(textValue(lookup(descriptor, "description")));
     instrument->sustainHighNotes = truthValue(lookup(descriptor, "sustain_high_notes"));
-    instrument->imageURL = imageFor(textValue(lookup(descriptor, "image")), directory, ownsFolder);
+    instrument->imageURL = imageFor(textValue(lookup(descriptor, "image")), directory, ownsFolder, search);
 
     auto stored = foundation::UserDefaults::standard().integerForKey(presetKey(instrument->title));
     instrument->preset = stored >= 0 && stored <= 127 ? static_cast<int>(stored) : 0;

@@ -9,6 +9,8 @@
 
 namespace tessaly {
 
+class FolderSearch;
+
 // One playable instrument: a folder of per-note samples, a sound bank (sf2, dls) or a sampler
 // instrument (exs), with what the optional JSON descriptor in its folder says about it.
 // Shared by reference; two instruments are equal when their titles are.
@@ -16,7 +18,10 @@ class Instrument {
 public:
     // The instrument at a folder or file path, which may hold "${documents}" and "${bundle}";
     // null when the path holds no instrument.
+    // A relative path is taken from the working folder.
     static std::shared_ptr<Instrument> fromPath(const std::string& path);
+    // The same, with the folder searches answered by `search` (a library scan's snapshot).
+    static std::shared_ptr<Instrument> fromPath(const std::string& path, const FolderSearch& search);
 
     int whiteKeyCount = 0;
     InstrumentRange range;

@@ -6,6 +6,7 @@
 
 #include "Support/SystemUtils.h"
 #include "Sound/FileUtils.h"
+#include "Sound/FolderSnapshot.h"
 #include "foundation/Bundle.h"
 #include "foundation/Path.h"
 
@@ -28,28 +29,50 @@ Instruments sortedUniqueByTitle(Instruments instruments) {
     return result;
 }
 
-bool isRealFolder(const std::string& entry) {
+enum class EntryKind { folder, folderLink, other };
+
+EntryKind kindOf(const std::string& entry) {
     std::error_code ec;
-    return std::filesystem::is_directory(std::filesystem::symlink_status(entry, ec));
+    auto status = std::filesystem::symlink_status(entry, ec);
+    if (ec) return EntryKind::other;
+    if (std::filesystem::is_directory(status)) return EntryKind::folder;
+    if (std::filesystem::is_symlink(status) && std::filesystem::is_directory(std::filesystem::status(entry, ec)))
+        return EntryKind::folderLink;
+    return EntryKind::other;
 }
 
-void scan(const std::string& folder, bool recursive, Instruments& found) {
-    for (const auto& entry : FileUtils::contentsOfDirectory(folder)) {
+bool isPreparedCopy(const Instrument& instrument) {
+    return (instrument.instrumentDataPath &&
+            path::lastPathComponent(*instrument.instrumentDataPath) == "FixedPathInstrument.exs") ||
+           path::lastPathComponent(instrument.directory) == "FixedPathSamples";
+}
+
+// Folders are walked with an explicit stack, not by recursion, so that no depth of folders can
+// exhaust the stack; the order is a recursion's: each sub-folder's finds right after its own.
+void scan(const std::string& root, bool recursive, const FolderSearch& search, Instruments& found) {
+    struct Folder {
+        std::vector<std::string> entries;
+        std::size_t next = 0;
+    };
+    std::vector<Folder> open{{FileUtils::contentsOfDirectory(root)}};
+    while (!open.empty()) {
+        if (open.back().next == open.back().entries.size()) {
+            open.pop_back();
+            continue;
+        }
+        const std::string entry = open.back().entries[open.back().next++];
         // Prepared copies of sampler instruments and deleted items are not instruments to offer.
         if (entry.find("/.Trash") != std::string::npos || entry.find("/FixedPath") != std::string::npos)
             continue;
-        if (auto instrument = Instrument::fromPath(entry)) {
-            bool prepared =
-                (instrument->instrumentDataPath &&
-                 path::lastPathComponent(*instrument->instrumentDataPath) == "FixedPathInstrument.exs") ||
-                path::lastPathComponent(instrument->directory) == "FixedPathSamples";
-            if (!prepared) {
-                found.push_back(instrument);
-                if (instrument->type == InstrumentType::samples || instrument->type == InstrumentType::exs24)
-                    continue;
-            }
+        // A link to a folder may lead anywhere, up to the root of the file system.
+        const EntryKind kind = kindOf(entry);
+        if (kind == EntryKind::folderLink) continue;
+        if (auto instrument = Instrument::fromPath(entry, search); instrument && !isPreparedCopy(*instrument)) {
+            found.push_back(instrument);
+            if (instrument->type == InstrumentType::samples || instrument->type == InstrumentType::exs24)
+                continue;
         }
-        if (recursive && isRealFolder(entry)) scan(entry, true, found);
+        if (recursive && kind == EntryKind::folder) open.push_back({FileUtils::contentsOfDirectory(entry)});
     }
 }
 
@@ -57,7 +80,8 @@ void scan(const std::string& folder, bool recursive, Instruments& found) {
 
 Instruments scanInstrumentFolder(const std::string& folder, bool recursive) {
     Instruments found;
-    scan(folder, recursive, found);
+    FolderSnapshot snapshot(folder);
+    scan(folder, recursive, snapshot, found);
     return sortedUniqueByTitle(std::move(found));
 }
 

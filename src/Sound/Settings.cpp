@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 
 #include "Support/SystemUtils.h"
 #include "foundation/Device.h"
@@ -43,31 +44,41 @@ UserDefaults& defaults() {
     return UserDefaults::standard();
 }
 
-CachedSetting<bool> showScrollbarValue([] { return defaults().boolForKey(SettingsKey::showScrollbar); });
-CachedSetting<bool> deferSystemGesturesValue([] {
-    return defaults().boolForKey(SettingsKey::deferSystemGestures);
-});
-CachedSetting<KeyLabelType> keyLabelTypeValue([] {
-    return keyLabelTypeFromRaw(defaults().integerForKey(SettingsKey::keyLabelType))
-        .value_or(KeyLabelType::plainSingle);
-});
-CachedSetting<bool> showSustainPedalValue([] {
-    return defaults().boolForKey(SettingsKey::showSustainPedal);
-});
-CachedSetting<bool> scrollWithFingerValue([] {
-    return defaults().boolForKey(SettingsKey::scrollWithFinger);
-});
-CachedSetting<bool> lockRowsValue([] { return defaults().boolForKey(SettingsKey::lockRows); });
-CachedSetting<double> transposeValue([] { return defaults().doubleForKey(SettingsKey::transpose); });
-CachedSetting<double> fineTuningValue([] { return defaults().doubleForKey(SettingsKey::fineTuning); });
-CachedSetting<ReleaseDuration> releaseDurationValue([] {
-    return releaseDurationFromRaw(defaults().integerForKey(SettingsKey::releaseDuration))
-        .value_or(ReleaseDuration::normal);
-});
-CachedSetting<int> bufferLengthValue([] {
-    auto raw = defaults().integerForKey(SettingsKey::bufferLength);
-    return raw >= 5 && raw <= 12 ? static_cast<int>(raw) : 6;
-});
+// Rules by which a stored value becomes a setting's value.
+auto storedBool() {
+    return [](const char* key) { return defaults().boolForKey(key); };
+}
+
+// A number within [lowest, highest], else the fallback (a NaN or an infinity too). A whole
+// number is read as the store reads integers: truncated, saturating.
+template <typename Number> auto storedNumber(double lowest, double highest, Number fallback) {
+    return [=](const char* key) -> Number {
+        if constexpr (std::is_integral_v<Number>) {
+            auto whole = defaults().integerForKey(key);
+            return whole >= lowest && whole <= highest ? static_cast<Number>(whole) : fallback;
+        } else {
+            double value = defaults().doubleForKey(key);
+            return value >= lowest && value <= highest ? value : fallback;
+        }
+    };
+}
+
+template <typename Case> auto storedCase(std::optional<Case> (*fromRaw)(long long), Case fallback) {
+    return [=](const char* key) { return fromRaw(defaults().integerForKey(key)).value_or(fallback); };
+}
+
+// The value a registered default is stored as: enumerations by their raw value.
+template <typename T> UserDefaults::Value storedForm(T value) {
+    if constexpr (std::is_enum_v<T>)
+        return static_cast<int>(value);
+    else
+        return value;
+}
+
+#define TESSALY_CACHED_SETTING(Type, name, setter, registered, rule) \
+    CachedSetting<Type> name##Value([] { return rule(SettingsKey::name); });
+TESSALY_STORED_SETTINGS(TESSALY_CACHED_SETTING)
+#undef TESSALY_CACHED_SETTING
 
 bool isPhone() {
     return foundation::Device::idiom() == foundation::UserInterfaceIdiom::phone;
@@ -95,86 +106,30 @@ void Settings::registerDefaultSettings() {
     auto screen = foundation::Device::screenSize();
     double longSide = std::max(screen.width, screen.height);
     bool phone = isPhone();
-    defaults().registerDefaults({
-        {SettingsKey::keyLabelType, static_cast<int>(KeyLabelType::plainSingle)},
-        {SettingsKey::showSustainPedal, false},
-        {SettingsKey::scrollWithFinger, true},
-        {SettingsKey::lockRows, true},
-        {SettingsKey::transpose, 0.0},
-        {SettingsKey::fineTuning, 0.0},
-        {SettingsKey::showScrollbar, true},
-        {SettingsKey::deferSystemGestures, false},
+    UserDefaults::Value registered = {
         {SettingsKey::allowPortraitMode, false},
-        {SettingsKey::releaseDuration, static_cast<int>(ReleaseDuration::normal)},
-        {SettingsKey::bufferLength, defaultBufferLength(deviceGeneration())},
         {SettingsKey::whiteKeysOnScreenLandscape, defaultWhiteKeysOnScreenLandscape(longSide, phone)},
         {SettingsKey::whiteKeysOnScreenPortrait, defaultWhiteKeysOnScreenPortrait(longSide, phone)},
         {SettingsKey::numberOfRowsLandscape,
          foundation::Device::idiom() == foundation::UserInterfaceIdiom::pad ? 2 : 1},
         {SettingsKey::numberOfRowsPortrait, 2},
-    });
+    };
+#define TESSALY_REGISTERED_SETTING(Type, name, setter, registeredDefault, rule) \
+    registered[SettingsKey::name] = storedForm<Type>(registeredDefault);
+    TESSALY_STORED_SETTINGS(TESSALY_REGISTERED_SETTING)
+#undef TESSALY_REGISTERED_SETTING
+    defaults().registerDefaults(registered);
 }
 
-bool Settings::showScrollbar() {
-    return showScrollbarValue.get();
-}
-void Settings::setShowScrollbar(bool value) {
-    showScrollbarValue.set(value);
-}
-bool Settings::deferSystemGestures() {
-    return deferSystemGesturesValue.get();
-}
-void Settings::setDeferSystemGestures(bool value) {
-    deferSystemGesturesValue.set(value);
-}
-KeyLabelType Settings::keyLabelType() {
-    return keyLabelTypeValue.get();
-}
-void Settings::setKeyLabelType(KeyLabelType value) {
-    keyLabelTypeValue.set(value);
-}
-bool Settings::showSustainPedal() {
-    return showSustainPedalValue.get();
-}
-void Settings::setShowSustainPedal(bool value) {
-    showSustainPedalValue.set(value);
-}
-bool Settings::scrollWithFinger() {
-    return scrollWithFingerValue.get();
-}
-void Settings::setScrollWithFinger(bool value) {
-    scrollWithFingerValue.set(value);
-}
-bool Settings::lockRows() {
-    return lockRowsValue.get();
-}
-void Settings::setLockRows(bool value) {
-    lockRowsValue.set(value);
-}
-double Settings::transpose() {
-    return transposeValue.get();
-}
-void Settings::setTranspose(double value) {
-    transposeValue.set(value);
-}
-double Settings::fineTuning() {
-    return fineTuningValue.get();
-}
-void Settings::setFineTuning(double value) {
-    fineTuningValue.set(value);
-}
-ReleaseDuration Settings::releaseDuration() {
-    return releaseDurationValue.get();
-}
-void Settings::setReleaseDuration(ReleaseDuration value) {
-    releaseDurationValue.set(value);
-}
-int Settings::bufferLength() {
-    return bufferLengthValue.get();
-}
-void Settings::setBufferLength(int value) {
-    bufferLengthValue.set(value);
-}
+#define TESSALY_SETTING_ACCESSORS(Type, name, setter, registered, rule) \
+    Type Settings::name() {                                              \
+        return name##Value.get();                                        \
+    }                                                                    \
+    void Settings::setter(Type value) {                                  \
+        name##Value.set(value);                                          \
+    }
+TESSALY_STORED_SETTINGS(TESSALY_SETTING_ACCESSORS)
+#undef TESSALY_SETTING_ACCESSORS
 
 long long Settings::numberOfRows() {
     return defaults().integerForKey(SettingsKey::numberOfRowsLandscape);
@@ -201,17 +156,19 @@ double Settings::sideInset() {
     return 0.51 * std::min(screen.width, screen.height);
 }
 
+nlohmann::json Settings::effectiveValues() {
+    UserDefaults::Value values = UserDefaults::Value::object();
+#define TESSALY_EFFECTIVE_SETTING(Type, name, setter, registered, rule) \
+    values[SettingsKey::name] = storedForm(name());
+    TESSALY_STORED_SETTINGS(TESSALY_EFFECTIVE_SETTING)
+#undef TESSALY_EFFECTIVE_SETTING
+    return values;
+}
+
 void Settings::reset() {
-    showScrollbarValue.reset();
-    deferSystemGesturesValue.reset();
-    keyLabelTypeValue.reset();
-    showSustainPedalValue.reset();
-    scrollWithFingerValue.reset();
-    lockRowsValue.reset();
-    transposeValue.reset();
-    fineTuningValue.reset();
-    releaseDurationValue.reset();
-    bufferLengthValue.reset();
+#define TESSALY_RESET_SETTING(Type, name, setter, registered, rule) name##Value.reset();
+    TESSALY_STORED_SETTINGS(TESSALY_RESET_SETTING)
+#undef TESSALY_RESET_SETTING
 }
 
 } // namespace tessaly

@@ -1,9 +1,16 @@
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "Sound/KeyLabelType.h"
 #include "Sound/ReleaseDuration.h"
 
 namespace tessaly {
+
+// The sane bounds of the transposition: beyond them no note of the keyboard would sound. A stored
+// value outside them loads as 0.
+inline constexpr double maximumTranspose = 127;   // semitones
+inline constexpr double maximumFineTuning = 100; // cents
 
 // User-defaults keys of the settings.
 namespace SettingsKey {
@@ -24,6 +31,23 @@ inline constexpr const char* numberOfRowsPortrait = "numberOfRows_portrait";
 inline constexpr const char* numberOfRowsLandscape = "numberOfRows_landscape";
 } // namespace SettingsKey
 
+// The stored settings, one row each: type, name (its user-defaults key is SettingsKey::name),
+// setter, registered default, and the rule that turns the stored value into the setting's value
+// (out-of-range and unreadable values give the rule's fallback).
+#define TESSALY_STORED_SETTINGS(X)                                                                     \
+    X(bool, showScrollbar, setShowScrollbar, true, storedBool())                                       \
+    X(bool, deferSystemGestures, setDeferSystemGestures, false, storedBool())                          \
+    X(KeyLabelType, keyLabelType, setKeyLabelType, KeyLabelType::plainSingle,                          \
+      storedCase(keyLabelTypeFromRaw, KeyLabelType::plainSingle))                                      \
+    X(bool, showSustainPedal, setShowSustainPedal, false, storedBool())                                \
+    X(bool, scrollWithFinger, setScrollWithFinger, true, storedBool())                                 \
+    X(bool, lockRows, setLockRows, true, storedBool())                                                 \
+    X(double, transpose, setTranspose, 0.0, storedNumber(-maximumTranspose, maximumTranspose, 0.0))    \
+    X(double, fineTuning, setFineTuning, 0.0, storedNumber(-maximumFineTuning, maximumFineTuning, 0.0)) \
+    X(ReleaseDuration, releaseDuration, setReleaseDuration, ReleaseDuration::normal,                   \
+      storedCase(releaseDurationFromRaw, ReleaseDuration::normal))                                     \
+    X(int, bufferLength, setBufferLength, defaultBufferLength(deviceGeneration()), storedNumber(5, 12, 6))
+
 // The user's choices and the screen-layout values every screen needs. Each stored setting is
 // read from the user defaults on its first use in the process and kept; assigning one changes
 // only the kept value (the settings page stores the default itself). The application runs in
@@ -35,27 +59,13 @@ public:
     // Registers the default of every settings key; called once at launch before any read.
     static void registerDefaultSettings();
 
-    static bool showScrollbar();
-    static void setShowScrollbar(bool value);
-    static bool deferSystemGestures();
-    static void setDeferSystemGestures(bool value);
-    static KeyLabelType keyLabelType();
-    static void setKeyLabelType(KeyLabelType value);
-    static bool showSustainPedal();
-    static void setShowSustainPedal(bool value);
-    static bool scrollWithFinger();
-    static void setScrollWithFinger(bool value);
-    static bool lockRows();
-    static void setLockRows(bool value);
-    static double transpose(); // semitones
-    static void setTranspose(double value);
-    static double fineTuning(); // cents
-    static void setFineTuning(double value);
-    static ReleaseDuration releaseDuration();
-    static void setReleaseDuration(ReleaseDuration value);
-    // The audio buffer holds 2^bufferLength samples; 5 to 12.
-    static int bufferLength();
-    static void setBufferLength(int value);
+    // A getter and a setter for each stored setting of the table: transpose() in semitones,
+    // fineTuning() in cents, bufferLength() the exponent of the audio buffer (2^n samples, 5-12).
+#define TESSALY_SETTING_ACCESSORS(Type, name, setter, registered, rule) \
+    static Type name();                                                  \
+    static void setter(Type value);
+    TESSALY_STORED_SETTINGS(TESSALY_SETTING_ACCESSORS)
+#undef TESSALY_SETTING_ACCESSORS
     // Always false: the application stays in landscape.
     static bool allowPortraitMode() { return false; }
 
@@ -76,6 +86,9 @@ public:
     static int defaultWhiteKeysOnScreenLandscape(double longSide, bool phoneIdiom);
     static int defaultWhiteKeysOnScreenPortrait(double longSide, bool phoneIdiom);
     static int defaultBufferLength(int generation);
+
+    // Every stored setting as it reads now, under its key, in the form it is stored in.
+    static nlohmann::json effectiveValues();
 
     // Forgets every kept value so the next read loads it again; for tests.
     static void reset();

@@ -1,10 +1,12 @@
 #include "Players/EXS24Player.h"
 
-#include "../audio/units/PitchMeasure.h"
-#include "../audio/units/UnitRender.h"
-#include "InstrumentFixtures.h"
-#include "SoundTestEnvironment.h"
 #include "audio/units/ExsInstrument.h"
+#include "tests/TestSupport/OfflineRender.h"
+#include "tests/TestSupport/PitchMeasure.h"
+#include "tests/TestSupport/Sampler/SoundTestEnvironment.h"
+#include "tests/TestSupport/Sound/InstrumentFixtures.h"
+
+#include <unistd.h>
 
 using namespace tessaly;
 namespace fs = std::filesystem;
@@ -16,7 +18,7 @@ protected:
     double playedFrequency(audio::AudioNode& node) {
         node.allocateRenderResources(44100, 2, 512);
         EXS24Player::shared()->play(69, 0.9);
-        const auto out = unit_render::pull(node, 22050);
+        const auto out = tessaly::test::renderNode(node, 22050);
         return pitch_measure::frequency(std::span(out.left).subspan(4410), 44100);
     }
 
@@ -46,19 +48,28 @@ TEST_F(EXS24PlayerTest, LoadsAPreparedCopyAndLeavesTheInstrumentsPath) {
     EXPECT_NEAR(playedFrequency(*node), 440.0, 1.5);
 }
 
-TEST_F(EXS24PlayerTest, SecondLoadOfTheSameTitleReusesTheCopy) {
+TEST_F(EXS24PlayerTest, SecondLoadOfTheSameFileReusesTheCopy) {
     const auto player = EXS24Player::shared();
-    player->loadInstrument(instrument_fixtures::exsInstrument(home + "/Import/Kit", "Kit"));
+    const auto instrument = instrument_fixtures::exsInstrument(home + "/Import/Kit", "Kit");
+    player->loadInstrument(instrument);
     const fs::path prepared = sounds() / "Kit" / "FixedPathInstrument.exs";
     const auto written = fs::last_write_time(prepared);
 
-    // Another file of the same title: its prepared copy already exists and is used as it is.
-    const auto other = instrument_fixtures::exsInstrument(home + "/Elsewhere/Kit", "Kit");
-    std::ofstream(*other->instrumentDataPath, std::ios::trunc) << "no longer an exs file";
-    const auto node = player->loadInstrument(other);
+    const auto node = player->loadInstrument(instrument);
     EXPECT_TRUE(alerts.empty());
     EXPECT_EQ(fs::last_write_time(prepared), written);
     EXPECT_NEAR(playedFrequency(*node), 440.0, 1.5);
+}
+
+TEST_F(EXS24PlayerTest, AnotherFileOfTheSameTitleIsPreparedAgainAndPlaysItsOwnSamples) {
+    const auto player = EXS24Player::shared();
+    player->loadInstrument(instrument_fixtures::exsInstrument(home + "/Import/Kit", "Kit"));
+    const auto other = instrument_fixtures::exsInstrument(home + "/Elsewhere/Kit", "Kit");
+    instrument_fixtures::writeSine(fs::path(home) / "Elsewhere/Kit/Samples/a.wav", 880.0);
+    const auto node = player->loadInstrument(other);
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_EQ(player->preparedPath(), (sounds() / "Kit" / "FixedPathInstrument.exs").string());
+    EXPECT_NEAR(playedFrequency(*node), 880.0, 3.0);
 }
 
 TEST_F(EXS24PlayerTest, TitlesAreUsedOnlyAsSafeFolderNames) {
@@ -86,12 +97,75 @@ TEST_F(EXS24PlayerTest, TitlesAreUsedOnlyAsSafeFolderNames) {
 }
 
 TEST_F(EXS24PlayerTest, AFailedSampleCopyLeavesNoPreparedFile) {
-    // A folder in the way of the sample's copy makes the copy fail.
-    fs::create_directories(sounds() / "Kit" / "FixedPathSamples" / "a.wav" / "in the way");
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+    // An earlier copy's samples that cannot be removed make the new copy fail.
+    const fs::path samples = sounds() / "Kit" / "FixedPathSamples";
+    instrument_fixtures::writeSine(samples / "old.wav", 100.0, 0.1);
+    fs::permissions(samples, fs::perms::owner_read | fs::perms::owner_exec);
+    const auto player = EXS24Player::shared();
+    const auto node = player->loadInstrument(instrument_fixtures::exsInstrument(home + "/Import/Kit", "Kit"));
+    fs::permissions(samples, fs::perms::owner_all);
+    EXPECT_FALSE(player->preparedPath());
+    EXPECT_FALSE(fs::exists(sounds() / "Kit" / "FixedPathInstrument.exs"));
+    EXPECT_NEAR(playedFrequency(*node), 440.0, 1.5);
+}
+
+TEST_F(EXS24PlayerTest, UnreadableFoldersAndFilesOfTheInstrumentAreSkipped) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+    const auto instrument = instrument_fixtures::exsInstrument(home + "/Import/Kit", "Kit");
+    // A folder that can be listed but not entered, and a sample that cannot be read.
+    instrument_fixtures::writeSine(fs::path(home) / "Import/Kit/Locked/b.wav", 100.0, 0.1);
+    instrument_fixtures::writeSine(fs::path(home) / "Import/Kit/Samples/c.wav", 100.0, 0.1);
+    fs::permissions(fs::path(home) / "Import/Kit/Locked", fs::perms::owner_read);
+    fs::permissions(fs::path(home) / "Import/Kit/Samples/c.wav", fs::perms::none);
+    const auto player = EXS24Player::shared();
+    const auto node = player->loadInstrument(instrument);
+    fs::permissions(fs::path(home) / "Import/Kit/Locked", fs::perms::owner_all);
+    EXPECT_TRUE(alerts.empty());
+    ASSERT_TRUE(player->preparedPath());
+    std::vector<std::string> copied;
+    for (const auto& entry : fs::directory_iterator(sounds() / "Kit" / "FixedPathSamples"))
+        copied.push_back(entry.path().filename().string());
+    EXPECT_EQ(copied, std::vector<std::string>{"a.wav"});
+    EXPECT_NEAR(playedFrequency(*node), 440.0, 1.5);
+}
+
+TEST_F(EXS24PlayerTest, LinksBelowDocumentsAreNeitherWrittenThroughNorDeletedThrough) {
+    // Files outside Documents that links below Sounds point at.
+    const fs::path outside = fs::path(home) / "Outside";
+    fs::create_directories(outside / "samples");
+    std::ofstream(outside / "precious.txt") << "precious";
+    std::ofstream(outside / "samples" / "a.wav") << "precious";
+    fs::create_directories(sounds() / "Kit");
+    fs::create_symlink(outside / "precious.txt", sounds() / "Kit" / "FixedPathInstrument.exs");
+    fs::create_directory_symlink(outside / "samples", sounds() / "Kit" / "FixedPathSamples");
+
+    const auto player = EXS24Player::shared();
+    const auto node = player->loadInstrument(instrument_fixtures::exsInstrument(home + "/Import/Kit", "Kit"));
+    std::ifstream precious(outside / "precious.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(precious), {}), "precious");
+    std::ifstream sample(outside / "samples" / "a.wav");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(sample), {}), "precious");
+    // The links gave way to a real copy.
+    ASSERT_TRUE(player->preparedPath());
+    EXPECT_FALSE(fs::is_symlink(sounds() / "Kit" / "FixedPathInstrument.exs"));
+    EXPECT_FALSE(fs::is_symlink(sounds() / "Kit" / "FixedPathSamples"));
+    EXPECT_NEAR(playedFrequency(*node), 440.0, 1.5);
+}
+
+TEST_F(EXS24PlayerTest, ASoundsFolderThatLinksOutOfDocumentsIsNotPreparedInto) {
+    const fs::path outside = fs::path(home) / "Outside";
+    fs::create_directories(outside / "Kit");
+    std::ofstream(outside / "Kit" / "FixedPathInstrument.exs") << "precious";
+    fs::create_directories(documents());
+    fs::create_directory_symlink(outside, sounds());
     const auto player = EXS24Player::shared();
     const auto node = player->loadInstrument(instrument_fixtures::exsInstrument(home + "/Import/Kit", "Kit"));
     EXPECT_FALSE(player->preparedPath());
-    EXPECT_FALSE(fs::exists(sounds() / "Kit" / "FixedPathInstrument.exs"));
+    std::ifstream precious(outside / "Kit" / "FixedPathInstrument.exs");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(precious), {}), "precious");
+    EXPECT_FALSE(fs::exists(outside / "Kit" / "FixedPathSamples"));
+    // The original still plays.
     EXPECT_NEAR(playedFrequency(*node), 440.0, 1.5);
 }
 
@@ -104,6 +178,29 @@ TEST_F(EXS24PlayerTest, AnExsInDocumentsCopiesOnlyTheSamplesItNames) {
     for (const auto& entry : fs::directory_iterator(sounds() / "Loose" / "FixedPathSamples"))
         copied.push_back(entry.path().filename().string());
     EXPECT_EQ(copied, std::vector<std::string>{"a.wav"});
+}
+
+TEST_F(EXS24PlayerTest, AnExsInDocumentsCopiesOnlyAudioFilesWhateverItNames) {
+    // The exs names a private text file and a text file dressed as a sample.
+    const fs::path privateFolder = fs::path(home) / "Private";
+    fs::create_directories(privateFolder);
+    std::ofstream(privateFolder / "id_rsa") << "secret";
+    std::ofstream(privateFolder / "notes.wav") << "secret";
+    exs_fixture::File exs;
+    exs.samples[0].folder = privateFolder.string();
+    exs.samples[0].fileName = "id_rsa";
+    exs.samples.push_back(exs.samples[0]);
+    exs.samples[1].fileName = "notes.wav";
+    const auto bytes = exs.bytes();
+    fs::create_directories(documents());
+    const fs::path path = fs::path(documents()) / "Loose.exs";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    const auto player = EXS24Player::shared();
+    player->loadInstrument(instrument_fixtures::bankInstrument(path, InstrumentType::exs24));
+    EXPECT_TRUE(player->preparedPath());
+    std::error_code ec;
+    for (const char* name : {"id_rsa", "notes.wav"})
+        EXPECT_FALSE(fs::exists(sounds() / "Loose" / "FixedPathSamples" / name, ec)) << name;
 }
 
 TEST_F(EXS24PlayerTest, UnreadableInstrumentShowsTheAlert) {

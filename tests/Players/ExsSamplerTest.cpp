@@ -2,9 +2,10 @@
 #include "audio/units/SamplerUnit.h"
 
 #include "audio/io/WavWriter.h"
-#include "tests/audio/units/ExsFixture.h"
-#include "tests/audio/units/PitchMeasure.h"
-#include "tests/audio/units/UnitRender.h"
+#include "tests/TestSupport/ExsFixture.h"
+#include "tests/TestSupport/OfflineRender.h"
+#include "tests/TestSupport/PitchMeasure.h"
+#include "tests/TestSupport/TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -34,11 +35,8 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
 
     void writeSine(const std::string& name, double frequency, int frames, int channels = 1) {
-        std::vector<std::vector<float>> data(static_cast<std::size_t>(channels),
-                                             std::vector<float>(static_cast<std::size_t>(frames)));
-        for (auto& channel : data)
-            for (int i = 0; i < frames; ++i)
-                channel[std::size_t(i)] = float(0.5 * std::sin(2 * M_PI * frequency * i / rate));
+        const std::vector<std::vector<float>> data(static_cast<std::size_t>(channels),
+                                                   tessaly::test::sine(frequency, rate, frames));
         audio::WavWriter::write((dir_ / "Samples" / name).string(), data, rate, nullptr,
                                 audio::WavWriter::SampleFormat::pcm16);
     }
@@ -65,7 +63,7 @@ protected:
         unit.allocateRenderResources(rate, 2, 512);
         unit.setGlobalTuning(cents);
         unit.startNote(note, velocity);
-        const auto out = unit_render::pull(unit, 22050);
+        const auto out = tessaly::test::renderNode(unit, 22050);
         const auto steady = std::span(out.left).subspan(4410);
         return {pitch_measure::frequency(steady, rate), pitch_measure::rms(steady)};
     }
@@ -184,7 +182,7 @@ TEST_F(ExsSamplerTest, PanPlacesTheSampleAndNeverInvertsAChannel) {
         ASSERT_FALSE(unit.loadInstrumentFile(save(f)));
         unit.allocateRenderResources(rate, 2, 512);
         unit.startNote(69, 100);
-        const auto out = unit_render::pull(unit, 8820);
+        const auto out = tessaly::test::renderNode(unit, 8820);
         const auto left = std::span(out.left).subspan(4410), right = std::span(out.right).subspan(4410);
         EXPECT_EQ(pitch_measure::rms(left) > 0.05, c.leftSounds) << c.channels << " / " << c.pan;
         EXPECT_EQ(pitch_measure::rms(right) > 0.05, c.rightSounds) << c.channels << " / " << c.pan;
@@ -235,9 +233,9 @@ TEST_F(ExsSamplerTest, OneShotZonesPlayOnAfterNoteOff) {
         ASSERT_FALSE(unit.loadInstrumentFile(save(f)));
         unit.allocateRenderResources(rate, 2, 512);
         unit.startNote(69, 100);
-        unit_render::pull(unit, 2048);
+        tessaly::test::renderNode(unit, 2048);
         unit.stopNote(69);
-        const auto after = unit_render::pull(unit, 22050);
+        const auto after = tessaly::test::renderNode(unit, 22050);
         const double level = pitch_measure::rms(std::span(after.left).subspan(17640));
         if (oneShot)
             EXPECT_GT(level, 0.1) << "a one-shot zone plays its sample out";

@@ -1,18 +1,18 @@
 #include "Players/SamplePlayer.h"
 
-#include "../audio/units/PitchMeasure.h"
-#include "../audio/units/UnitRender.h"
-#include "InstrumentFixtures.h"
-#include "Support/SystemUtils.h"
 #include "Sound/Engine/TSSampler.h"
-#include "SoundTestEnvironment.h"
+#include "Support/SystemUtils.h"
+#include "tests/TestSupport/OfflineRender.h"
+#include "tests/TestSupport/PitchMeasure.h"
+#include "tests/TestSupport/Sampler/SoundTestEnvironment.h"
+#include "tests/TestSupport/Sound/InstrumentFixtures.h"
 
 #include <atomic>
 #include <mutex>
 
 using namespace tessaly;
 namespace fs = std::filesystem;
-using instrument_fixtures::noteFrequency;
+using tessaly::test::noteFrequency;
 
 namespace {
 
@@ -47,9 +47,9 @@ protected:
         const auto player = SamplePlayer::shared();
         node.allocateRenderResources(44100, 2, 512);
         player->play(note, 0.9);
-        const auto out = unit_render::pull(node, 13230);
+        const auto out = tessaly::test::renderNode(node, 13230);
         player->stop(note);
-        unit_render::pull(node, 44100);
+        tessaly::test::renderNode(node, 44100);
         node.deallocateRenderResources();
         const auto steady = std::span(out.left).subspan(4410);
         return pitch_measure::rms(steady) < 1e-4 ? 0.0 : pitch_measure::frequency(steady, 44100);

@@ -1,10 +1,10 @@
 #include "Players/SoundFontPlayer.h"
 
-#include "../audio/units/PitchMeasure.h"
-#include "../audio/units/UnitRender.h"
-#include "InstrumentFixtures.h"
-#include "SoundTestEnvironment.h"
 #include "audio/units/SamplerUnit.h"
+#include "tests/TestSupport/OfflineRender.h"
+#include "tests/TestSupport/PitchMeasure.h"
+#include "tests/TestSupport/Sampler/SoundTestEnvironment.h"
+#include "tests/TestSupport/Sound/InstrumentFixtures.h"
 
 using namespace tessaly;
 namespace fs = std::filesystem;
@@ -16,7 +16,7 @@ protected:
     double playedFrequency(audio::AudioNode& node, int note) {
         node.allocateRenderResources(44100, 2, 512);
         SoundFontPlayer::shared()->play(note, 0.9);
-        const auto out = unit_render::pull(node, 22050);
+        const auto out = tessaly::test::renderNode(node, 22050);
         return pitch_measure::frequency(std::span(out.left).subspan(4410), 44100);
     }
 };
@@ -57,7 +57,7 @@ TEST_F(SoundFontPlayerTest, BrokenBankShowsTheAlertAndStaysSilent) {
     EXPECT_NE(alerts[0].message.find("broken.sf2"), std::string::npos) << alerts[0].message;
     node->allocateRenderResources(44100, 2, 512);
     player->play(60, 1.0);
-    EXPECT_EQ(pitch_measure::rms(unit_render::pull(*node, 4096).left), 0.0);
+    EXPECT_EQ(pitch_measure::rms(tessaly::test::renderNode(*node, 4096).left), 0.0);
 }
 
 TEST_F(SoundFontPlayerTest, UnloadDropsTheUnitAndNotesThenDoNothing) {

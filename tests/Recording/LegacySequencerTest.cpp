@@ -3,7 +3,7 @@
 #include "audio/Log.h"
 #include "sequencing/MusicEventIterator.h"
 
-#include "tests/foundation/TemporaryDirectory.h"
+#include "tests/TestSupport/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 // with a player that writes down what it is told, no current or playing take, and the
 // notifications of playback collected in order.
 
-#include "../Players/SoundTestEnvironment.h"
 #include "Recording/Recording.h"
 #include "Recording/RecordingCapture.h"
 #include "audio/Log.h"
 #include "foundation/NotificationCenter.h"
+#include "tests/TestSupport/Sampler/SoundTestEnvironment.h"
 
 #include <fstream>
 #include <iterator>

@@ -1,9 +1,9 @@
 #include "RecordingFixture.h"
 #include "Unprivileged.h"
 
-#include "Recording/FileRename.h"
+#include "foundation/FileManager.h"
 #include "Recording/TakeName.h"
-#include "tests/foundation/TemporaryDirectory.h"
+#include "tests/TestSupport/TemporaryDirectory.h"
 
 #include <filesystem>
 
@@ -70,10 +70,10 @@ TEST(FileRenameTest, NeverReplacesAnExistingFile) {
     TemporaryDirectory root;
     const auto from = root.write("a.mid", "mine");
     const auto to = root.write("b.mid", "theirs");
-    EXPECT_EQ(renameWithoutReplacing(from, to), std::errc::file_exists);
+    EXPECT_EQ(foundation::files::renameWithoutReplacing(from, to), std::errc::file_exists);
     EXPECT_EQ(readBytes(to), "theirs");
     EXPECT_EQ(readBytes(from), "mine");
-    EXPECT_FALSE(renameWithoutReplacing(from, root / "c.mid"));
+    EXPECT_FALSE(foundation::files::renameWithoutReplacing(from, root / "c.mid"));
     EXPECT_EQ(readBytes(root / "c.mid"), "mine");
     EXPECT_FALSE(fs::exists(from));
 }

@@ -1,6 +1,6 @@
 // The probe's take-save, take-load and take-play commands, run as a separate process.
 
-#include "tests/foundation/TemporaryDirectory.h"
+#include "tests/TestSupport/TemporaryDirectory.h"
 
 #include <sndfile.h>
 

@@ -9,7 +9,7 @@
 #include "Screens/ViewController.h"
 #include "Sound/MIDIListener.h"
 
-#include "../Players/SoundTestEnvironment.h"
+#include "tests/TestSupport/Sampler/SoundTestEnvironment.h"
 
 #include "midi/MIDIService.h"
 #include "ui/AlertController.h"

@@ -1,7 +1,7 @@
 #include "Screens/OpenedFiles.h"
 #include "foundation/FileManager.h"
 
-#include "tests/Sound/SoundFixture.h"
+#include "tests/TestSupport/Sound/SoundFixture.h"
 
 #include <filesystem>
 #include <unistd.h>

@@ -2,7 +2,7 @@
 
 #include "Sound/FileUtils.h"
 #include "Sound/GeneralMIDIProgramNames.h"
-#include "tests/foundation/TemporaryDirectory.h"
+#include "tests/TestSupport/TemporaryDirectory.h"
 
 using tessaly::FileUtils;
 using Strings = std::vector<std::string>;

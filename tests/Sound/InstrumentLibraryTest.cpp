@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "Sound/InstrumentLibrary.h"
-#include "SoundFixture.h"
+#include "tests/TestSupport/Sound/SoundFixture.h"
 
 using namespace tessaly;
 
@@ -70,6 +70,27 @@ TEST_F(InstrumentLibraryTest, FolderSymlinksAreNotFollowed) {
     std::filesystem::create_directory_symlink(documents + "/Banks", documents + "/alias");
     auto library = availableInstruments();
     EXPECT_EQ(titles(library), (Strings{"a"}));
+}
+
+TEST_F(InstrumentLibraryTest, ALinkToAFolderElsewhereIsNotLookedInto) {
+    root.write("elsewhere/Far.sf2");
+    root.write("elsewhere/Near/60.wav");
+    std::filesystem::create_directory_symlink(root / "elsewhere", documents + "/link");
+    std::filesystem::create_directory_symlink(root / "elsewhere/Near", documents + "/near");
+    EXPECT_TRUE(availableInstruments().empty());
+}
+
+TEST_F(InstrumentLibraryTest, DeepFolderTreesAreScannedWhole) {
+    // Deeper than any recursion per level should go, and each level holding a file of its own.
+    std::string folder = "Deep";
+    for (int level = 0; level < 400; ++level) {
+        inDocuments(folder + "/notes" + std::to_string(level) + ".txt");
+        folder += "/d";
+    }
+    inDocuments(folder + "/Bottom.sf2");
+    inDocuments("Deep/instrument.json", R"({"title": "Top"})");
+    EXPECT_EQ(titles(availableInstruments()), (Strings{"Bottom", "Top"}));
+    EXPECT_EQ(titles(scanInstrumentFolder(documents + "/Deep/d/d", true)), (Strings{"Bottom"}));
 }
 
 TEST_F(InstrumentLibraryTest, UnreadableOrMissingFoldersGiveNothing) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Sound/Instrument.h"
-#include "SoundFixture.h"
+#include "tests/TestSupport/Sound/SoundFixture.h"
 
 using namespace tessaly;
 
@@ -130,6 +130,32 @@ TEST_F(InstrumentTest, PathsWithoutAnInstrumentGiveNone) {
                                     documents + "/Nested", documents + "/Empty/readme.txt"}) {
         EXPECT_FALSE(Instrument::fromPath(path)) << path;
     }
+}
+
+TEST_F(InstrumentTest, DescriptorsTooDeepOrTooLargeCountAsUnreadable) {
+    const std::string deep = R"({"title": "Deep", "x": )" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    const std::string large = R"({"title": "Large", "x": ")" + std::string(300 * 1024, 'x') + "\"}";
+    inDocuments("My_Deep/60.wav");
+    inDocuments("My_Deep/instrument.json", deep);
+    inDocuments("My_Large/60.wav");
+    inDocuments("My_Large/instrument.json", large);
+    for (const auto& [folder, title] : {std::pair{"My_Deep", "My Deep"}, std::pair{"My_Large", "My Large"}}) {
+        auto instrument = Instrument::fromPath(documents + "/" + folder);
+        ASSERT_TRUE(instrument) << folder;
+        EXPECT_EQ(instrument->title, title);
+        EXPECT_EQ(instrument->range, (InstrumentRange{0, 127}));
+    }
+}
+
+TEST_F(InstrumentTest, ARelativePathIsTakenFromTheWorkingFolder) {
+    inDocuments("Bank/Bank.sf2");
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(documents);
+    auto instrument = Instrument::fromPath("Bank/Bank.sf2");
+    std::filesystem::current_path(previous);
+    ASSERT_TRUE(instrument);
+    EXPECT_EQ(instrument->directory, documents + "/Bank");
+    EXPECT_EQ(instrument->instrumentDataPath, documents + "/Bank/Bank.sf2");
 }
 
 TEST_F(InstrumentTest, InstrumentLyingInAScanRootBorrowsNoDescriptorOrPicture) {

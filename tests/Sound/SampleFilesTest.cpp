@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Sound/SampleFiles.h"
-#include "tests/foundation/TemporaryDirectory.h"
+#include "tests/TestSupport/TemporaryDirectory.h"
 
 using namespace tessaly;
 

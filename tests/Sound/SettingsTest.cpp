@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Sound/Settings.h"
-#include "SoundFixture.h"
+#include "tests/TestSupport/Sound/SoundFixture.h"
 
 using namespace tessaly;
 using foundation::UserDefaults;
@@ -101,6 +101,57 @@ TEST_F(SettingsTest, StoredValuesOutsideTheirRangeLoadAsTheDefaultCase) {
                          : static_cast<int>(Settings::keyLabelType());
         EXPECT_EQ(loaded, c.expected);
     }
+}
+
+TEST_F(SettingsTest, TranspositionsOutsideTheirSaneRangeLoadAsZero) {
+    struct Case {
+        const char* key;
+        UserDefaults::Value stored;
+        double expected;
+    };
+    const Case cases[] = {
+        {SettingsKey::transpose, 1e300, 0},      {SettingsKey::transpose, -1e300, 0},
+        {SettingsKey::transpose, 128, 0},        {SettingsKey::transpose, "inf", 0},
+        {SettingsKey::transpose, -12, -12},      {SettingsKey::transpose, 127, 127},
+        {SettingsKey::fineTuning, 1e300, 0},     {SettingsKey::fineTuning, -101, 0},
+        {SettingsKey::fineTuning, "-inf", 0},    {SettingsKey::fineTuning, 35.5, 35.5},
+        {SettingsKey::bufferLength, 1e300, 6},   {SettingsKey::bufferLength, 12.7, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.stored.dump());
+        Settings::reset();
+        registerAs("1024x768", "pad", "x86_64");
+        UserDefaults::standard().setObject(c.key, c.stored);
+        double loaded = std::string(c.key) == SettingsKey::transpose    ? Settings::transpose()
+                        : std::string(c.key) == SettingsKey::fineTuning ? Settings::fineTuning()
+                                                                        : Settings::bufferLength();
+        EXPECT_EQ(loaded, c.expected);
+    }
+}
+
+TEST_F(SettingsTest, ResetForgetsEveryStoredSetting) {
+    registerAs("1024x768", "pad", "x86_64");
+    Settings::setShowScrollbar(false);
+    Settings::setDeferSystemGestures(true);
+    Settings::setKeyLabelType(KeyLabelType::colorEach);
+    Settings::setShowSustainPedal(true);
+    Settings::setScrollWithFinger(false);
+    Settings::setLockRows(false);
+    Settings::setTranspose(3);
+    Settings::setFineTuning(20);
+    Settings::setReleaseDuration(ReleaseDuration::longer);
+    Settings::setBufferLength(9);
+    Settings::reset();
+    EXPECT_EQ(Settings::effectiveValues(), (UserDefaults::Value{{SettingsKey::showScrollbar, true},
+                                                                {SettingsKey::deferSystemGestures, false},
+                                                                {SettingsKey::keyLabelType, 1},
+                                                                {SettingsKey::showSustainPedal, false},
+                                                                {SettingsKey::scrollWithFinger, true},
+                                                                {SettingsKey::lockRows, true},
+                                                                {SettingsKey::transpose, 0.0},
+                                                                {SettingsKey::fineTuning, 0.0},
+                                                                {SettingsKey::releaseDuration, 1},
+                                                                {SettingsKey::bufferLength, 7}}));
 }
 
 TEST_F(SettingsTest, StoredStaticIsLoadedOnceAndAssignmentStaysInMemory) {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "Support/SystemUtils.h"
+#include "tests/TestSupport/TemporaryDirectory.h"
 #include "tests/foundation/ManualClockFixture.h"
-#include "tests/foundation/TemporaryDirectory.h"
 
 using namespace tessaly;
 

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "TemporaryDirectory.h"
 #include "foundation/AlertSink.h"
 #include "foundation/Bundle.h"
 #include "foundation/Device.h"
 #include "foundation/Directories.h"
 #include "foundation/FileManager.h"
 #include "foundation/Log.h"
+#include "tests/TestSupport/TemporaryDirectory.h"
 
 using namespace foundation;
 

@@ -4,8 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "TemporaryDirectory.h"
 #include "foundation/FileManager.h"
+#include "foundation/Log.h"
+#include "tests/TestSupport/TemporaryDirectory.h"
 
 namespace files = foundation::files;
 using Strings = std::vector<std::string>;
@@ -51,9 +52,15 @@ TEST(FileManagerTest, DeepListingSkipsContentsOfUnreadableFolders) {
     dir.write("root/locked/secret.sf2");
     dir.write("root/open/visible.sf2");
     std::filesystem::permissions(dir / "root/locked", std::filesystem::perms::none);
+    std::vector<std::string> logged;
+    foundation::setLogSink([&](std::string_view line) { logged.emplace_back(line); });
     auto paths = files::subpathsOfDirectory(dir / "root");
+    foundation::setLogSink(nullptr);
     ASSERT_TRUE(paths);
     EXPECT_EQ(*paths, (Strings{"locked", "open", "open/visible.sf2"}));
+    // The skipped folder is named, so a user can see why an instrument is missing.
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find(dir / "root/locked"), std::string::npos) << logged[0];
 }
 
 TEST(FileManagerTest, CopyMoveAndRemoveReportFailures) {

@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
-#include "TemporaryDirectory.h"
 #include "foundation/FileManager.h"
 #include "foundation/Log.h"
 #include "foundation/UserDefaults.h"
+#include "tests/TestSupport/TemporaryDirectory.h"
 
 using foundation::UserDefaults;
 using Json = nlohmann::json;
@@ -87,8 +88,10 @@ TEST_F(UserDefaultsTest, TypedReadsCoerceBetweenKinds) {
     EXPECT_EQ(defaults.stringForKey("absent"), std::nullopt);
 }
 
-TEST_F(UserDefaultsTest, CorruptFileIsReportedOnceKeptAsideAndNotOverwritten) {
-    for (const std::string content : {"{ not json", "[1, 2]", "\"text\""}) {
+TEST_F(UserDefaultsTest, CorruptFilesAreReportedOnceAndEachKeptAsideUnderItsOwnNumber) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"{ not json", ".corrupt"}, {"[1, 2]", ".corrupt.2"}, {"\"text\"", ".corrupt.3"}};
+    for (const auto& [content, aside] : cases) {
         SCOPED_TRACE(content);
         logged.clear();
         dir.write("config/defaults.json", content);
@@ -96,25 +99,59 @@ TEST_F(UserDefaultsTest, CorruptFileIsReportedOnceKeptAsideAndNotOverwritten) {
         defaults.registerDefaults({{"bufferLength", 6}});
         EXPECT_EQ(defaults.integerForKey("bufferLength"), 6);
         ASSERT_EQ(logged.size(), 1u);
-        EXPECT_NE(logged[0].find("defaults.json.corrupt"), std::string::npos);
-        EXPECT_EQ(foundation::files::readFile(file + ".corrupt"), content);
+        EXPECT_NE(logged[0].find("defaults.json" + aside), std::string::npos) << logged[0];
+        EXPECT_EQ(foundation::files::readFile(file + aside), content);
 
         defaults.setInteger("bufferLength", 8);
         EXPECT_EQ(Json::parse(*foundation::files::readFile(file)), (Json{{"bufferLength", 8}}));
-        EXPECT_EQ(foundation::files::readFile(file + ".corrupt"), content);
+        EXPECT_EQ(foundation::files::readFile(file + aside), content);
         EXPECT_EQ(logged.size(), 1u);
     }
+    // Every earlier copy is still there.
+    for (const auto& [content, aside] : cases)
+        EXPECT_EQ(foundation::files::readFile(file + aside), content);
 }
 
 TEST_F(UserDefaultsTest, FileThatCannotBeMovedAsideIsLeftUntouched) {
-    // A folder in place of the file can be neither parsed nor replaced by a write.
+    // A folder in place of the file can be neither parsed nor replaced by a write, and every
+    // name it could be moved aside to is taken.
     dir.mkdir("config/defaults.json/inside");
     dir.mkdir("config/defaults.json.corrupt/inside");
+    for (int number = 2; number <= 100; ++number)
+        dir.mkdir("config/defaults.json.corrupt." + std::to_string(number));
     UserDefaults defaults(file);
     ASSERT_EQ(logged.size(), 1u);
     defaults.setInteger("launchCount", 1);
     EXPECT_EQ(defaults.integerForKey("launchCount"), 1);
     EXPECT_TRUE(foundation::files::isDirectory(dir / "config/defaults.json/inside"));
+}
+
+TEST_F(UserDefaultsTest, FilesTooLargeOrTooDeeplyNestedAreSetAsideLikeUnparsableOnes) {
+    const std::string deep = "{\"a\":" + std::string(20000, '[') + std::string(20000, ']') + "}";
+    const std::string large = "{\"a\":\"" + std::string(2 << 20, 'x') + "\"}";
+    for (const std::string& content : {deep, large}) {
+        logged.clear();
+        dir.write("config/defaults.json", content);
+        UserDefaults defaults(file);
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_FALSE(defaults.objectForKey("a"));
+        defaults.setInteger("launchCount", 1);
+        // The rewritten file holds only what was set, not a re-printed copy of the nesting.
+        EXPECT_EQ(Json::parse(*foundation::files::readFile(file)), (Json{{"launchCount", 1}}));
+    }
+    EXPECT_EQ(foundation::files::readFile(file + ".corrupt"), deep);
+    EXPECT_EQ(foundation::files::readFile(file + ".corrupt.2"), large);
+}
+
+TEST_F(UserDefaultsTest, ASymbolicLinkToTheFileStaysALinkAndTheFileItNamesIsWritten) {
+    const std::string real = dir.write("dotfiles/tessaly.json", R"({"launchCount": 3})");
+    dir.mkdir("config");
+    std::filesystem::create_symlink(real, file);
+    UserDefaults defaults(file);
+    EXPECT_EQ(defaults.integerForKey("launchCount"), 3);
+    defaults.setInteger("launchCount", 4);
+    EXPECT_TRUE(std::filesystem::is_symlink(file));
+    EXPECT_EQ(Json::parse(*foundation::files::readFile(real)), (Json{{"launchCount", 4}}));
 }
 
 TEST_F(UserDefaultsTest, DictionaryRepresentationOverlaysStoredOnRegistered) {

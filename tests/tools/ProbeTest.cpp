@@ -5,7 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <sys/wait.h>
 
-#include "tests/foundation/TemporaryDirectory.h"
+#include "tests/TestSupport/TemporaryDirectory.h"
+#include "tests/tools/ProbePath.h"
 
 using Json = nlohmann::json;
 
@@ -26,7 +27,7 @@ std::string quoted(const std::string& argument) {
 // Runs the probe with a private home and bundle; standard error is dropped.
 Result probe(const TemporaryDirectory& root, const std::vector<std::string>& arguments) {
     std::string command = "TESSALY_HOME=" + quoted(root / "home") +
-                          " TESSALY_BUNDLE=" + quoted(root / "bundle") + " " + quoted(TESSALY_PROBE);
+                          " TESSALY_BUNDLE=" + quoted(root / "bundle") + " " + quoted(probePath());
     for (const auto& argument : arguments)
         command += " " + quoted(argument);
     command += " 2>/dev/null";
@@ -106,6 +107,22 @@ TEST(ProbeTest, GeneralMIDINamesAndDefaults) {
     EXPECT_EQ(defaults["transpose"], 3);
     EXPECT_EQ(defaults["showScrollbar"], true);
     EXPECT_EQ(defaults["launchCount"], 2);
+}
+
+TEST(ProbeTest, DefaultsShowTheSettingsAsTheApplicationReadsThem) {
+    TemporaryDirectory root;
+    root.write("home/config/defaults.json",
+               R"({"bufferLength": 13, "releaseDuration": 9, "keyLabelType": -1, "transpose": 1e300,
+                   "fineTuning": "nan", "lockRows": false, "whiteKeysOnScreen_landscape": 40})");
+    auto defaults = Json::parse(probe(root, {"defaults"}).output);
+    EXPECT_EQ(defaults["bufferLength"], 6);
+    EXPECT_EQ(defaults["releaseDuration"], 1);
+    EXPECT_EQ(defaults["keyLabelType"], 1);
+    EXPECT_EQ(defaults["transpose"], 0.0);
+    EXPECT_EQ(defaults["fineTuning"], 0.0);
+    EXPECT_EQ(defaults["lockRows"], false);
+    // Values read on each use are shown as stored.
+    EXPECT_EQ(defaults["whiteKeysOnScreen_landscape"], 40);
 }
 
 TEST(ProbeTest, MIDIInputsNeverFail) {

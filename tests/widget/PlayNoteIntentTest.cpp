@@ -7,7 +7,7 @@
 #include "widgetkit/IntentRuntime.h"
 
 #include "tests/foundation/ManualClockFixture.h"
-#include "tests/foundation/TemporaryDirectory.h"
+#include "tests/TestSupport/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // note's sample through SDL's disk audio driver.
 #include "audio/AudioFile.h"
 
-#include "tests/foundation/TemporaryDirectory.h"
+#include "tests/TestSupport/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 

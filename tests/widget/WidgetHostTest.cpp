@@ -8,7 +8,7 @@
 #include "widgetkit/WidgetHost.h"
 
 #include "tests/foundation/ManualClockFixture.h"
-#include "tests/foundation/TemporaryDirectory.h"
+#include "tests/TestSupport/TemporaryDirectory.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>

@@ -126,8 +126,13 @@ int main(int argc, char** argv) {
     const fs::path shortFolder = options.resources / "Short Samples" / "Grand Piano";
     std::error_code ec;
     fs::remove_all(instrument, ec);
-    fs::create_directories(instrument);
-    fs::create_directories(shortFolder);
+    for (const fs::path& folder : {instrument, shortFolder}) {
+        fs::create_directories(folder, ec);
+        if (ec) {
+            std::cerr << "tessaly-grand-piano: cannot make " << folder << ": " << ec.message() << "\n";
+            return 1;
+        }
+    }
 
     std::uintmax_t bytes = 0;
     for (NoteTake& take : notes) {
@@ -137,7 +142,8 @@ int main(int argc, char** argv) {
             std::cerr << "tessaly-grand-piano: cannot write " << path << "\n";
             return 1;
         }
-        bytes += fs::file_size(path);
+        const auto size = fs::file_size(path, ec);
+        if (!ec) bytes += size;
     }
     const nlohmann::json descriptor = {
         {"title", "Grand Piano"},
@@ -148,7 +154,7 @@ int main(int argc, char** argv) {
     std::ofstream(instrument / "instrument.json") << descriptor.dump(2) << "\n";
 
     const fs::path scratch = fs::path(options.resources) / ".short-samples";
-    fs::create_directories(scratch);
+    fs::create_directories(scratch, ec);
     std::vector<std::pair<fs::path, fs::path>> encodes;
     for (NoteTake& take : shortSamples) {
         take.applyGain(gain);

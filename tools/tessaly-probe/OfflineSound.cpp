@@ -10,18 +10,21 @@
 #include "audio/io/EngineManager.h"
 #include "audio/io/WavWriter.h"
 #include "foundation/DispatchQueue.h"
+#include "foundation/FileManager.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <thread>
 
 namespace {
+
+// A note script is a small text file; anything else (a pipe, a device, a huge file) is refused.
+constexpr std::size_t maximumScriptBytes = 1 << 20;
 
 // Sample files of the folder the sample player will add: a note in 0-127 and a file that opens.
 std::size_t playableSampleFiles(const std::string& folder) {
@@ -36,8 +39,9 @@ std::size_t playableSampleFiles(const std::string& folder) {
 } // namespace
 
 std::optional<std::vector<NoteScriptLine>> readNoteScript(const std::string& path, bool allowSettings) {
-    std::ifstream in(path);
-    if (!in) return std::nullopt;
+    const auto content = foundation::files::readFile(path, nullptr, maximumScriptBytes);
+    if (!content) return std::nullopt;
+    std::istringstream in(*content);
     std::vector<NoteScriptLine> lines;
     std::string text;
     while (std::getline(in, text)) {

@@ -10,8 +10,6 @@
 #include "Sound/Instrument.h"
 #include "Sound/InstrumentLibrary.h"
 #include "Sound/SampleFiles.h"
-#include "Sound/Settings.h"
-#include "foundation/UserDefaults.h"
 #include "midi/MIDIService.h"
 
 namespace {
@@ -85,13 +83,6 @@ int gmNames(const Arguments& args) {
     return 0;
 }
 
-int defaults(const Arguments& args) {
-    if (!args.empty()) return usageError;
-    tessaly::Settings::registerDefaultSettings();
-    print(Json(foundation::UserDefaults::standard().dictionaryRepresentation()));
-    return 0;
-}
-
 int midiInputs(const Arguments& args) {
     if (!args.empty()) return usageError;
     for (const auto& name : midi::MIDIService::create()->inputNames())
@@ -108,7 +99,7 @@ const std::vector<ProbeCommand>& probeCommands() {
         {"instrument", "PATH", instrument},
         {"library", "", library},
         {"gm-names", "", gmNames},
-        {"defaults", "", defaults},
+        {"defaults", "", defaultsCommand},
         {"midi-inputs", "", midiInputs},
         {"render", "--instrument PATH --notes SCRIPT --out FILE.wav [--sample-rate R] [--trace]", renderCommand},
         {"engine-render", "--sample FILE.wav [--root NOTE] [--set NAME=VALUE]... --notes SCRIPT --out FILE.wav [--sample-rate R] [--block N]", engineRenderCommand},

@@ -6,11 +6,13 @@
 #include "Sound/FileUtils.h"
 #include "Sound/Instrument.h"
 #include "Sound/Sampler/Sampler.h"
+#include "Sound/Settings.h"
 #include "audio/CallTrace.h"
 #include "audio/io/EngineManager.h"
 #include "audio/units/ExsInstrument.h"
 #include "audio/units/ExsSampleLocator.h"
 #include "foundation/AlertSink.h"
+#include "foundation/UserDefaults.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -185,5 +187,14 @@ int prepareExsCommand(const Arguments& args) {
         const auto located = audio::locateExsSample(sample, *prepared, documents);
         std::cout << sample.folder << "/" << sample.fileName << " -> " << located.value_or("missing") << "\n";
     }
+    return 0;
+}
+
+int defaultsCommand(const Arguments& args) {
+    if (!args.empty()) return usageError;
+    tessaly::Settings::registerDefaultSettings();
+    auto values = foundation::UserDefaults::standard().dictionaryRepresentation();
+    values.update(tessaly::Settings::effectiveValues());
+    std::cout << values.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
     return 0;
 }

@@ -12,3 +12,7 @@ int renderCommand(const std::vector<std::string>& arguments);
 // prepare-exs PATH: makes (or finds) the prepared copy of an exs instrument and prints where
 // it is and where each of its samples resolves.
 int prepareExsCommand(const std::vector<std::string>& arguments);
+
+// defaults: every registered and stored user default as one JSON object, the stored settings
+// as the application reads them (a stored value out of its range shows the value it loads as).
+int defaultsCommand(const std::vector<std::string>& arguments);

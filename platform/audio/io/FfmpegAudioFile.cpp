@@ -1,6 +1,7 @@
 #include "audio/io/FfmpegAudioFile.h"
 
 #include "audio/io/AudioFileError.h"
+#include "audio/io/AudioFileLimits.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -10,6 +11,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <climits>
 #include <new>
 
 namespace audio {
@@ -42,7 +44,7 @@ std::string describe(int code) {
 // stream's own rate and channel count.
 class Decoder {
 public:
-    bool open(const std::string& path, std::string* reason) {
+    bool open(const std::string& path, const char* container, std::string* reason) {
         // Decoder chatter on stderr is no use to the user; failures come back as errors.
         static const bool quiet = (av_log_set_level(AV_LOG_QUIET), true);
         (void)quiet;
@@ -50,8 +52,13 @@ public:
         // inside the file must not make the decoder fetch anything.
         AVDictionary* options = nullptr;
         av_dict_set(&options, "protocol_whitelist", "file", 0);
+        const AVInputFormat* demuxer = av_find_input_format(container);
+        if (!demuxer) {
+            av_dict_free(&options);
+            return fail(reason, std::string("This system's ffmpeg cannot read ") + container + " files.");
+        }
         AVFormatContext* raw = nullptr;
-        int opened = avformat_open_input(&raw, ("file:" + path).c_str(), nullptr, &options);
+        int opened = avformat_open_input(&raw, ("file:" + path).c_str(), demuxer, &options);
         av_dict_free(&options);
         if (opened < 0) return fail(reason, describe(opened));
         format_.reset(raw);
@@ -71,6 +78,8 @@ public:
             return fail(reason, describe(result));
         if (codec_->sample_rate <= 0 || codec_->ch_layout.nb_channels <= 0)
             return fail(reason, "The audio stream declares no sample rate or no channels.");
+        if (!withinSampleFileLimits(claimedFrames(), codec_->sample_rate, codec_->ch_layout.nb_channels))
+            return fail(reason, sampleFileTooLongReason());
         return true;
     }
 
@@ -99,6 +108,18 @@ public:
     }
 
 private:
+    // The length the container states, in frames; 0 when it states none.
+    int64_t claimedFrames() const {
+        const AVStream* stream = format_->streams[stream_];
+        double seconds = 0;
+        if (stream->duration > 0)
+            seconds = double(stream->duration) * av_q2d(stream->time_base);
+        else if (format_->duration > 0)
+            seconds = double(format_->duration) / AV_TIME_BASE;
+        const double frames = seconds * codec_->sample_rate;
+        return frames < 9.0e18 ? int64_t(frames) : INT64_MAX;
+    }
+
     bool receiveFrames(AVFrame* frame, std::vector<std::vector<float>>& channels, std::string* reason) {
         for (;;) {
             int result = avcodec_receive_frame(codec_.get(), frame);
@@ -118,6 +139,8 @@ private:
         if (!resampler_ && !openResampler(frame, reason)) return false;
 
         int frames = frame->nb_samples;
+        if (!withinSampleFileLimits(int64_t(channels.front().size()) + frames, codec_->sample_rate, channelCount))
+            return fail(reason, sampleFileTooLongReason());
         std::vector<uint8_t*> outputs(channelCount);
         for (int c = 0; c < channelCount; ++c) {
             auto& channel = channels[c];
@@ -165,11 +188,20 @@ FfmpegAudioFile::FfmpegAudioFile(std::string path, double sampleRate,
                                  std::vector<std::vector<float>> channels)
     : path_(std::move(path)), sampleRate_(sampleRate), channels_(std::move(channels)) {}
 
-std::shared_ptr<FfmpegAudioFile> FfmpegAudioFile::open(const std::string& path, std::string* reason) {
+const char* FfmpegAudioFile::containerFor(const std::string& extension) {
+    if (extension == "aac" || extension == "adts") return "aac";
+    if (extension == "ac3") return "ac3";
+    if (extension == "mp4" || extension == "m4a") return "mp4";
+    return nullptr;
+}
+
+std::shared_ptr<FfmpegAudioFile> FfmpegAudioFile::open(const std::string& path, const char* container,
+                                                       std::string* reason) {
     try {
         Decoder decoder;
         std::vector<std::vector<float>> channels;
-        if (!decoder.open(path, reason) || !decoder.decode(channels, reason)) return nullptr;
+        if (!decoder.open(path, container, reason) || !decoder.decode(channels, reason)) return nullptr;
+        silenceNonFiniteSamples(channels);
         return std::shared_ptr<FfmpegAudioFile>(
             new FfmpegAudioFile(path, decoder.sampleRate(), std::move(channels)));
     } catch (const std::bad_alloc&) {

@@ -22,7 +22,8 @@ std::shared_ptr<AudioFile> openFile(const std::string& path, const std::string& 
         return nullptr;
     }
     std::string reason;
-    auto file = FfmpegAudioFile::open(path, &reason);
+    // The hint names the MPEG-4 container, whatever the file is called.
+    auto file = FfmpegAudioFile::open(path, FfmpegAudioFile::containerFor("m4a"), &reason);
     if (!file) reportAudioFileError(error, AudioFileError::unsupportedFormat, path, reason);
     return file;
 }

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <vector>
+
+#include "foundation/Log.h"
 
 namespace audio {
 
@@ -22,25 +25,34 @@ std::string lowered(std::string text) {
     return text;
 }
 
+// The shallowest file of that name (without regard to case) below the folder, searched level by
+// level. Hidden folders and folder links are not entered; a folder that cannot be read is
+// skipped and logged.
 std::optional<std::string> searchBelow(const fs::path& folder, const std::string& fileName) {
     const std::string wanted = lowered(fileName);
-    std::optional<std::string> best;
-    int bestDepth = 0;
-    std::error_code ec;
-    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
-    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (it->is_directory(ec)) {
-            if (!name.empty() && name[0] == '.') it.disable_recursion_pending();
-            continue;
+    std::vector<fs::path> level{folder};
+    while (!level.empty()) {
+        std::vector<fs::path> next;
+        std::optional<std::string> found;
+        for (const auto& current : level) {
+            std::error_code ec;
+            fs::directory_iterator it(current, ec);
+            for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+                const std::string name = it->path().filename().string();
+                std::error_code kindError;
+                if (it->is_directory(kindError) && !it->is_symlink(kindError)) {
+                    if (!name.empty() && name[0] != '.') next.push_back(it->path());
+                } else if (!found && lowered(name) == wanted) {
+                    found = it->path().string();
+                }
+            }
+            if (ec) foundation::log("Skipping the folder " + current.string() + " while looking for " + fileName + ": " + ec.message());
         }
-        if (lowered(name) != wanted) continue;
-        if (!best || it.depth() < bestDepth) {
-            best = it->path().string();
-            bestDepth = it.depth();
-        }
+        if (found) return found;
+        std::sort(next.begin(), next.end());
+        level = std::move(next);
     }
-    return best;
+    return std::nullopt;
 }
 
 } // namespace

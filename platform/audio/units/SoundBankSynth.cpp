@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <mutex>
 
 namespace audio {
@@ -83,6 +84,13 @@ std::optional<foundation::Error> SoundBankSynth::open(double sampleRate) {
     if (!synth_) {
         close();
         return loadError(1, "The sound bank synthesiser could not be created.", log);
+    }
+    // FluidSynth would wait for ever on a pipe and read a device without end: only a plain file
+    // is handed to it.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path_, ec)) {
+        close();
+        return loadError(4, "The sound bank " + path_ + " is not a file that can be read.", log);
     }
     const int bankId = fluid_synth_sfload(synth_, path_.c_str(), 0);
     if (bankId == FLUID_FAILED) {

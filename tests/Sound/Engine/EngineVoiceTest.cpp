@@ -1,8 +1,8 @@
 #include "Sound/Engine/EngineVoice.h"
-#include "EngineTestSupport.h"
 #include "Sound/Engine/VoiceLowPassFilter.h"
 #include "Sound/Engine/WaveTable.h"
 #include "Sound/Engine/WaveTableOscillator.h"
+#include "tests/TestSupport/Engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "EngineTestSupport.h"
+#include "tests/TestSupport/Engine/EngineTestSupport.h"
 #include "Sound/Engine/TSSamplerParameters.h"
 
 #include <gtest/gtest.h>

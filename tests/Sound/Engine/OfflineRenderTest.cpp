@@ -1,9 +1,10 @@
-#include "EngineTestSupport.h"
 #include "Sound/Engine/TSSampler.h"
 #include "audio/AudioFile.h"
 #include "audio/io/AudioEngine.h"
 #include "audio/io/OfflineDriver.h"
 #include "audio/io/WavWriter.h"
+#include "tests/TestSupport/Engine/EngineTestSupport.h"
+#include "tests/TestSupport/PitchMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,8 @@ TEST(OfflineRenderTest, SamplerLoadsAWavFileAndPlaysThroughTheOutputEngine) {
     std::filesystem::remove(path);
 
     ASSERT_EQ(channels.size(), 2u);
-    EXPECT_NEAR(test::measuredFrequency(channels[0], 48000.0, 2000, 24000), 523.2511, 0.5);
+    EXPECT_NEAR(pitch_measure::frequency(std::span(channels[0]).subspan(2000, 22000), 48000.0), 523.2511,
+                0.5);
     EXPECT_NEAR(test::peak(channels[1], 2000), 0.5, 0.01);
 }
 

@@ -1,5 +1,6 @@
 #include "Sound/Engine/TSCoreSampler.h"
-#include "EngineTestSupport.h"
+#include "tests/TestSupport/Engine/EngineTestSupport.h"
+#include "tests/TestSupport/PitchMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -40,8 +41,8 @@ TEST(TSCoreSamplerTest, RenderedPitchFollowsNoteAndPitchOffset) {
         core.pitchOffset = c.pitchOffset;
         core.playNote(static_cast<unsigned>(c.note), 100);
         const auto out = renderCore(core, 24000);
-        EXPECT_NEAR(test::measuredFrequency(out.left, 48000.0, 2000, 24000), c.expectedFrequency,
-                    c.expectedFrequency * 0.001)
+        EXPECT_NEAR(pitch_measure::frequency(std::span(out.left).subspan(2000, 22000), 48000.0),
+                    c.expectedFrequency, c.expectedFrequency * 0.001)
             << "note " << c.note << " offset " << c.pitchOffset;
     }
 }
@@ -392,7 +393,7 @@ TEST(TSCoreSamplerTest, NoteFrequencyTableChangesNotesStartedAfterwards) {
     core.setNoteFrequency(60, 300.0f);
     core.playNote(60, 100);
     const auto out = renderCore(core, 24000);
-    EXPECT_NEAR(test::measuredFrequency(out.left, 48000.0, 2000, 24000), 300.0, 0.3);
+    EXPECT_NEAR(pitch_measure::frequency(std::span(out.left).subspan(2000, 22000), 48000.0), 300.0, 0.3);
 }
 
 TEST(TSCoreSamplerTest, EnvelopeAccessorsKeepSecondsAcrossSampleRates) {

@@ -1,8 +1,8 @@
 #include "Sound/Engine/TSSamplerAudioUnit.h"
-#include "EngineTestSupport.h"
 #include "Sound/Engine/TSSampler.h"
 #include "Sound/Engine/TSSamplerParameters.h"
 #include "audio/ComponentRegistry.h"
+#include "tests/TestSupport/Engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "Sound/Engine/TSSamplerDSP.h"
-#include "EngineTestSupport.h"
 #include "Sound/Engine/TSSamplerParameters.h"
+#include "tests/TestSupport/Engine/EngineTestSupport.h"
+#include "tests/TestSupport/PitchMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -163,7 +164,7 @@ TEST_F(TSSamplerDSPTest, AKernelWithoutTheTreeValuesPlaysInTune) {
     dspBuildSimpleKeyMap(dsp.get());
     dspPlayNote(dsp.get(), 60, 100);
     const auto out = render(24000);
-    EXPECT_NEAR(test::measuredFrequency(out.left, 48000.0, 2000, 24000), 261.6256, 0.3);
+    EXPECT_NEAR(pitch_measure::frequency(std::span(out.left).subspan(2000, 22000), 48000.0), 261.6256, 0.3);
 }
 
 TEST_F(TSSamplerDSPTest, EntryFunctionsApplyAtOnceBeforeInitAndAtTheNextRenderAfter) {

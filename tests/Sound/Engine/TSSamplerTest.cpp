@@ -1,7 +1,8 @@
 #include "Sound/Engine/TSSampler.h"
-#include "EngineTestSupport.h"
 #include "Sound/Engine/TSSamplerParameters.h"
 #include "audio/ComponentRegistry.h"
+#include "tests/TestSupport/Engine/EngineTestSupport.h"
+#include "tests/TestSupport/PitchMeasure.h"
 
 #include <gtest/gtest.h>
 #include <wavpack/wavpack.h>
@@ -251,7 +252,8 @@ TEST_F(TSSamplerTest, PlaysTheSampleAtTheNotesPitchAndWithPitchBend) {
         sampler->set_pitchBend(c.bend);
         sampler->play(c.note, 100);
         const auto out = renderNode(*sampler, 24000);
-        EXPECT_NEAR(test::measuredFrequency(out.left, 48000.0, 2000, 24000), c.frequency, c.frequency * 0.001)
+        EXPECT_NEAR(pitch_measure::frequency(std::span(out.left).subspan(2000, 22000), 48000.0), c.frequency,
+                    c.frequency * 0.001)
             << "note " << int(c.note) << " bend " << c.bend;
         sampler->silence(c.note);
         renderNode(*sampler, 512);
@@ -367,7 +369,7 @@ TEST_F(TSSamplerTest, LoadsWavPackCompressedSamples) {
     sampler->play(72, 127);
     const auto out = renderNode(*sampler, 24000);
     EXPECT_NEAR(test::peak(out.left, 2000), 0.5, 0.01);
-    EXPECT_NEAR(test::measuredFrequency(out.left, 48000.0, 2000, 24000), 523.2511, 0.5);
+    EXPECT_NEAR(pitch_measure::frequency(std::span(out.left).subspan(2000, 22000), 48000.0), 523.2511, 0.5);
     std::filesystem::remove(path);
 }
 

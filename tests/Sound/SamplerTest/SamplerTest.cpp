@@ -1,10 +1,10 @@
 #include "Sound/Sampler/Sampler.h"
 
-#include "../../Players/InstrumentFixtures.h"
-#include "../../Players/SoundTestEnvironment.h"
-#include "../../audio/units/PitchMeasure.h"
 #include "Players/SoundFontPlayer.h"
 #include "audio/units/SamplerUnit.h"
+#include "tests/TestSupport/PitchMeasure.h"
+#include "tests/TestSupport/Sampler/SoundTestEnvironment.h"
+#include "tests/TestSupport/Sound/InstrumentFixtures.h"
 
 using namespace tessaly;
 

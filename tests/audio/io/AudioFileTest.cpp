@@ -1,18 +1,19 @@
 #include "audio/AudioFile.h"
 #include "audio/io/AudioFileError.h"
 
-#include "TestSignal.h"
+#include "tests/TestSupport/PitchMeasure.h"
+#include "tests/TestSupport/TemporaryDirectory.h"
+#include "tests/TestSupport/TestSignals.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 
 namespace audio {
 namespace {
-
-using testing::TemporaryFolder;
 
 constexpr double sampleRate = 44100.0;
 constexpr int64_t frameCount = 22050;
@@ -57,8 +58,8 @@ class AudioFileReading : public ::testing::TestWithParam<FileCase> {};
 
 TEST_P(AudioFileReading, ReadsRateChannelsLengthAndEachChannelsSignal) {
     const FileCase& c = GetParam();
-    TemporaryFolder folder;
-    auto signal = testing::makeTestSignal(c.channelCount, frameCount, sampleRate);
+    TemporaryDirectory folder;
+    auto signal = tessaly::test::makeTestSignal(c.channelCount, frameCount, sampleRate);
     auto path = folder.file("sample." + c.extension);
     if (c.sndFileFormat) {
         writeWithSndFile(path, c.sndFileFormat, signal);
@@ -92,11 +93,12 @@ TEST_P(AudioFileReading, ReadsRateChannelsLengthAndEachChannelsSignal) {
         // The middle of the file, away from encoder fades and padding.
         size_t begin = samples.size() / 4, end = samples.size() * 3 / 4;
         double tolerance = c.lossy ? 0.1 : 0.01;
-        EXPECT_NEAR(testing::rms(samples, begin, end), testing::testAmplitude(ch) / std::sqrt(2.0),
-                    tolerance * testing::testAmplitude(ch))
+        EXPECT_NEAR(pitch_measure::rms(std::span(samples).subspan(begin, end - begin)),
+                    tessaly::test::testAmplitude(ch) / std::sqrt(2.0),
+                    tolerance * tessaly::test::testAmplitude(ch))
             << "channel " << ch;
-        EXPECT_NEAR(testing::zeroCrossingFrequency(samples, begin, end, sampleRate),
-                    testing::testFrequency(ch), 0.03 * testing::testFrequency(ch))
+        EXPECT_NEAR(pitch_measure::frequency(std::span(samples).subspan(begin, end - begin), sampleRate),
+                    tessaly::test::testFrequency(ch), 0.03 * tessaly::test::testFrequency(ch))
             << "channel " << ch;
     }
 }
@@ -138,10 +140,10 @@ INSTANTIATE_TEST_SUITE_P(Formats, AudioFileReading, ::testing::ValuesIn(fileCase
 
 // A colon in a file name is part of the name, not a protocol prefix for the decoder.
 TEST(AudioFileNames, CompressedFileWithAColonInItsName) {
-    TemporaryFolder folder;
+    TemporaryDirectory folder;
     auto source = folder.file("source.wav");
     writeWithSndFile(source, SF_FORMAT_WAV | SF_FORMAT_FLOAT,
-                     testing::makeTestSignal(1, frameCount, sampleRate));
+                     tessaly::test::makeTestSignal(1, frameCount, sampleRate));
     auto path = folder.file("take:1.m4a");
     encodeWithFfmpeg(source, path, "-c:a aac");
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
@@ -171,7 +173,7 @@ class AudioFileFailure : public ::testing::TestWithParam<BrokenCase> {};
 
 TEST_P(AudioFileFailure, GivesAnErrorNamingTheFile) {
     const BrokenCase& c = GetParam();
-    TemporaryFolder folder;
+    TemporaryDirectory folder;
     auto path = folder.file(c.fileName);
     if (!c.missing) std::ofstream(path, std::ios::binary) << c.content;
 
@@ -198,11 +200,93 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(AudioFileFailure, FolderIsNotAFile) {
-    TemporaryFolder folder;
+    TemporaryDirectory folder;
     std::filesystem::create_directory(folder.file("sounds.wav"));
     foundation::Error error;
     EXPECT_EQ(AudioFile::open(folder.file("sounds.wav").string(), &error), nullptr);
     EXPECT_EQ(error.code, int(AudioFileError::fileNotFound));
+}
+
+// Writes `seconds` of a quiet tone, mono 16-bit at 8 kHz (small, even for minutes).
+void writeLongWav(const std::filesystem::path& path, double seconds) {
+    SF_INFO info{};
+    info.samplerate = 8000;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    std::vector<float> second(8000);
+    for (size_t i = 0; i < second.size(); ++i)
+        second[i] = float(0.1 * std::sin(2 * M_PI * 440.0 * double(i) / 8000.0));
+    for (int s = 0; s < int(seconds); ++s)
+        sf_writef_float(file, second.data(), sf_count_t(second.size()));
+    sf_close(file);
+}
+
+TEST(AudioFileLimits, FilesLongerThanTenMinutesAreRefusedByEveryReader) {
+    TemporaryDirectory folder;
+    auto source = folder.file("long.wav");
+    writeLongWav(source, 601);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    // Read from the header (wav), counted while decoding (mp3 without a length), or decoded (m4a).
+    auto mp3 = folder.file("long.mp3");
+    auto m4a = folder.file("long.m4a");
+    encodeWithFfmpeg(source, mp3, "-c:a libmp3lame -b:a 8k -write_xing 0");
+    encodeWithFfmpeg(source, m4a, "-c:a aac -b:a 16k");
+    for (const auto& path : {source, mp3, m4a}) {
+        foundation::Error error;
+        EXPECT_EQ(AudioFile::open(path.string(), &error), nullptr) << path;
+        EXPECT_EQ(error.code, int(AudioFileError::unsupportedFormat)) << path;
+        EXPECT_NE(error.userInfo[foundation::localizedFailureReasonKey].find("10 minutes"), std::string::npos)
+            << path << ": " << error.userInfo[foundation::localizedFailureReasonKey];
+    }
+    auto shorter = folder.file("shorter.wav");
+    writeLongWav(shorter, 599);
+    EXPECT_NE(AudioFile::open(shorter.string()), nullptr);
+}
+
+TEST(AudioFileLimits, AFileIsReadOnlyAsTheContainerItsExtensionNames) {
+    TemporaryDirectory folder;
+    auto wav = folder.file("tone.wav");
+    writeWithSndFile(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, tessaly::test::makeTestSignal(1, frameCount, sampleRate));
+    auto m4a = folder.file("tone.m4a");
+    encodeWithFfmpeg(wav, m4a, "-c:a aac -b:a 64k");
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    // Each file under another container's extension, and one no reader takes.
+    const std::vector<std::pair<std::filesystem::path, std::string>> renamed = {
+        {wav, "tone.aifc"}, {wav, "tone.caf"}, {wav, "tone.mp4"}, {m4a, "tone2.aifc"},
+        {m4a, "tone2.wav"},  {m4a, "tone2.aac"}, {wav, "tone.flac"}};
+    for (const auto& [from, name] : renamed) {
+        std::filesystem::copy_file(from, folder.file(name));
+        foundation::Error error;
+        EXPECT_EQ(AudioFile::open(folder.file(name).string(), &error), nullptr) << name;
+        EXPECT_EQ(error.code, int(AudioFileError::unsupportedFormat)) << name;
+    }
+    // The extension's case does not matter.
+    std::filesystem::copy_file(wav, folder.file("TONE.WAV"));
+    EXPECT_NE(AudioFile::open(folder.file("TONE.WAV").string()), nullptr);
+}
+
+TEST(AudioFileLimits, NonFiniteSamplesLoadAsSilence) {
+    TemporaryDirectory folder;
+    auto path = folder.file("poisoned.wav");
+    auto channels = tessaly::test::makeTestSignal(2, frameCount, sampleRate);
+    const float inf = std::numeric_limits<float>::infinity();
+    channels[0][10] = std::numeric_limits<float>::quiet_NaN();
+    channels[0][11] = inf;
+    channels[1][12] = -inf;
+    writeWithSndFile(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, channels);
+    auto file = AudioFile::open(path.string());
+    ASSERT_NE(file, nullptr);
+    auto read = file->readChannels();
+    ASSERT_TRUE(read);
+    EXPECT_EQ((*read)[0][10], 0.0f);
+    EXPECT_EQ((*read)[0][11], 0.0f);
+    EXPECT_EQ((*read)[1][12], 0.0f);
+    EXPECT_EQ((*read)[0][13], channels[0][13]);
+    for (const auto& channel : *read)
+        for (float sample : channel)
+            ASSERT_TRUE(std::isfinite(sample));
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 #include "audio/io/WavWriter.h"
 
 #include "SineNode.h"
-#include "TestSignal.h"
+#include "tests/TestSupport/PitchMeasure.h"
+#include "tests/TestSupport/TemporaryDirectory.h"
+#include "tests/TestSupport/TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -72,9 +74,9 @@ TEST(OfflineRenderLevels, LevelsOfTheRenderedChannels) {
     engine.setOutputNode(std::make_shared<SineNode>(441.0));
     ASSERT_TRUE(engine.start());
     auto channels = driver->render(44100);
-    EXPECT_NEAR(testing::rms(channels[0], 0, 44100), 0.5 / std::sqrt(2.0), 1e-3);
-    EXPECT_NEAR(testing::rms(channels[1], 0, 44100), 0.25 / std::sqrt(2.0), 1e-3);
-    EXPECT_NEAR(testing::zeroCrossingFrequency(channels[0], 0, 44100, 44100.0), 441.0, 2.0);
+    EXPECT_NEAR(pitch_measure::rms(std::span(channels[0]).first(44100)), 0.5 / std::sqrt(2.0), 1e-3);
+    EXPECT_NEAR(pitch_measure::rms(std::span(channels[1]).first(44100)), 0.25 / std::sqrt(2.0), 1e-3);
+    EXPECT_NEAR(pitch_measure::frequency(std::span(channels[0]).subspan(0, 44100), 44100.0), 441.0, 2.0);
 }
 
 TEST(OfflineRenderSilence, SilentWithoutNodeOrWhenStopped) {
@@ -166,7 +168,7 @@ TEST(OfflineRenderNodes, NodeThatCannotAllocateFailsTheStart) {
 }
 
 TEST(OfflineRenderFile, WavFileHoldsTheRenderedFrames) {
-    testing::TemporaryFolder folder;
+    TemporaryDirectory folder;
     auto driver = std::make_shared<OfflineDriver>();
     AudioEngine engine(driver, {48000.0, 512});
     auto node = std::make_shared<SineNode>();
@@ -187,7 +189,7 @@ TEST(OfflineRenderFile, WavFileHoldsTheRenderedFrames) {
 }
 
 TEST(WavWriterTest, SixteenBitFileClipsAndRoundTrips) {
-    testing::TemporaryFolder folder;
+    TemporaryDirectory folder;
     auto path = folder.file("clip.wav").string();
     std::vector<std::vector<float>> channels = {{0.0f, 0.5f, -0.5f, 1.5f, -2.0f}};
     ASSERT_TRUE(WavWriter::write(path, channels, 22050.0, nullptr, WavWriter::SampleFormat::pcm16));
@@ -202,7 +204,7 @@ TEST(WavWriterTest, SixteenBitFileClipsAndRoundTrips) {
 }
 
 TEST(WavWriterTest, RefusesUnwritablePathsAndRaggedChannels) {
-    testing::TemporaryFolder folder;
+    TemporaryDirectory folder;
     foundation::Error error;
     EXPECT_FALSE(WavWriter::write(folder.file("missing/out.wav").string(), {{0.0f}}, 44100.0, &error));
     EXPECT_EQ(error.domain, audioFileErrorDomain);

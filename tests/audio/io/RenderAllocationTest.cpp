@@ -2,49 +2,9 @@
 #include "audio/io/OfflineDriver.h"
 
 #include "SineNode.h"
+#include "tests/TestSupport/RenderThread/RenderThreadCallCounter.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <new>
-
-namespace {
-
-// Counts the allocations made on this thread while a render call runs.
-thread_local bool rendering = false;
-thread_local int allocationsWhileRendering = 0;
-
-void* allocate(std::size_t size) {
-    if (rendering) ++allocationsWhileRendering;
-    if (void* memory = std::malloc(size ? size : 1)) return memory;
-    throw std::bad_alloc();
-}
-
-void release(void* memory) {
-    if (rendering && memory) ++allocationsWhileRendering;
-    std::free(memory);
-}
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    return allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return allocate(size);
-}
-void operator delete(void* memory) noexcept {
-    release(memory);
-}
-void operator delete[](void* memory) noexcept {
-    release(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-    release(memory);
-}
-void operator delete[](void* memory, std::size_t) noexcept {
-    release(memory);
-}
 
 namespace audio {
 namespace {
@@ -58,13 +18,15 @@ TEST(RenderAllocation, RenderingAllocatesAndFreesNothing) {
 
     std::vector<float> left(1024), right(1024), interleaved(2 * 1024);
     float* channels[] = {left.data(), right.data()};
-    rendering = true;
+    const int callsBefore = tessaly::test::forbiddenCallCount();
+    tessaly::test::watchCurrentThread(true);
     for (int frames : {256, 100, 7, 1024, 16, 333}) {
         engine.render({channels, 2, frames});
         engine.renderInterleaved(interleaved.data(), frames);
     }
-    rendering = false;
-    EXPECT_EQ(allocationsWhileRendering, 0);
+    tessaly::test::watchCurrentThread(false);
+    EXPECT_EQ(tessaly::test::forbiddenCallCount() - callsBefore, 0)
+        << "last: " << tessaly::test::lastForbiddenCall();
 }
 
 } // namespace

@@ -5,15 +5,15 @@
 #include "audio/io/SdlOutputDriver.h"
 
 #include "SineNode.h"
-#include "WaitFor.h"
+#include "tests/TestSupport/Wait.h"
 
 #include <gtest/gtest.h>
 
 namespace audio {
 namespace {
 
+using tessaly::test::waitFor;
 using testing::SineNode;
-using testing::waitFor;
 
 // These run on SDL's dummy audio driver (SDL_AUDIODRIVER=dummy), which calls back
 // like a real device without a sound card.

@@ -5,16 +5,23 @@
 #include "audio/player/EnginePlaybackSink.h"
 #include "audio/player/PlaybackCapture.h"
 
-#include "../io/TestSignal.h"
+#include "tests/TestSupport/PitchMeasure.h"
+#include "tests/TestSupport/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 
 namespace {
 
-using audio::testing::rms;
-using audio::testing::zeroCrossingFrequency;
+double rms(const std::vector<float>& signal, std::size_t from, std::size_t to) {
+    return pitch_measure::rms(std::span(signal).subspan(from, to - from));
+}
+
+double frequency(const std::vector<float>& signal, std::size_t from, std::size_t to, double sampleRate) {
+    return pitch_measure::frequency(std::span(signal).subspan(from, to - from), sampleRate);
+}
 
 const std::string shortSample = std::string(TESSALY_RESOURCES) + "/Short Samples/Grand Piano/64.m4a";
 
@@ -67,15 +74,15 @@ TEST_F(AudioPlayerTest, DecodesTheShortSampleWithTheMpeg4Hint) {
 }
 
 TEST_F(AudioPlayerTest, UnreadableFilesAreReported) {
-    audio::testing::TemporaryFolder folder;
+    TemporaryDirectory folder;
     foundation::Error missing;
-    EXPECT_FALSE(audio::AudioPlayer::make(folder.file("60.m4a"), audio::fileTypeAppleM4A, &missing));
+    EXPECT_FALSE(audio::AudioPlayer::make(folder.file("60.m4a").string(), audio::fileTypeAppleM4A, &missing));
     EXPECT_EQ(missing.domain, audio::audioFileErrorDomain);
     EXPECT_EQ(missing.code, int(audio::AudioFileError::fileNotFound));
 
-    std::ofstream(folder.file("text.m4a")) << "not audio";
+    std::ofstream(folder.file("text.m4a").string()) << "not audio";
     foundation::Error garbage;
-    EXPECT_FALSE(audio::AudioPlayer::make(folder.file("text.m4a"), audio::fileTypeAppleM4A, &garbage));
+    EXPECT_FALSE(audio::AudioPlayer::make(folder.file("text.m4a").string(), audio::fileTypeAppleM4A, &garbage));
     EXPECT_EQ(garbage.code, int(audio::AudioFileError::unsupportedFormat));
 }
 
@@ -113,7 +120,7 @@ TEST_F(EnginePlaybackSinkTest, VoicesSoundFromTheirStartAndMix) {
     ASSERT_TRUE(sink.startVoice(1, sineClip(440, 0.25, 44100, 1), nullptr));
     EXPECT_TRUE(driver->isStarted());
     auto alone = driver->render(8192);
-    EXPECT_NEAR(zeroCrossingFrequency(alone[0], 0, 8192, 44100), 440, 5);
+    EXPECT_NEAR(frequency(alone[0], 0, 8192, 44100), 440, 5);
     EXPECT_NEAR(rms(alone[1], 0, 8192), 0.25 / std::sqrt(2), 0.01) << "a mono clip sounds on both sides";
     EXPECT_NEAR(alone[0][1], 0.25 * std::sin(2 * M_PI * 440 / 44100), 1e-6) << "from its first frame";
 
@@ -130,7 +137,7 @@ TEST_F(EnginePlaybackSinkTest, VoicesSoundFromTheirStartAndMix) {
 TEST_F(EnginePlaybackSinkTest, ClipsAtAnotherRateKeepTheirPitchAndEndInSilence) {
     ASSERT_TRUE(sink.startVoice(1, sineClip(440, 0.5, 22050, 0.25), nullptr));
     auto rendered = driver->render(44100 / 2);
-    EXPECT_NEAR(zeroCrossingFrequency(rendered[0], 0, 8192, 44100), 440, 5);
+    EXPECT_NEAR(frequency(rendered[0], 0, 8192, 44100), 440, 5);
     EXPECT_GT(rms(rendered[0], 0, 10000), 0.3);
     EXPECT_EQ(rms(rendered[0], 11200, 22050), 0) << "the clip has ended";
 }

@@ -2,7 +2,7 @@
 
 #include "audio/units/ExsInstrument.h"
 
-#include "ExsFixture.h"
+#include "tests/TestSupport/ExsFixture.h"
 
 #include <gtest/gtest.h>
 

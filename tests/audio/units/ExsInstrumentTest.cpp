@@ -1,7 +1,7 @@
 #include "audio/units/ExsInstrument.h"
 #include "audio/units/ExsFolderRewrite.h"
 
-#include "ExsFixture.h"
+#include "tests/TestSupport/ExsFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "audio/units/ExsSampleLocator.h"
 
+#include "tests/TestSupport/TemporaryDirectory.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -13,13 +13,7 @@ namespace {
 
 class ExsSampleLocatorTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root_ = fs::temp_directory_path() / ("exs-locator-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "Kit");
-    }
-    void TearDown() override { fs::remove_all(root_); }
+    void SetUp() override { fs::create_directories(root_ / "Kit"); }
 
     fs::path touch(const fs::path& relative) {
         const fs::path path = root_ / relative;
@@ -36,7 +30,8 @@ protected:
                                       (root_ / "Docs").string());
     }
 
-    fs::path root_;
+    TemporaryDirectory folder_;
+    const fs::path root_{folder_.path()};
 };
 
 } // namespace

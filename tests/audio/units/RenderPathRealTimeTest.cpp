@@ -2,10 +2,10 @@
 // instrument on the project's engine) runs on a watched render thread while the control
 // thread plays, stops and retunes notes: the render thread must neither allocate nor lock.
 
-#include "../../Sound/Engine/RealTime/WatchedRenderThread.h"
-#include "ExsFixture.h"
+#include "tests/TestSupport/RenderThread/WatchedRenderThread.h"
+#include "tests/TestSupport/ExsFixture.h"
 #include "Players/ExsSampler.h"
-#include "SoundBankFixture.h"
+#include "tests/TestSupport/SoundBankFixture.h"
 #include "audio/io/WavWriter.h"
 #include "audio/units/SamplerUnit.h"
 

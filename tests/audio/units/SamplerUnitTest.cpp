@@ -1,13 +1,15 @@
 #include "audio/units/SamplerUnit.h"
 
-#include "PitchMeasure.h"
-#include "SoundBankFixture.h"
-#include "UnitRender.h"
+#include "tests/TestSupport/OfflineRender.h"
+#include "tests/TestSupport/PitchMeasure.h"
+#include "tests/TestSupport/SoundBankFixture.h"
+#include "tests/TestSupport/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -19,18 +21,14 @@ constexpr double rate = 48000;
 class SamplerUnitTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("sampler-unit-" + std::to_string(::getpid()) + "-" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::create_directories(dir_);
         sound_bank_fixture::writeSf2((dir_ / "sine.sf2").string(), 0);
         sound_bank_fixture::writeDls((dir_ / "sine.dls").string(), 0);
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     std::string bank(const char* name) const { return (dir_ / name).string(); }
 
-    fs::path dir_;
+    TemporaryDirectory folder_;
+    const fs::path dir_{folder_.path()};
 };
 
 // Frequency of the steady part of a note rendered by a freshly loaded unit.
@@ -38,7 +36,7 @@ double renderedFrequency(audio::SamplerUnit& unit, int note, double cents = 0) {
     unit.allocateRenderResources(rate, 2, 512);
     unit.setGlobalTuning(cents);
     unit.startNote(note, 100);
-    const auto out = unit_render::pull(unit, int(rate / 2));
+    const auto out = tessaly::test::renderNode(unit, int(rate / 2));
     return pitch_measure::frequency(std::span(out.left).subspan(4800), rate);
 }
 
@@ -70,16 +68,16 @@ TEST_F(SamplerUnitTest, StoppedNoteFadesAndTuningReachesSoundingNotes) {
     ASSERT_FALSE(unit.loadSoundBank(bank("sine.sf2"), 0, 0));
     unit.allocateRenderResources(rate, 2, 256);
     unit.startNote(69, 127);
-    const auto before = unit_render::pull(unit, 9600, 256);
+    const auto before = tessaly::test::renderNode(unit, 9600, 256);
     EXPECT_GT(pitch_measure::rms(before.left), 0.01);
 
     unit.setGlobalTuning(1200);
-    const auto octave = unit_render::pull(unit, 9600, 256);
+    const auto octave = tessaly::test::renderNode(unit, 9600, 256);
     EXPECT_NEAR(pitch_measure::frequency(std::span(octave.left).subspan(2400), rate), 880.0, 3.0);
 
     unit.stopNote(69);
-    unit_render::pull(unit, 24000, 256);
-    const auto after = unit_render::pull(unit, 4800, 256);
+    tessaly::test::renderNode(unit, 24000, 256);
+    const auto after = tessaly::test::renderNode(unit, 4800, 256);
     EXPECT_LT(pitch_measure::rms(after.left), 1e-4);
 }
 
@@ -108,7 +106,7 @@ TEST_F(SamplerUnitTest, BrokenBanksFailWithADescriptionAndStaySilent) {
         EXPECT_FALSE(unit.isLoaded());
         unit.allocateRenderResources(rate, 2, 512);
         unit.startNote(60, 100);
-        EXPECT_EQ(pitch_measure::rms(unit_render::pull(unit, 2048).left), 0.0) << name;
+        EXPECT_EQ(pitch_measure::rms(tessaly::test::renderNode(unit, 2048).left), 0.0) << name;
     }
 }
 
@@ -147,11 +145,24 @@ TEST_F(SamplerUnitTest, RealGeneralMidiBankSounds) {
         ASSERT_FALSE(unit.loadSoundBank(path, program, 0));
         unit.allocateRenderResources(rate, 1, 512);
         unit.startNote(60, 114);
-        EXPECT_GT(pitch_measure::rms(unit_render::pull(unit, 9600).left), 0.005) << program;
+        EXPECT_GT(pitch_measure::rms(tessaly::test::renderNode(unit, 9600).left), 0.005) << program;
     }
     audio::SamplerUnit drums;
     ASSERT_FALSE(drums.loadSoundBank(path, 0, 128));
     drums.allocateRenderResources(rate, 2, 512);
     drums.startNote(38, 114);
-    EXPECT_GT(pitch_measure::rms(unit_render::pull(drums, 4800).left), 0.005);
+    EXPECT_GT(pitch_measure::rms(tessaly::test::renderNode(drums, 4800).left), 0.005);
+}
+
+TEST_F(SamplerUnitTest, OnlyPlainFilesAreHandedToTheSoundBankReader) {
+    // A pipe without a writer would hold the reader for ever; a folder is no bank either.
+    const fs::path pipe = dir_ / "pipe.sf2";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_directories(dir_ / "folder.dls");
+    for (const fs::path& path : {pipe, dir_ / "folder.dls"}) {
+        audio::SamplerUnit unit;
+        const auto error = unit.loadSoundBank(path.string(), 0, 0);
+        ASSERT_TRUE(error) << path;
+        EXPECT_NE(error->localizedDescription.find(path.string()), std::string::npos) << error->localizedDescription;
+    }
 }

@@ -1,5 +1,7 @@
 // Checks the piano the build rendered into the resources folder.
 
+#include "tests/TestSupport/PitchMeasure.h"
+
 #include <nlohmann/json.hpp>
 #include <sndfile.h>
 
@@ -43,22 +45,6 @@ Wav readWav(const fs::path& path) {
         wav.right.push_back(frames[std::size_t(i * info.channels + info.channels - 1)]);
     }
     return wav;
-}
-
-// Fundamental by autocorrelation over a window, searching 50-2000 Hz.
-double fundamental(const std::vector<float>& x, std::size_t from, std::size_t length, int rate) {
-    double best = 0;
-    int bestLag = 0;
-    for (int lag = rate / 2000; lag <= rate / 50; ++lag) {
-        double sum = 0;
-        for (std::size_t i = from; i < from + length; ++i)
-            sum += double(x[i]) * x[i + std::size_t(lag)];
-        if (sum > best) {
-            best = sum;
-            bestLag = lag;
-        }
-    }
-    return bestLag ? double(rate) / bestLag : 0.0;
 }
 
 std::string run(const std::string& command) {
@@ -107,8 +93,8 @@ TEST(GeneratedPiano, SamplesSoundAtTheirNotesPitch) {
             readWav(resources() / "Instruments" / "Grand Piano" / (std::to_string(note) + ".wav"));
         ASSERT_GT(wav.left.size(), 44100u);
         const double expected = 440.0 * std::pow(2.0, (note - 69) / 12.0);
-        const double measured = fundamental(wav.left, 11025, 8192, wav.rate);
-        EXPECT_NEAR(1200.0 * std::log2(measured / expected), 0.0, 30.0) << note << ": " << measured << " Hz";
+        const double measured = pitch_measure::frequency(std::span(wav.left).subspan(11025, 8192), wav.rate);
+        EXPECT_NEAR(pitch_measure::cents(measured, expected), 0.0, 5.0) << note << ": " << measured << " Hz";
     }
 }
 

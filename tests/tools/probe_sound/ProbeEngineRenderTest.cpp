@@ -1,6 +1,7 @@
 // The probe's engine-render command, run as a separate process on a generated sample.
 
-#include "../../audio/units/PitchMeasure.h"
+#include "tests/TestSupport/PitchMeasure.h"
+#include "../ProbePath.h"
 #include "ProbeProcess.h"
 #include "audio/io/WavWriter.h"
 
@@ -41,7 +42,7 @@ protected:
 
     // Runs engine-render on a4.wav; returns the exit status and what it printed.
     std::pair<int, std::string> run(const std::string& notes, const std::string& extra = "") {
-        const std::string command = quoted(TESSALY_PROBE) + " engine-render --sample " +
+        const std::string command = quoted(probePath()) + " engine-render --sample " +
                                     quoted(root_ / "a4.wav") + " --root 69 --notes " + quoted(notes) +
                                     " --out " + quoted(root_ / "out.wav") + " " + extra + " 2>&1";
         return probe_process::run(command);

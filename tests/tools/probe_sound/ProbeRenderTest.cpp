@@ -1,9 +1,11 @@
 // The probe's render and prepare-exs commands, run as a separate process on generated
 // instruments and on the built-in grand piano.
 
-#include "../../Players/InstrumentFixtures.h"
-#include "../../audio/units/PitchMeasure.h"
+#include "../ProbePath.h"
 #include "ProbeProcess.h"
+#include "tests/TestSupport/PitchMeasure.h"
+#include "tests/TestSupport/Sound/InstrumentFixtures.h"
+#include "tests/TestSupport/TemporaryDirectory.h"
 
 #include <sndfile.h>
 
@@ -14,6 +16,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -23,19 +27,15 @@ using probe_process::quoted;
 
 class ProbeRenderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tessaly-probe-XXXXXX").string();
-        root_ = ::mkdtemp(pattern.data());
-        std::ofstream(root_ / "a4.txt") << "0.0 on 69 0.9\n0.8 off 69\n";
-    }
-    void TearDown() override { fs::remove_all(root_); }
+    void SetUp() override { std::ofstream(root_ / "a4.txt") << "0.0 on 69 0.9\n0.8 off 69\n"; }
 
     // Runs the probe; returns its exit status and standard output.
-    std::pair<int, std::string> probe(const std::string& arguments) {
+    std::pair<int, std::string> probe(const std::string& arguments, const fs::path& workingFolder = {}) {
         const char* bundle = std::getenv("TESSALY_BUNDLE");
-        const std::string command = "TESSALY_HOME=" + quoted(root_ / "home") +
+        const std::string command = (workingFolder.empty() ? "" : "cd " + quoted(workingFolder) + " && ") +
+                                    "TESSALY_HOME=" + quoted(root_ / "home") +
                                     " TESSALY_BUNDLE=" + quoted(bundle ? bundle : "") + " " +
-                                    quoted(TESSALY_PROBE) + " " + arguments + " 2>&1";
+                                    quoted(probePath()) + " " + arguments + " 2>&1";
         return probe_process::run(command);
     }
 
@@ -58,22 +58,10 @@ protected:
         return left;
     }
 
-    fs::path root_;
+    TemporaryDirectory folder_;
+    const fs::path root_{folder_.path()};
     int rate_ = 0;
 };
-
-// Fundamental by autocorrelation (for tones richer than a sine).
-double fundamental(const std::vector<float>& x, std::size_t from, int rate) {
-    double best = 0;
-    int bestLag = 0;
-    for (int lag = rate / 2000; lag <= rate / 50; ++lag) {
-        double sum = 0;
-        for (std::size_t i = from; i < from + 8192; ++i)
-            sum += double(x[i]) * x[i + std::size_t(lag)];
-        if (sum > best) best = sum, bestLag = lag;
-    }
-    return bestLag ? double(rate) / bestLag : 0.0;
-}
 
 } // namespace
 
@@ -109,7 +97,9 @@ TEST_F(ProbeRenderTest, RendersTheBuiltInGrandPianoAndTracesTheCalls) {
 
     const auto left = render("${bundle}/Instruments/Grand Piano");
     ASSERT_GT(left.size(), 44100u);
-    EXPECT_NEAR(pitch_measure::cents(fundamental(left, 4410, rate_), 440.0), 0.0, 30.0);
+    EXPECT_NEAR(
+        pitch_measure::cents(pitch_measure::frequency(std::span(left).subspan(4410, 8192), rate_), 440.0),
+        0.0, 5.0);
 }
 
 TEST_F(ProbeRenderTest, TracesTheCallsThatReachTheSamplerUnit) {
@@ -135,4 +125,42 @@ TEST_F(ProbeRenderTest, PrepareExsPrintsTheCopyAndWhereItsSamplesResolve) {
                        "\nFixedPath/Sounds/Kit/FixedPathSamples/a.wav -> " +
                        (copy / "FixedPathSamples" / "a.wav").string() + "\n");
     EXPECT_EQ(probe("prepare-exs " + quoted(root_ / "missing.exs")).first, 1);
+}
+
+TEST_F(ProbeRenderTest, AnExsWithAnUnenterableFolderIsPreparedAndRenderedWithoutIt) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+    instrument_fixtures::exsInstrument(root_ / "Kit", "Kit");
+    instrument_fixtures::writeSine(root_ / "Kit" / "Locked" / "b.wav", 100.0, 0.1);
+    // Listed but not entered: its entries are named, but nothing about them can be asked.
+    fs::permissions(root_ / "Kit" / "Locked", fs::perms::owner_read);
+    const auto [status, out] = probe("prepare-exs " + quoted(root_ / "Kit" / "Kit.exs"));
+    EXPECT_EQ(status, 0) << out;
+    const auto left = render((root_ / "Kit" / "Kit.exs").string());
+    fs::permissions(root_ / "Kit" / "Locked", fs::perms::owner_all);
+    ASSERT_GT(left.size(), 44100u);
+    EXPECT_NEAR(pitch_measure::frequency(std::span(left).subspan(4410, 22050), rate_), 440.0, 1.5);
+}
+
+TEST_F(ProbeRenderTest, ARelativeInstrumentPathIsTakenFromTheWorkingFolder) {
+    // A broken bank, so the load error names where the instrument was looked for.
+    std::ofstream(root_ / "Broken.sf2") << "not a sound bank";
+    const auto [status, out] = probe("render --instrument Broken.sf2 --notes " + quoted(root_ / "a4.txt") +
+                                     " --out " + quoted(root_ / "out.wav"), root_);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("Error loading instrument at " + root_.string() + ":"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Error loading instrument at :"), std::string::npos) << out;
+    EXPECT_NE(probe("render --instrument Missing.sf2 --notes " + quoted(root_ / "a4.txt") + " --out " +
+                    quoted(root_ / "out.wav"), root_).second.find("Missing.sf2"),
+              std::string::npos);
+}
+
+TEST_F(ProbeRenderTest, ANoteScriptThatIsNoFileIsRefusedAtOnce) {
+    fs::create_directories(root_ / "Banks");
+    sound_bank_fixture::writeSf2((root_ / "Banks" / "sine.sf2").string());
+    // A pipe without a writer would hold a reader for ever.
+    ASSERT_EQ(::mkfifo((root_ / "script.txt").c_str(), 0600), 0);
+    const auto [status, out] = probe("render --instrument " + quoted(root_ / "Banks" / "sine.sf2") + " --notes " +
+                                     quoted(root_ / "script.txt") + " --out " + quoted(root_ / "out.wav"));
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("cannot read the note script"), std::string::npos) << out;
 }

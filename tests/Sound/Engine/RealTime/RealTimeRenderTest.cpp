@@ -1,9 +1,9 @@
-#include "../EngineTestSupport.h"
-#include "RenderThreadCallCounter.h"
-#include "WatchedRenderThread.h"
 #include "Sound/Engine/TSSampler.h"
 #include "Sound/Engine/TSSamplerParameters.h"
 #include "audio/FlushDenormalsScope.h"
+#include "tests/TestSupport/Engine/EngineTestSupport.h"
+#include "tests/TestSupport/RenderThread/RenderThreadCallCounter.h"
+#include "tests/TestSupport/RenderThread/WatchedRenderThread.h"
 
 #include <gtest/gtest.h>
 

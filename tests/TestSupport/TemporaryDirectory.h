@@ -30,6 +30,9 @@ public:
 
     const std::string& path() const { return path_; }
     std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
+    std::filesystem::path file(const std::string& relative) const {
+        return std::filesystem::path(path_) / relative;
+    }
 
     // Creates the file (and its folders) with the given content; returns its full path.
     std::string write(const std::string& relative, const std::string& content = "") const {
@@ -70,4 +73,18 @@ private:
     std::string name_;
     std::string old_;
     bool hadValue_ = false;
+};
+
+// A private home for one test: TESSALY_HOME points at a fresh, empty temporary folder until the
+// object goes.
+class TemporaryHome {
+public:
+    TemporaryHome() : home_("TESSALY_HOME", folder_.path()) {}
+
+    const std::string& home() const { return folder_.path(); }
+    std::string documents() const { return folder_ / "Documents"; }
+
+private:
+    TemporaryDirectory folder_;
+    ScopedEnvironment home_;
 };

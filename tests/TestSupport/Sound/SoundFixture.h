@@ -6,7 +6,7 @@
 
 #include "Support/SystemUtils.h"
 #include "foundation/UserDefaults.h"
-#include "tests/foundation/TemporaryDirectory.h"
+#include "tests/TestSupport/TemporaryDirectory.h"
 
 // A private home (Documents and config) and an empty bundle for each test.
 class SoundFixture : public ::testing::Test {

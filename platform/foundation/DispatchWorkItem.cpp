@@ -1,6 +1,6 @@
-#include "Recording/DispatchWorkItem.h"
+#include "foundation/DispatchWorkItem.h"
 
-namespace tessaly {
+namespace foundation {
 
 void DispatchWorkItem::perform() {
     auto block = std::move(block_);
@@ -13,4 +13,4 @@ void DispatchWorkItem::cancel() {
     block_ = nullptr;
 }
 
-} // namespace tessaly
+} // namespace foundation

@@ -1,13 +1,14 @@
 #include "RenderThreadCallCounter.h"
 
 #include <atomic>
+#include <cstddef>
+#include <cstdlib>
+#include <new>
 
 #if !defined(TESSALY_SANITIZED)
 #include <cerrno>
 #include <cstdarg>
-#include <cstddef>
 #include <dlfcn.h>
-#include <new>
 #include <pthread.h>
 #include <semaphore.h>
 #include <time.h>
@@ -49,9 +50,9 @@ bool callCountingAvailable() {
 
 } // namespace tessaly::test
 
-#if !defined(TESSALY_SANITIZED)
-
 using tessaly::test::countCall;
+
+#if !defined(TESSALY_SANITIZED)
 
 template <typename Function> Function nextDefinition(const char* name) {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
@@ -163,39 +164,52 @@ long syscall(long number, ...) {
 }
 }
 
+#endif
+
+// Allocation through new and delete is counted in every build: the standard lets a program replace
+// these, sanitizers included.
+namespace {
+void* allocate(size_t size, const char* what) {
+    countCall(what);
+#if defined(TESSALY_SANITIZED)
+    return std::malloc(size ? size : 1);
+#else
+    return __libc_malloc(size ? size : 1);
+#endif
+}
+void release(void* pointer, const char* what) {
+    countCall(what);
+#if defined(TESSALY_SANITIZED)
+    std::free(pointer);
+#else
+    __libc_free(pointer);
+#endif
+}
+} // namespace
+
 void* operator new(size_t size) {
-    countCall("operator new");
-    if (void* pointer = __libc_malloc(size ? size : 1)) return pointer;
+    if (void* pointer = allocate(size, "operator new")) return pointer;
     throw std::bad_alloc();
 }
 void* operator new[](size_t size) {
-    countCall("operator new[]");
-    if (void* pointer = __libc_malloc(size ? size : 1)) return pointer;
+    if (void* pointer = allocate(size, "operator new[]")) return pointer;
     throw std::bad_alloc();
 }
 void* operator new(size_t size, const std::nothrow_t&) noexcept {
-    countCall("operator new");
-    return __libc_malloc(size ? size : 1);
+    return allocate(size, "operator new");
 }
 void* operator new[](size_t size, const std::nothrow_t&) noexcept {
-    countCall("operator new[]");
-    return __libc_malloc(size ? size : 1);
+    return allocate(size, "operator new[]");
 }
 void operator delete(void* pointer) noexcept {
-    countCall("operator delete");
-    __libc_free(pointer);
+    release(pointer, "operator delete");
 }
 void operator delete[](void* pointer) noexcept {
-    countCall("operator delete[]");
-    __libc_free(pointer);
+    release(pointer, "operator delete[]");
 }
 void operator delete(void* pointer, size_t) noexcept {
-    countCall("operator delete");
-    __libc_free(pointer);
+    release(pointer, "operator delete");
 }
 void operator delete[](void* pointer, size_t) noexcept {
-    countCall("operator delete[]");
-    __libc_free(pointer);
+    release(pointer, "operator delete[]");
 }
-
-#endif

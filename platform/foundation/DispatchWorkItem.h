@@ -2,7 +2,7 @@
 
 #include <functional>
 
-namespace tessaly {
+namespace foundation {
 
 // A block of work that can be cancelled before it runs. It lets go of the block (and whatever
 // the block holds) as soon as it has run or been cancelled. Main thread only.
@@ -20,4 +20,4 @@ private:
     bool cancelled_ = false;
 };
 
-} // namespace tessaly
+} // namespace foundation

@@ -5,9 +5,9 @@
 // collected instead of shown.
 
 #include "Players/Player.h"
-#include "Support/SystemUtils.h"
 #include "Sound/Sampler/Sampler.h"
 #include "Sound/Settings.h"
+#include "Support/SystemUtils.h"
 #include "audio/io/AudioSession.h"
 #include "audio/io/AudioSettings.h"
 #include "audio/io/EngineManager.h"
@@ -16,25 +16,21 @@
 #include "foundation/Clock.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/UserDefaults.h"
+#include "tests/TestSupport/TemporaryDirectory.h"
+#include "tests/TestSupport/Wait.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <memory>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
-
-#include <unistd.h>
 
 class SoundTestEnvironment : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tessaly-sound-XXXXXX").string();
-        home = ::mkdtemp(pattern.data());
-        ::setenv("TESSALY_HOME", home.c_str(), 1);
+        temporaryHome.emplace();
+        home = temporaryHome->home();
         tessaly::resetDocumentsPath();
         foundation::UserDefaults::resetStandard();
         tessaly::Settings::reset();
@@ -65,9 +61,7 @@ protected:
         foundation::DispatchQueue::main().removeAllPending();
         foundation::setClock(nullptr);
         tessaly::resetDocumentsPath();
-        ::unsetenv("TESSALY_HOME");
-        std::error_code ec;
-        std::filesystem::remove_all(home, ec);
+        temporaryHome.reset();
     }
 
     static std::vector<std::shared_ptr<tessaly::Player>> players();
@@ -80,17 +74,12 @@ protected:
         foundation::DispatchQueue::main().runDue();
     }
 
-    // Waits for work of the background and serial queues; the limit only keeps a broken
-    // build from hanging.
+    // Waits for work of the background and serial queues.
     template <typename Condition> static bool waitFor(Condition condition) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > limit) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
+        return tessaly::test::waitFor(condition);
     }
 
+    std::optional<TemporaryHome> temporaryHome;
     std::string home;
     std::shared_ptr<foundation::ManualClock> clock;
     std::shared_ptr<audio::OfflineDriver> driver;

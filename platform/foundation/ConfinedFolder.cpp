@@ -1,0 +1,226 @@
+#include "foundation/ConfinedFolder.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+#include "foundation/FileManager.h"
+#include "foundation/Path.h"
+
+namespace foundation::files {
+
+namespace {
+
+constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+Error errorFor(int err, const std::string& path) {
+    return Error{errorDomain,
+                 err,
+                 {{"path", path}},
+                 "The operation on \"" + path + "\" could not be completed. " +
+                     std::error_code(err, std::generic_category()).message()};
+}
+
+// One path component that stays where it is named.
+bool isPlainName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+// The folder's canonical path, from what the kernel holds for the open descriptor.
+std::optional<std::string> canonicalPathOf(int descriptor) {
+    std::error_code ec;
+    auto resolved = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(descriptor), ec);
+    if (ec) return std::nullopt;
+    return resolved.string();
+}
+
+bool liesInside(const std::string& inner, const std::string& outer) {
+    if (outer == "/") return true;
+    return inner == outer || (inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
+                              inner[outer.size()] == '/');
+}
+
+int openFolderAt(int parent, const std::string& name, bool create) {
+    int descriptor = ::openat(parent, name.c_str(), folderFlags);
+    if (descriptor < 0 && errno == ENOENT && create) {
+        if (::mkdirat(parent, name.c_str(), 0755) != 0 && errno != EEXIST) return -1;
+        descriptor = ::openat(parent, name.c_str(), folderFlags);
+    }
+    return descriptor;
+}
+
+bool writeAll(int descriptor, const char* data, std::size_t size) {
+    for (std::size_t written = 0; written < size;) {
+        auto n = ::write(descriptor, data + written, size - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        written += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Removes the entry without following links; a real folder with everything in it.
+int removeAt(int parent, const std::string& name) {
+    struct stat info {};
+    if (::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : errno;
+    if (!S_ISDIR(info.st_mode)) return ::unlinkat(parent, name.c_str(), 0) == 0 ? 0 : errno;
+    int folder = ::openat(parent, name.c_str(), folderFlags);
+    if (folder < 0) return errno;
+    DIR* listing = ::fdopendir(folder);
+    if (!listing) {
+        int err = errno;
+        ::close(folder);
+        return err;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(listing)) {
+        std::string child = entry->d_name;
+        if (child != "." && child != "..") names.push_back(std::move(child));
+    }
+    int err = 0;
+    for (const auto& child : names)
+        if (int failed = removeAt(::dirfd(listing), child); failed != 0 && err == 0) err = failed;
+    ::closedir(listing);
+    if (err != 0) return err;
+    return ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
+}
+
+} // namespace
+
+std::optional<ConfinedFolder> ConfinedFolder::open(const std::string& root, const std::vector<std::string>& components,
+                                                   bool create, Error* error) {
+    auto fail = [&](int err, const std::string& path) -> std::optional<ConfinedFolder> {
+        if (error) *error = errorFor(err, path);
+        return std::nullopt;
+    };
+    // The root itself is trusted and may be reached through links.
+    int rootDescriptor = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (rootDescriptor < 0) return fail(errno, root);
+    auto rootCanonical = canonicalPathOf(rootDescriptor);
+    ConfinedFolder folder(rootDescriptor, path::standardized(root));
+    if (!rootCanonical) return fail(EACCES, root);
+    for (const auto& component : components) {
+        auto next = folder.subfolder(component, create, error);
+        if (!next) return std::nullopt;
+        folder = std::move(*next);
+    }
+    auto canonical = canonicalPathOf(folder.descriptor_);
+    if (!canonical || !liesInside(*canonical, *rootCanonical)) return fail(EXDEV, folder.path_);
+    return folder;
+}
+
+std::optional<ConfinedFolder> ConfinedFolder::subfolder(const std::string& name, bool create, Error* error) const {
+    std::string path = path::appendingPathComponent(path_, name);
+    if (!isPlainName(name)) {
+        if (error) *error = errorFor(EINVAL, path);
+        return std::nullopt;
+    }
+    int descriptor = openFolderAt(descriptor_, name, create);
+    if (descriptor < 0) {
+        // A link in the way reads as "too many levels of links" (ELOOP) or "not a folder".
+        if (error) *error = errorFor(errno, path);
+        return std::nullopt;
+    }
+    return ConfinedFolder(descriptor, path);
+}
+
+ConfinedFolder::ConfinedFolder(ConfinedFolder&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)), path_(std::move(other.path_)) {}
+
+ConfinedFolder& ConfinedFolder::operator=(ConfinedFolder&& other) noexcept {
+    if (this != &other) {
+        if (descriptor_ >= 0) ::close(descriptor_);
+        descriptor_ = std::exchange(other.descriptor_, -1);
+        path_ = std::move(other.path_);
+    }
+    return *this;
+}
+
+ConfinedFolder::~ConfinedFolder() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+bool ConfinedFolder::holdsFile(const std::string& name) const {
+    struct stat info {};
+    return isPlainName(name) && ::fstatat(descriptor_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(info.st_mode);
+}
+
+std::optional<std::string> ConfinedFolder::readFile(const std::string& name, std::size_t maximumSize) const {
+    if (!holdsFile(name)) return std::nullopt;
+    int descriptor = ::openat(descriptor_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) return std::nullopt;
+    std::string content;
+    char buffer[16384];
+    while (true) {
+        auto n = ::read(descriptor, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || content.size() + static_cast<std::size_t>(n) > maximumSize) {
+            ::close(descriptor);
+            if (n == 0) return content;
+            return std::nullopt;
+        }
+        content.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+std::optional<Error> ConfinedFolder::writeWith(const std::string& name,
+                                               const std::function<std::optional<Error>(int)>& fill) const {
+    std::string path = path::appendingPathComponent(path_, name);
+    if (!isPlainName(name)) return errorFor(EINVAL, path);
+    const std::string temporary = "." + name + ".partial";
+    if (int err = removeAt(descriptor_, temporary); err != 0) return errorFor(err, path);
+    int descriptor =
+        ::openat(descriptor_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (descriptor < 0) return errorFor(errno, path);
+    auto failure = fill(descriptor);
+    if (::close(descriptor) != 0 && !failure) failure = errorFor(errno, path);
+    if (!failure && ::renameat(descriptor_, temporary.c_str(), descriptor_, name.c_str()) != 0)
+        failure = errorFor(errno, path);
+    if (failure) ::unlinkat(descriptor_, temporary.c_str(), 0);
+    return failure;
+}
+
+std::optional<Error> ConfinedFolder::writeFile(const std::string& name, std::span<const std::uint8_t> bytes) const {
+    return writeWith(name, [&](int descriptor) -> std::optional<Error> {
+        if (writeAll(descriptor, reinterpret_cast<const char*>(bytes.data()), bytes.size())) return std::nullopt;
+        return errorFor(errno, path::appendingPathComponent(path_, name));
+    });
+}
+
+std::optional<Error> ConfinedFolder::copyFile(const std::string& source, const std::string& name) const {
+    int input = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (input < 0) return errorFor(errno, source);
+    struct stat info {};
+    if (::fstat(input, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(input);
+        return errorFor(EINVAL, source);
+    }
+    auto failure = writeWith(name, [&](int output) -> std::optional<Error> {
+        char buffer[65536];
+        while (true) {
+            auto n = ::read(input, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return errorFor(errno, source);
+            if (n == 0) return std::nullopt;
+            if (!writeAll(output, buffer, static_cast<std::size_t>(n)))
+                return errorFor(errno, path::appendingPathComponent(path_, name));
+        }
+    });
+    ::close(input);
+    return failure;
+}
+
+std::optional<Error> ConfinedFolder::removeItem(const std::string& name) const {
+    if (!isPlainName(name)) return errorFor(EINVAL, path::appendingPathComponent(path_, name));
+    if (int err = removeAt(descriptor_, name); err != 0)
+        return errorFor(err, path::appendingPathComponent(path_, name));
+    return std::nullopt;
+}
+
+} // namespace foundation::files
