@@ -99,15 +99,18 @@ std::optional<std::string> UserDefaults::moveAsideAsCorrupt() const {
 }
 
 void UserDefaults::save() {
-    if (keepFileUntouched_) return;
+    std::string text;
+    {
+        std::lock_guard lock(mutex_);
+        if (keepFileUntouched_) return;
+        text = stored_.dump(2, ' ', false, Value::error_handler_t::replace) + "\n";
+    }
     // A settings file that is a symbolic link stays one: the file it points at is replaced.
     std::string target = files::resolvingSymbolicLinks(filePath_);
     std::string dir = path::deletingLastPathComponent(target);
     std::optional<Error> error;
     if (!dir.empty()) error = files::createDirectory(dir);
-    if (!error)
-        error = files::writeFileAtomically(
-            target, stored_.dump(2, ' ', false, Value::error_handler_t::replace) + "\n");
+    if (!error) error = files::writeFileAtomically(target, text);
     if (error && !reportedWriteFailure_) {
         reportedWriteFailure_ = true;
         log("The settings could not be saved: " + error->localizedDescription);
@@ -170,9 +173,52 @@ std::optional<std::string> UserDefaults::stringForKey(const std::string& key) co
 }
 
 void UserDefaults::setObject(const std::string& key, Value value) {
+    std::lock_guard write(writeMutex_);
+    {
+        std::lock_guard lock(mutex_);
+        stored_[key] = std::move(value);
+    }
+    save();
+}
+
+void UserDefaults::setObjectWritingLater(const std::string& key, Value value) {
     std::lock_guard lock(mutex_);
     stored_[key] = std::move(value);
-    save();
+    writePending_ = true;
+    if (!writer_.joinable()) writer_ = std::thread([this] { writeInBackground(); });
+    writeWanted_.notify_one();
+}
+
+void UserDefaults::writeInBackground() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        writeWanted_.wait(lock, [this] { return writePending_ || stopWriter_; });
+        if (!writePending_) return;
+        writePending_ = false;
+        writing_ = true;
+        lock.unlock();
+        {
+            std::lock_guard write(writeMutex_);
+            save();
+        }
+        lock.lock();
+        writing_ = false;
+        written_.notify_all();
+    }
+}
+
+void UserDefaults::synchronize() {
+    std::unique_lock lock(mutex_);
+    written_.wait(lock, [this] { return !writePending_ && !writing_; });
+}
+
+UserDefaults::~UserDefaults() {
+    {
+        std::lock_guard lock(mutex_);
+        stopWriter_ = true;
+    }
+    writeWanted_.notify_one();
+    if (writer_.joinable()) writer_.join();
 }
 
 void UserDefaults::setBool(const std::string& key, bool value) {
@@ -189,8 +235,12 @@ void UserDefaults::setString(const std::string& key, const std::string& value) {
 }
 
 void UserDefaults::removeObjectForKey(const std::string& key) {
-    std::lock_guard lock(mutex_);
-    if (stored_.erase(key) > 0) save();
+    std::lock_guard write(writeMutex_);
+    {
+        std::lock_guard lock(mutex_);
+        if (stored_.erase(key) == 0) return;
+    }
+    save();
 }
 
 UserDefaults::Value UserDefaults::dictionaryRepresentation() const {

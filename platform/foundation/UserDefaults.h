@@ -1,8 +1,10 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -25,6 +27,10 @@ public:
     static void resetStandard();
 
     explicit UserDefaults(std::string filePath);
+    // Writes what is still pending first.
+    ~UserDefaults();
+    UserDefaults(const UserDefaults&) = delete;
+    UserDefaults& operator=(const UserDefaults&) = delete;
 
     // Adds (or replaces) registered defaults; `values` is a JSON object. Never written to disk.
     void registerDefaults(const Value& values);
@@ -45,6 +51,12 @@ public:
     void setString(const std::string& key, const std::string& value);
     void setObject(const std::string& key, Value value);
     void removeObjectForKey(const std::string& key);
+    // For values set while the user interface must not wait for the disk (a dragged keyboard row's
+    // position, many times a second): read back at once like any other, while the file is written
+    // by a background writer (the latest values, one write at a time).
+    void setObjectWritingLater(const std::string& key, Value value);
+    // Returns once every value set so far is in the file.
+    void synchronize();
 
     // Registered defaults overlaid with the stored values, as one JSON object.
     Value dictionaryRepresentation() const;
@@ -52,16 +64,26 @@ public:
 
 private:
     void load();
+    // Writes the stored values as they are now; the caller holds writeMutex_ but not mutex_.
     void save();
+    void writeInBackground();
     // The name the unreadable file was moved to; none when it could not be moved.
     std::optional<std::string> moveAsideAsCorrupt() const;
 
+    // Order: writeMutex_ before mutex_. Readers take mutex_ alone and never wait for the disk.
+    std::mutex writeMutex_;
     mutable std::mutex mutex_;
     std::string filePath_;
     Value registered_ = Value::object();
     Value stored_ = Value::object();
     bool keepFileUntouched_ = false; // the file on disk could not be moved aside
     bool reportedWriteFailure_ = false;
+
+    std::thread writer_;
+    std::condition_variable writeWanted_, written_;
+    bool writePending_ = false;
+    bool writing_ = false;
+    bool stopWriter_ = false;
 };
 
 } // namespace foundation

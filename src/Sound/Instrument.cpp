@@ -30,6 +30,7 @@ std::string lowercased(std::string text) {
 }
 
 void replaceAll(std::string& text, std::string_view from, std::string_view to) {
+    if (from.empty()) return;
     for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
 }
@@ -131,6 +132,13 @@ bool isScanRoot(const std::string& directory) {
 
 } // namespace
 
+std::string pathWithPlaceholders(const std::string& path) {
+    std::string stored = path;
+    replaceAll(stored, documentsPath(), documentsPlaceholder);
+    replaceAll(stored, foundation::Bundle::bundlePath(), bundlePlaceholder);
+    return stored;
+}
+
 std::string presetKey(const std::string& title) {
     return "preset for instrument " + title;
 }
@@ -141,8 +149,8 @@ std::shared_ptr<Instrument> Instrument::fromPath(const std::string& rawPath) {
 
 std::shared_ptr<Instrument> Instrument::fromPath(const std::string& rawPath, const FolderSearch& search) {
     std::string fullPath = rawPath;
-    replaceAll(fullPath, "${documents}", documentsPath());
-    replaceAll(fullPath, "${bundle}", foundation::Bundle::bundlePath());
+    replaceAll(fullPath, documentsPlaceholder, documentsPath());
+    replaceAll(fullPath, bundlePlaceholder, foundation::Bundle::bundlePath());
     // The instrument's folder is an absolute path, whatever the working folder is later.
     fullPath = foundation::files::absolutePath(fullPath);
 

@@ -11,6 +11,10 @@ namespace tessaly {
 
 class FolderSearch;
 
+// Stand for the Documents folder and the bundle folder in stored instrument paths.
+inline const std::string documentsPlaceholder = "${documents}";
+inline const std::string bundlePlaceholder = "${bundle}";
+
 // One playable instrument: a folder of per-note samples, a sound bank (sf2, dls) or a sampler
 // instrument (exs), with what the optional JSON descriptor in its folder says about it.
 // Shared by reference; two instruments are equal when their titles are.
@@ -41,6 +45,10 @@ public:
 
     bool operator==(const Instrument& other) const { return title == other.title; }
 };
+
+// A path with the Documents folder, then the bundle folder, written as their placeholders: the
+// reverse of what Instrument::fromPath expands.
+std::string pathWithPlaceholders(const std::string& path);
 
 // The user-defaults key of an instrument's preset.
 std::string presetKey(const std::string& title);

@@ -2,10 +2,8 @@
 
 namespace tessaly {
 
-namespace {
-bool isBlack(int note) {
-    if (note < 0) return false;
-    switch (note % 12) {
+bool isBlackPitchClass(int pitchClass) {
+    switch (pitchClass) {
     case 1:
     case 3:
     case 6:
@@ -15,6 +13,11 @@ bool isBlack(int note) {
     default:
         return false;
     }
+}
+
+namespace {
+bool isBlack(int note) {
+    return note >= 0 && isBlackPitchClass(note % 12);
 }
 } // namespace
 

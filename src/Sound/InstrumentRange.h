@@ -2,6 +2,9 @@
 
 namespace tessaly {
 
+// Pitch classes 1, 3, 6, 8 and 10 (C#, D#, F#, G#, A#) are the black keys.
+bool isBlackPitchClass(int pitchClass);
+
 // The lowest and highest MIDI note of an instrument, both inclusive; low is never above high.
 struct InstrumentRange {
     int low = 0;

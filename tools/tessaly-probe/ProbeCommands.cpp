@@ -1,5 +1,6 @@
 #include "ProbeCommands.h"
 #include "EngineRenderCommand.h"
+#include "KeyboardCommand.h"
 #include "SoundCommands.h"
 #include "TakeCommands.h"
 
@@ -107,6 +108,7 @@ const std::vector<ProbeCommand>& probeCommands() {
         {"take-save", "--events SCRIPT --out NAME", takeSaveCommand},
         {"take-load", "FILE", takeLoadCommand},
         {"take-play", "FILE --instrument PATH --out FILE.wav", takePlayCommand},
+        {"keyboard", "--size WxH [--scale S] [--rows N] [--white-keys N] [--instrument PATH] [--labels TYPE] --touches SCRIPT [--snapshot FILE.png]", keyboardCommand},
     };
     return commands;
 }

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <memory>
+
+namespace tessaly {
+
+class Instrument;
+
+// Where the keyboard sends its notes and instrument loads: the sampler front. Tests and tools may
+// put a receiver of their own in its place to see the exact calls.
+class KeyboardSound {
+public:
+    virtual ~KeyboardSound() = default;
+
+    // The receiver in use; the sampler front unless another was set.
+    static KeyboardSound& current();
+    // Null restores the sampler front.
+    static void setCurrent(std::shared_ptr<KeyboardSound> sound);
+
+    virtual void playNote(int note, double velocity);
+    virtual void stopNote(int note);
+    virtual void loadInstrument(std::shared_ptr<Instrument> instrument);
+};
+
+} // namespace tessaly
