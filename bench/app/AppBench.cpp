@@ -95,7 +95,7 @@ std::pair<ui::Point, int> whiteKeyOnScreen(const ui::Window& window) {
     std::pair<ui::Point, int> best{{}, -1};
     double bestDistance = 1e9;
     for (auto& row : mainView->keyboardViews)
-        for (auto& key : row->keyViews) {
+        for (auto& [keyNote, key] : row->keyViews) {
             if (key->isBlack()) continue;
             ui::Rect frame = key->convertRect(key->bounds(), &window);
             ui::Point p{frame.midX(), frame.minY() + frame.height() * 0.85};
@@ -103,7 +103,7 @@ std::pair<ui::Point, int> whiteKeyOnScreen(const ui::Window& window) {
             double distance = std::abs(p.x - window.bounds().midX());
             if (distance < bestDistance) {
                 bestDistance = distance;
-                best = {p, key->note};
+                best = {p, keyNote};
             }
         }
     return best;

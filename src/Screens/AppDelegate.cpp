@@ -24,7 +24,6 @@ namespace {
 
 constexpr std::int64_t reviewLaunchCount = 3; // due from the fourth launch on
 constexpr std::int64_t reviewUseCount = 5;
-const std::string startInstrumentKey = "instrument";
 
 } // namespace
 
@@ -124,7 +123,7 @@ bool AppDelegate::openImportedFile(const std::string& path) {
         mainView->setInstrument(instrument);
     } else {
         // Opened before the keyboard exists (a cold start): it becomes the start instrument.
-        foundation::UserDefaults::standard().setString(startInstrumentKey, imported.destination);
+        foundation::UserDefaults::standard().setString(instrumentDefaultsKey, imported.destination);
     }
     return true;
 }

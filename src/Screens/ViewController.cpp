@@ -35,7 +35,6 @@ constexpr double indicatorSize = 24;
 constexpr double indicatorZPosition = 10;
 constexpr double midiStartDelay = 0.1;
 
-const std::string instrumentKey = "instrument";
 const std::string startInstrumentFolder = "Instruments/Grand Piano";
 const std::string startInstrumentResource = "instrument";
 const std::string startInstrumentType = "json";
@@ -78,7 +77,7 @@ void ViewController::viewDidLoad() {
     observe(ui::applicationDidEnterBackgroundNotification, &ViewController::handleDidEnterBackground);
     observe(ui::applicationWillEnterForegroundNotification, &ViewController::handleWillEnterForeground);
     observe(ui::applicationWillResignActiveNotification, &ViewController::handleWillResignActive);
-    observe(MainView::mainViewChangedNotification, &ViewController::mainViewChanged);
+    observe(mainViewChangedNotification, &ViewController::mainViewChanged);
     startScreenEdgesTimer();
 }
 
@@ -144,7 +143,7 @@ void ViewController::buildViews() {
 std::shared_ptr<Instrument> ViewController::initialInstrument() {
     auto descriptor =
         foundation::Bundle::pathForResource(startInstrumentResource, startInstrumentType, startInstrumentFolder);
-    auto stored = foundation::UserDefaults::standard().stringForKey(instrumentKey);
+    auto stored = foundation::UserDefaults::standard().stringForKey(instrumentDefaultsKey);
     if (stored)
         if (auto instrument = Instrument::fromPath(*stored)) return instrument;
     return descriptor ? Instrument::fromPath(*descriptor) : nullptr;

@@ -289,8 +289,8 @@ void ViewController::releaseUnheldNotes() {
     std::array<bool, 128> held{};
     if (mainView)
         for (auto& row : mainView->keyboardViews)
-            for (auto& key : row->keyViews)
-                if (key->note >= 0 && key->note < 128 && key->hasTouch()) held[size_t(key->note)] = true;
+            for (auto& [note, key] : row->keyViews)
+                if (note >= 0 && note < 128 && !key->touch.expired()) held[size_t(note)] = true;
     for (int key : heldHardwareKeys_)
         if (auto note = noteForHardwareKey(key)) held[size_t(*note)] = true;
     auto& sampler = Sampler::shared();

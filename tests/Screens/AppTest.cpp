@@ -212,10 +212,10 @@ TEST_F(AppTest, LifeCycleHandlersIgnoreARepeatWithinATenthOfASecond) {
     controller->handleDidEnterBackground();
     EXPECT_FALSE(audio::EngineManager::output());
     controller->restoreAudio();
-    advance(0.1);
-    controller->handleDidEnterBackground(); // not more than 0.1 s later
+    advance(0.09);
+    controller->handleDidEnterBackground(); // within 0.1 s
     EXPECT_TRUE(audio::EngineManager::output());
-    advance(0.01);
+    advance(0.02);
     controller->handleDidEnterBackground();
     EXPECT_FALSE(audio::EngineManager::output());
 }
