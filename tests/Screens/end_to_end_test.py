@@ -6,6 +6,7 @@ and a screenshot of the window shows the keyboard.
     end_to_end_test.py TESSALY_BINARY     (needs DISPLAY, xdotool and ffmpeg)
 """
 import array
+import json
 import math
 import os
 import shutil
@@ -44,24 +45,28 @@ def rms(signal):
     return math.sqrt(sum(s * s for s in signal) / max(1, len(signal)))
 
 
-def pitch(signal, low=60.0, high=1200.0):
-    """Fundamental by autocorrelation over the loudest 0.2 s, refined between lags."""
-    window = int(0.2 * SAMPLE_RATE)
+def pitch(signal, near):
+    """The strongest frequency within three semitones of `near`, over the loudest half second
+    (decimated by 4, searched in quarter-hertz steps)."""
+    decimated = [sum(signal[i : i + 4]) / 4 for i in range(0, len(signal) - 3, 4)]
+    rate = SAMPLE_RATE / 4
+    window = int(0.5 * rate)
     best_start, best_energy = 0, -1.0
-    for start in range(0, max(1, len(signal) - window), window // 4):
-        energy = sum(s * s for s in signal[start : start + window])
+    for start in range(0, max(1, len(decimated) - window), window // 8):
+        energy = sum(s * s for s in decimated[start : start + window])
         if energy > best_energy:
             best_start, best_energy = start, energy
-    x = signal[best_start : best_start + window]
-    lags = range(int(SAMPLE_RATE / high), int(SAMPLE_RATE / low))
-    corr = {lag: sum(x[i] * x[i + lag] for i in range(0, len(x) - lag, 2)) for lag in lags}
-    peak = max(corr.values())
-    # The first lag whose correlation comes close to the highest: the period, not a multiple.
-    chosen = next(lag for lag in lags if corr[lag] >= 0.85 * peak and corr[lag] >= corr.get(lag - 1, 0)
-                  and corr[lag] >= corr.get(lag + 1, 0))
-    a, b, c = corr.get(chosen - 1, 0), corr[chosen], corr.get(chosen + 1, 0)
-    shift = 0.5 * (a - c) / (a - 2 * b + c) if (a - 2 * b + c) != 0 else 0
-    return SAMPLE_RATE / (chosen + shift)
+    x = decimated[best_start : best_start + window]
+
+    def magnitude(f):
+        step = 2 * math.pi * f / rate
+        re = sum(v * math.cos(step * i) for i, v in enumerate(x))
+        im = sum(v * math.sin(step * i) for i, v in enumerate(x))
+        return re * re + im * im
+
+    low, high = near * 2 ** (-3 / 12), near * 2 ** (3 / 12)
+    candidates = [low + 0.25 * k for k in range(int((high - low) / 0.25) + 1)]
+    return max(candidates, key=magnitude)
 
 
 def expect_note(raw, offset, note, what):
@@ -70,11 +75,11 @@ def expect_note(raw, offset, note, what):
     level = rms(signal)
     if level < 1e-3:
         sys.exit(f"FAIL {what}: silent (rms {level:.5f})")
-    found = pitch(signal)
     wanted = frequency(note)
+    found = pitch(signal, wanted)
     cents = 1200 * math.log2(found / wanted)
     print(f"{what}: rms {level:.4f}, pitch {found:.1f} Hz (note {note} is {wanted:.1f} Hz, {cents:+.0f} cents)")
-    if abs(cents) > 30:
+    if abs(cents) > 15:
         sys.exit(f"FAIL {what}: wrong pitch")
 
 
@@ -103,12 +108,19 @@ def main():
     raw = os.path.join(scratch, "output.raw")
     env = dict(os.environ, TESSALY_HOME=os.path.join(scratch, "home"), SDL_AUDIODRIVER="disk",
                SDL_DISKAUDIOFILE=raw, SDL_VIDEODRIVER="x11")
+    config = os.path.join(scratch, "home", "config")
+    os.makedirs(config)
+    with open(os.path.join(config, "defaults.json"), "w") as f:
+        json.dump(SETTINGS, f)
     proc = subprocess.Popen([app], env=env)
     try:
         window = xdotool("search", "--sync", "--onlyvisible", "--name", "^Tessaly$").split()[0]
         geometry = dict(line.split("=", 1) for line in xdotool("getwindowgeometry", "--shell", window).splitlines()
                         if "=" in line)
-        x, y, w, h = (int(geometry[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+        w, h = int(geometry["WIDTH"]), int(geometry["HEIGHT"])
+        # Without a window manager nothing places the window on the screen: put it at the corner.
+        xdotool("windowmove", "--sync", window, 0, 0)
+        x, y = 0, 0
         xdotool("windowfocus", "--sync", window)
         wait_for(lambda: os.path.exists(raw) and os.path.getsize(raw) > SAMPLE_RATE * 8, 20, "audio output")
         time.sleep(1.5)  # the piano loads
@@ -152,9 +164,19 @@ def main():
     print("end to end ok")
 
 
+# One row of 14 white keys with middle C (white key 23 from A0) at the left edge: the third white
+# key from the left is E4.
+WHITE_KEYS_ON_SCREEN = 14
+SETTINGS = {
+    "numberOfRows_landscape": 1,
+    "whiteKeysOnScreen_landscape": WHITE_KEYS_ON_SCREEN,
+    "keyboard_offset_0_of_1_Grand Piano": 23.0,
+}
+
+
 def click_target(w, h):
-    """Where a white key is and the note it plays, from the keyboard's default layout."""
-    raise NotImplementedError
+    """Where E4 is with the settings above: the middle of the third white key, near its bottom."""
+    return int(w * 2.5 / WHITE_KEYS_ON_SCREEN), int(h * 0.9), 64
 
 
 if __name__ == "__main__":
