@@ -258,27 +258,35 @@ std::set<ScreenEdge> ViewController::preferredScreenEdges() const {
 
 // ---- hardware keys
 
-void ViewController::pressesBegan(const ui::PressSet& presses, ui::Event* event) {
+namespace {
+
+// Runs `act` with the key and its note for every press of the call on a key of the table;
+// returns whether there was one.
+template <class Act> bool forEachHardwareKey(const ui::PressSet& presses, Act act) {
     bool matched = false;
-    for (auto& press : presses) {
-        auto note = noteForHardwareKey(press.keyCode);
-        if (!note) continue;
-        matched = true;
-        heldHardwareKeys_.insert(press.keyCode);
-        Sampler::shared().playNote(*note, hardwareKeyVelocity);
-    }
+    for (auto& press : presses)
+        if (auto note = noteForHardwareKey(press.keyCode)) {
+            matched = true;
+            act(press.keyCode, *note);
+        }
+    return matched;
+}
+
+} // namespace
+
+void ViewController::pressesBegan(const ui::PressSet& presses, ui::Event* event) {
+    bool matched = forEachHardwareKey(presses, [this](int key, int note) {
+        heldHardwareKeys_.insert(key);
+        Sampler::shared().playNote(note, hardwareKeyVelocity);
+    });
     if (!matched) ui::ViewController::pressesBegan(presses, event);
 }
 
 void ViewController::pressesEnded(const ui::PressSet& presses, ui::Event* event) {
-    bool matched = false;
-    for (auto& press : presses) {
-        auto note = noteForHardwareKey(press.keyCode);
-        if (!note) continue;
-        matched = true;
+    bool matched = forEachHardwareKey(presses, [this](int key, int note) {
         // A key that went down while the keys were elsewhere (an alert) plays nothing on release.
-        if (heldHardwareKeys_.erase(press.keyCode)) Sampler::shared().stopNote(*note);
-    }
+        if (heldHardwareKeys_.erase(key)) Sampler::shared().stopNote(note);
+    });
     if (!matched) ui::ViewController::pressesEnded(presses, event);
 }
 
