@@ -102,22 +102,7 @@ void ViewController::buildViews() {
     if (!layedOutFrame.isZero()) {
         bool scheduled = pendingBounds_.has_value();
         pendingBounds_ = bounds;
-        if (scheduled) return;
-        std::weak_ptr<ViewController> weak = sharedAs<ViewController>();
-        auto settle = std::make_shared<std::function<void(ui::Rect)>>();
-        *settle = [weak, settle](ui::Rect seen) {
-            auto self = weak.lock();
-            if (!self || !self->pendingBounds_) return;
-            ui::Rect now = self->view()->bounds();
-            if (now != seen) {
-                delay(rebuildDebounce, foundation::DispatchQueue::main(), [settle, now] { (*settle)(now); });
-                return;
-            }
-            self->pendingBounds_.reset();
-            self->layedOutFrame = ui::Rect();
-            self->buildViews();
-        };
-        delay(rebuildDebounce, foundation::DispatchQueue::main(), [settle, bounds] { (*settle)(bounds); });
+        if (!scheduled) scheduleRebuildCheck(bounds);
         return;
     }
     layedOutFrame = bounds;
@@ -138,6 +123,25 @@ void ViewController::buildViews() {
     foundation::DispatchQueue::main().async([weak] {
         if (auto self = weak.lock()) self->setupRecordIndicator();
     });
+}
+
+void ViewController::scheduleRebuildCheck(ui::Rect seen) {
+    std::weak_ptr<ViewController> weak = sharedAs<ViewController>();
+    delay(rebuildDebounce, foundation::DispatchQueue::main(), [weak, seen] {
+        if (auto self = weak.lock()) self->rebuildIfSettled(seen);
+    });
+}
+
+void ViewController::rebuildIfSettled(ui::Rect seen) {
+    if (!pendingBounds_) return;
+    ui::Rect now = view()->bounds();
+    if (now != seen) {
+        scheduleRebuildCheck(now);
+        return;
+    }
+    pendingBounds_.reset();
+    layedOutFrame = ui::Rect();
+    buildViews();
 }
 
 std::shared_ptr<Instrument> ViewController::initialInstrument() {

@@ -86,6 +86,8 @@ public:
 
 private:
     void buildViews();
+    void scheduleRebuildCheck(ui::Rect seen);
+    void rebuildIfSettled(ui::Rect seen);
     void setupRecordIndicator();
     void startMIDIListener();
     void closeMIDIService();
