@@ -92,6 +92,22 @@ def wait_for(condition, seconds, what):
     sys.exit(f"FAIL: {what} within {seconds} s")
 
 
+def wait_until_playable(raw, window, seconds=30):
+    """Strikes K until it sounds: the piano loads in the background, slowly on a busy machine."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        xdotool("windowfocus", "--sync", window)
+        offset = os.path.getsize(raw)
+        xdotool("keydown", "k")
+        time.sleep(0.3)
+        xdotool("keyup", "k")
+        time.sleep(0.2)
+        if rms(mono(read_floats(raw, offset))) > 1e-3:
+            time.sleep(1.5)  # the note dies away before the measured ones
+            return
+    sys.exit(f"FAIL: middle C never sounded within {seconds} s")
+
+
 def screenshot(x, y, w, h):
     display = os.environ["DISPLAY"]
     out = subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "x11grab", "-video_size", f"{w}x{h}", "-i",
@@ -123,7 +139,7 @@ def main():
         x, y = 0, 0
         xdotool("windowfocus", "--sync", window)
         wait_for(lambda: os.path.exists(raw) and os.path.getsize(raw) > SAMPLE_RATE * 8, 20, "audio output")
-        time.sleep(1.5)  # the piano loads
+        wait_until_playable(raw, window)
 
         # Computer keyboard: K is middle C.
         offset = os.path.getsize(raw)
