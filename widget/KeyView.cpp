@@ -12,9 +12,13 @@ namespace {
 
 constexpr double topShare = 0.57;
 
-std::shared_ptr<ui::ImageView> keyImage(int pitchClass, const char* part) {
-    auto image =
-        ui::Image::named("key_image_" + std::to_string(pitchClass) + "_normal_" + part + "_very_small");
+// The smallest normal key images: the prefix, the pitch class, then the part's suffix.
+constexpr const char* keyImagePrefix = "key_image_";
+constexpr const char* topImageSuffix = "_normal_top_very_small";
+constexpr const char* bottomImageSuffix = "_normal_bottom_very_small";
+
+std::shared_ptr<ui::ImageView> keyImage(int pitchClass, const char* suffix) {
+    auto image = ui::Image::named(keyImagePrefix + std::to_string(pitchClass) + suffix);
     auto view = std::make_shared<ui::ImageView>(image);
     view->setContentMode(ui::ContentMode::scaleToFill);
     view->setUserInteractionEnabled(false);
@@ -25,10 +29,10 @@ std::shared_ptr<ui::ImageView> keyImage(int pitchClass, const char* part) {
 
 KeyView::KeyView(std::shared_ptr<Key> key) : key_(std::move(key)) {
     const int pitchClass = key_->note % 12;
-    top_ = keyImage(pitchClass, "top");
+    top_ = keyImage(pitchClass, topImageSuffix);
     addSubview(top_);
     if (isBlackKey(key_->note)) return;
-    bottom_ = keyImage(pitchClass, "bottom");
+    bottom_ = keyImage(pitchClass, bottomImageSuffix);
     addSubview(bottom_);
 }
 

@@ -212,8 +212,15 @@ int main() {
         fluid_set_log_function(level, nullptr, nullptr);
     }
     const auto sample = makeSample();
-    const auto folder = std::filesystem::temp_directory_path() / ("bench_engine-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
+    std::error_code error;
+    auto folder = std::filesystem::temp_directory_path(error);
+    if (error) folder = "/tmp";
+    folder /= "bench_engine-" + std::to_string(getpid());
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        std::fprintf(stderr, "bench_engine: cannot make %s: %s\n", folder.c_str(), error.message().c_str());
+        return 1;
+    }
 
     std::printf("# FluidSynth runs its voice filter even when no filter is asked for, so filter_off against it is "
                 "not work-matched; ratio_vs_floor.filter_off is the honest figure for our own loop.\n");
@@ -259,6 +266,6 @@ int main() {
         print("engine.ratio_vs_fluidsynth." + mode, engineTotal / fluidTotal, "");
         if (filtering == Filtering::off) print("engine.ratio_vs_floor." + mode, engineTotal / floorTotal, "");
     }
-    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(folder, error);
     return 0;
 }

@@ -9,9 +9,14 @@
 //   keyboard.present_only_frame_ms.median baseline: the same frame presented with nothing moving
 //   keyboard.rebuild_frame_ms.*           the frame after the instrument changes (rows rebuilt)
 //   keyboard.deferred_key_views_frame_ms.* the frame 0.4 s later that adds the keys off screen
-//   keyboard.touch_to_note_us.p99         ten fingers pressing and gliding: from the touch event
-//                                         entering the application to Sampler::playNote returning
+//   keyboard.touch_to_note_us.p99         ten fingers pressing and gliding, five per row: from the
+//                                         touch event entering the application to the last
+//                                         Sampler::playNote it causes returning
 //   keyboard.direct_play_note_us.p99      baseline: Sampler::playNote called directly
+//
+// The machine may be shared: the *_cpu_* figures are the processor time of the main thread over
+// the same spans, which waiting for other processes (and for the X server to take the frame)
+// does not inflate.
 #include "Keyboard/MainView.h"
 #include "Keyboard/PianoApplication.h"
 #include "Players/SamplePlayer.h"
@@ -32,6 +37,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -40,6 +46,8 @@ namespace {
 using Steady = std::chrono::steady_clock;
 constexpr double width = 2560, height = 1440;
 constexpr double frameInterval = 1.0 / 120;
+// Longer than the main view's window for fingers landing on two rows together (a stack drag).
+constexpr double rowsLandingApart = 0.15;
 
 double percentile(std::vector<double> values, double q) {
     if (values.empty()) return 0;
@@ -49,6 +57,13 @@ double percentile(std::vector<double> values, double q) {
 
 double msSince(Steady::time_point start) {
     return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
+}
+
+// Processor time of the calling thread.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 // Without a display the benchmark runs itself again under a private X server, so that frames are
@@ -152,7 +167,7 @@ int main(int, char** argv) {
     }
 
     // A steady drag of both rows: one finger per row, landing together, then back and forth.
-    std::vector<double> drag, dragInput;
+    std::vector<double> drag, dragInput, dragCpu;
     const double rowY[2] = {height / 4, height * 3 / 4};
     double x = width / 2;
     bench.touch({{1, ui::TouchPhase::began, {x, rowY[0]}}, {2, ui::TouchPhase::began, {x, rowY[1]}}});
@@ -160,11 +175,13 @@ int main(int, char** argv) {
         x += (frame / 100) % 2 ? 6 : -6;
         bench.advance(frameInterval);
         const auto start = Steady::now();
+        const double cpuStart = threadCpuMs();
         bench.touch({{1, ui::TouchPhase::moved, {x, rowY[0]}}, {2, ui::TouchPhase::moved, {x, rowY[1]}}});
         const double input = msSince(start);
         bench.loop->drawFrame();
         if (frame < 20) continue; // past the 42-point start of the drag
         drag.push_back(msSince(start));
+        dragCpu.push_back(threadCpuMs() - cpuStart);
         dragInput.push_back(input);
     }
     bench.touch({{1, ui::TouchPhase::ended, {x, rowY[0]}}, {2, ui::TouchPhase::ended, {x, rowY[1]}}});
@@ -175,14 +192,16 @@ int main(int, char** argv) {
 
     // The instrument changes: the frame that shows the rebuilt rows, and 0.4 s later the frame that
     // adds the key views that were off screen. The piano reloads in between (0.21 s), unmeasured.
-    std::vector<double> rebuild, deferred;
+    std::vector<double> rebuild, deferred, rebuildCpu, deferredCpu;
     for (int round = 0; round < 8; ++round) {
         const double changed = bench.clock->now();
         bench.samplesAdded = 0;
         auto start = Steady::now();
+        double cpuStart = threadCpuMs();
         bench.mainView->setInstrument(tessaly::Instrument::fromPath(pianoPath));
         bench.loop->drawFrame();
         rebuild.push_back(msSince(start));
+        rebuildCpu.push_back(threadCpuMs() - cpuStart);
         for (double at : {0.01, 0.25}) { // the main view's load call, then the sampler front's load
             bench.clock->set(changed + at);
             foundation::DispatchQueue::main().runDue();
@@ -190,9 +209,11 @@ int main(int, char** argv) {
         bench.waitForPiano(samples);
         bench.clock->set(changed + 0.4);
         start = Steady::now();
+        cpuStart = threadCpuMs();
         foundation::DispatchQueue::main().runDue();
         bench.loop->drawFrame();
         deferred.push_back(msSince(start));
+        deferredCpu.push_back(threadCpuMs() - cpuStart);
         for (int i = 0; i < 10; ++i) {
             bench.advance(frameInterval);
             bench.loop->drawFrame();
@@ -206,19 +227,24 @@ int main(int, char** argv) {
     foundation::DispatchQueue::main().runDue();
     bench.loop->drawFrame();
     Steady::time_point lastNote;
+    double lastNoteCpu = 0;
     int notes = 0;
     tessaly::Sampler::shared().hooks.recordNoteOn = [&](int, double) {
         lastNote = Steady::now();
+        lastNoteCpu = threadCpuMs();
         ++notes;
     };
-    std::vector<double> toNote;
+    std::vector<double> toNote, toNoteCpu;
     auto deliverTimed = [&](const std::vector<ui::TouchChange>& changes) {
         bench.advance(frameInterval);
         const int before = notes;
         const auto start = Steady::now();
+        const double cpuStart = threadCpuMs();
         bench.touch(changes);
-        if (notes > before)
+        if (notes > before) {
             toNote.push_back(std::chrono::duration<double, std::micro>(lastNote - start).count());
+            toNoteCpu.push_back((lastNoteCpu - cpuStart) * 1e3);
+        }
     };
     for (int round = 0; round < 300; ++round) {
         const double base = 80 + (round % 9) * 37;
@@ -228,7 +254,15 @@ int main(int, char** argv) {
                 changes.push_back({f, phase, {base + (f % 5) * 430 + dx, rowY[f / 5]}});
             return changes;
         };
-        deliverTimed(fingers(ui::TouchPhase::began, 0));
+        // The rows' fingers land apart, so that gliding plays the keys rather than dragging
+        // the rows together.
+        auto row = [&](std::vector<ui::TouchChange> changes, int r) {
+            changes.erase(changes.begin() + (r ? 0 : 5), changes.begin() + (r ? 5 : 10));
+            return changes;
+        };
+        deliverTimed(row(fingers(ui::TouchPhase::began, 0), 0));
+        bench.clock->advance(rowsLandingApart);
+        deliverTimed(row(fingers(ui::TouchPhase::began, 0), 1));
         for (int glide = 1; glide <= 12; ++glide)
             deliverTimed(fingers(ui::TouchPhase::moved, glide * 18.0));
         deliverTimed(fingers(ui::TouchPhase::ended, 12 * 18.0));
@@ -247,15 +281,22 @@ int main(int, char** argv) {
 
     std::printf("keyboard.drag_frame_ms.median: %.3f ms\n", percentile(drag, 0.5));
     std::printf("keyboard.drag_frame_ms.p99: %.3f ms\n", percentile(drag, 0.99));
+    std::printf("keyboard.drag_frame_cpu_ms.median: %.3f ms\n", percentile(dragCpu, 0.5));
+    std::printf("keyboard.drag_frame_cpu_ms.p99: %.3f ms\n", percentile(dragCpu, 0.99));
     std::printf("keyboard.drag_input_ms.median: %.3f ms\n", percentile(dragInput, 0.5));
     std::printf("keyboard.drag_input_ms.p99: %.3f ms\n", percentile(dragInput, 0.99));
     std::printf("keyboard.present_only_frame_ms.median: %.3f ms\n", percentile(presentOnly, 0.5));
     std::printf("keyboard.rebuild_frame_ms.median: %.3f ms\n", percentile(rebuild, 0.5));
     std::printf("keyboard.rebuild_frame_ms.max: %.3f ms\n", percentile(rebuild, 1));
+    std::printf("keyboard.rebuild_frame_cpu_ms.median: %.3f ms\n", percentile(rebuildCpu, 0.5));
+    std::printf("keyboard.rebuild_frame_cpu_ms.max: %.3f ms\n", percentile(rebuildCpu, 1));
     std::printf("keyboard.deferred_key_views_frame_ms.median: %.3f ms\n", percentile(deferred, 0.5));
     std::printf("keyboard.deferred_key_views_frame_ms.max: %.3f ms\n", percentile(deferred, 1));
+    std::printf("keyboard.deferred_key_views_frame_cpu_ms.median: %.3f ms\n", percentile(deferredCpu, 0.5));
+    std::printf("keyboard.deferred_key_views_frame_cpu_ms.max: %.3f ms\n", percentile(deferredCpu, 1));
     std::printf("keyboard.touch_to_note_us.p99: %.1f us\n", percentile(toNote, 0.99));
     std::printf("keyboard.touch_to_note_us.median: %.1f us\n", percentile(toNote, 0.5));
+    std::printf("keyboard.touch_to_note_cpu_us.p99: %.1f us\n", percentile(toNoteCpu, 0.99));
     std::printf("keyboard.direct_play_note_us.p99: %.1f us\n", percentile(direct, 0.99));
 
     tessaly::Sampler::shared().stopEngine();

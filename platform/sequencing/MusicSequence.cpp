@@ -1,8 +1,7 @@
 #include "sequencing/MusicSequence.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <filesystem>
+#include <iterator>
 
 #include "foundation/FileManager.h"
 #include "sequencing/StandardMidiFile.h"
@@ -18,9 +17,10 @@ std::shared_ptr<MusicTrack> MusicSequence::track(std::size_t index) const {
 }
 
 bool MusicSequence::disposeTrack(const std::shared_ptr<MusicTrack>& track) {
-    const auto found = std::find(tracks_.begin(), tracks_.end(), track);
-    if (found == tracks_.end()) return false;
-    tracks_.erase(found);
+    // From the back: disposing the newest first then costs nothing per track.
+    const auto found = std::find(tracks_.rbegin(), tracks_.rend(), track);
+    if (found == tracks_.rend()) return false;
+    tracks_.erase(std::next(found).base());
     return true;
 }
 
@@ -35,14 +35,7 @@ bool MusicSequence::loadMIDIData(std::string_view bytes) {
 }
 
 bool MusicSequence::loadMIDIFile(const std::string& path, foundation::Error* error) {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (!ec && size > maximumMIDIFileSize) {
-        if (error)
-            *error = {foundation::files::errorDomain, EFBIG, {{"path", path}}, "The file is too large."};
-        return loadMIDIData({});
-    }
-    const auto bytes = foundation::files::readFile(path, error);
+    const auto bytes = foundation::files::readFile(path, error, maximumMIDIFileSize);
     return loadMIDIData(bytes ? std::string_view(*bytes) : std::string_view());
 }
 

@@ -16,8 +16,9 @@ namespace sequencing {
 // Standard MIDI File data.
 class MusicSequence {
 public:
-    // Files larger than this are not read: a take holds far less.
-    static constexpr std::size_t maximumMIDIFileSize = 64u << 20;
+    // Files larger than this are not read: a take holds far less (half a million notes fit),
+    // and every byte of notes costs many in memory.
+    static constexpr std::size_t maximumMIDIFileSize = std::size_t{4} << 20;
 
     MusicSequence() : tempoTrack_(std::make_shared<MusicTrack>()) {}
 

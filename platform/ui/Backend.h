@@ -19,6 +19,10 @@ public:
     virtual void pumpInput(double timeout) = 0;
     // Ends a wait in pumpInput; safe from any thread.
     virtual void wake() = 0;
+    // The canvas to draw a frame of this many pixels into, when the back-end lends its own
+    // pixels (a window's framebuffer) so that presenting copies nothing; null: the caller's own.
+    virtual Canvas* frameCanvas(int pixelWidth, int pixelHeight) { return nullptr; }
+    // Shows the frame drawn into `canvas` (the lent one or the caller's own).
     virtual void present(const Canvas& canvas) = 0;
     // Frames per second of the display.
     virtual double refreshRate() const { return 60; }

@@ -6,12 +6,28 @@
 namespace ui {
 
 Canvas::~Canvas() {
+    release();
+}
+
+void Canvas::release() {
     if (surface_) cairo_surface_destroy(surface_);
+    surface_ = nullptr;
+    lent_ = nullptr;
+}
+
+void Canvas::wrap(unsigned char* pixels, int pixelWidth, int pixelHeight, int stride) {
+    if (surface_ && lent_ == pixels && pixelWidth == width_ && pixelHeight == height_ && stride == this->stride())
+        return;
+    release();
+    width_ = pixelWidth;
+    height_ = pixelHeight;
+    surface_ = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_RGB24, width_, height_, stride);
+    lent_ = pixels;
 }
 
 bool Canvas::resize(int pixelWidth, int pixelHeight) {
     if (surface_ && pixelWidth == width_ && pixelHeight == height_) return false;
-    if (surface_) cairo_surface_destroy(surface_);
+    release();
     width_ = std::max(1, pixelWidth);
     height_ = std::max(1, pixelHeight);
     // Windows are opaque: RGB24 lets every opaque blit take the copying fast path.

@@ -7,7 +7,8 @@
 
 namespace ui {
 
-// The pixels one frame is drawn into: a cairo image surface of the window's size in pixels.
+// The pixels one frame is drawn into: a cairo image surface of the window's size in pixels,
+// either its own or over pixels that a back-end lends (a window's framebuffer).
 class Canvas {
 public:
     Canvas() = default;
@@ -15,8 +16,13 @@ public:
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
 
-    // Makes sure the surface has this many pixels; returns whether it was remade.
+    // Makes sure the surface has this many pixels; returns whether it was remade. A canvas over
+    // lent pixels becomes one of its own when the size differs.
     bool resize(int pixelWidth, int pixelHeight);
+    // Draws into `pixels` from now on: native-endian xRGB words, `stride` bytes a row, which stay
+    // valid until the next wrap, resize or the canvas's end.
+    void wrap(unsigned char* pixels, int pixelWidth, int pixelHeight, int stride);
+    bool wraps(const unsigned char* pixels) const { return pixels && lent_ == pixels; }
     cairo_surface_t* surface() const { return surface_; }
     int pixelWidth() const { return width_; }
     int pixelHeight() const { return height_; }
@@ -27,7 +33,10 @@ public:
     bool writePng(const std::string& path) const;
 
 private:
+    void release();
+
     cairo_surface_t* surface_ = nullptr;
+    const unsigned char* lent_ = nullptr;
     int width_ = 0;
     int height_ = 0;
 };

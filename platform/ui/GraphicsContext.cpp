@@ -106,9 +106,21 @@ void GraphicsContext::strokePath() {
 
 void GraphicsContext::drawImage(const Image& image, const Rect& r, double alpha) {
     if (r.width() <= 0 || r.height() <= 0) return;
-    cairo_surface_t* src = image.pixels()->surface;
+    const ImagePixels* level = image.pixels().get();
     double pw = image.pixelWidth(), ph = image.pixelHeight(), s = image.scale();
     EdgeInsets caps = image.capInsets();
+    if (caps == EdgeInsets()) {
+        // Far fewer device pixels than image pixels: start from a smaller level of the image.
+        double dw = r.width(), dh = r.height();
+        cairo_user_to_device_distance(cr_, &dw, &dh);
+        while (std::abs(dw) * 2 <= pw && std::abs(dh) * 2 <= ph && pw >= 2 && ph >= 2) {
+            level = &level->halved();
+            s *= double(cairo_image_surface_get_width(level->surface)) / pw;
+            pw = cairo_image_surface_get_width(level->surface);
+            ph = cairo_image_surface_get_height(level->surface);
+        }
+    }
+    cairo_surface_t* src = level->surface;
     // Nine slices: source and destination edges along each axis.
     double sx[4] = {0, caps.left * s, pw - caps.right * s, pw};
     double sy[4] = {0, caps.top * s, ph - caps.bottom * s, ph};

@@ -3,6 +3,7 @@
 #include "ui/ImagePixels.h"
 #include "ui/Screen.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +40,23 @@ ImagePixels::ImagePixels(cairo_surface_t* s) : surface(s), opaque(surfaceIsOpaqu
 
 ImagePixels::~ImagePixels() {
     cairo_surface_destroy(surface);
+}
+
+const ImagePixels& ImagePixels::halved() const {
+    if (halved_) return *halved_;
+    int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+    int hw = std::max(1, (w + 1) / 2), hh = std::max(1, (h + 1) / 2);
+    cairo_surface_t* half = cairo_image_surface_create(cairo_image_surface_get_format(surface), hw, hh);
+    cairo_t* cr = cairo_create(half);
+    cairo_scale(cr, double(hw) / w, double(hh) / h);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    halved_ = std::make_unique<ImagePixels>(half);
+    return *halved_;
 }
 
 Image::Image(std::shared_ptr<ImagePixels> pixels, double scale) : pixels_(std::move(pixels)), scale_(scale) {}

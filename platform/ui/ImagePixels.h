@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cairo.h>
+#include <memory>
 
 namespace ui {
 
@@ -13,6 +14,14 @@ struct ImagePixels {
     ~ImagePixels();
     ImagePixels(const ImagePixels&) = delete;
     ImagePixels& operator=(const ImagePixels&) = delete;
+
+    // The pixels at half the width and height (rounded up), made on first use. Drawing to far
+    // fewer pixels starts from the nearest such level, so that the filter reads a handful of
+    // pixels for each one it writes.
+    const ImagePixels& halved() const;
+
+private:
+    mutable std::unique_ptr<ImagePixels> halved_;
 };
 
 // Whether every pixel of an image surface is fully opaque.

@@ -3,9 +3,31 @@
 #include "ui/GraphicsContext.h"
 #include "ui/TextLayout.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <unordered_map>
 
 namespace ui {
+
+namespace {
+
+// One value per distinct text and style in use, so that equal labels name the same value.
+std::shared_ptr<const void> internedContent(const std::string& key) {
+    static std::unordered_map<std::string, std::weak_ptr<const std::string>> values;
+    static size_t sweepAt = 256;
+    if (auto found = values.find(key); found != values.end())
+        if (auto value = found->second.lock()) return value;
+    auto value = std::make_shared<const std::string>(key);
+    values[key] = value;
+    if (values.size() >= sweepAt) {
+        std::erase_if(values, [](const auto& entry) { return entry.second.expired(); });
+        sweepAt = std::max<size_t>(256, 2 * values.size());
+    }
+    return value;
+}
+
+} // namespace
 
 Label::Label(Rect frame) : View(frame) {
     setUserInteractionEnabled(false);
@@ -62,6 +84,19 @@ Size Label::sizeThatFits(Size size) const {
     TextLayout layout(text_, font_, alignment_, width, numberOfLines_);
     Size s = layout.size();
     return {std::ceil(s.width), std::ceil(s.height)};
+}
+
+std::shared_ptr<const void> Label::sharedContent(unsigned& variant) const {
+    variant = 0;
+    if (content_ && contentMadeAt_ == contentVersion()) return content_;
+    // Everything draw() reads apart from the size, which the renderer compares itself.
+    char style[160];
+    std::snprintf(style, sizeof style, "|%s|%a|%d|%a|%a|%a|%a|%d|%d|%d|%a", font_.family.c_str(), font_.size,
+                  int(font_.weight), textColor_.red, textColor_.green, textColor_.blue, textColor_.alpha,
+                  int(alignment_), numberOfLines_, int(adjustsFontSize_), minimumScaleFactor_);
+    content_ = internedContent(text_ + style);
+    contentMadeAt_ = contentVersion();
+    return content_;
 }
 
 void Label::draw(GraphicsContext& context, const Rect&) {

@@ -3,6 +3,7 @@
 #include "ui/Font.h"
 #include "ui/View.h"
 
+#include <memory>
 #include <string>
 
 namespace ui {
@@ -35,6 +36,8 @@ public:
 
     void draw(GraphicsContext& context, const Rect& rect) override;
     bool hasCustomDrawing() const override { return !text_.empty(); }
+    // Labels of equal text and style share their picture (the note names of a rebuilt keyboard).
+    std::shared_ptr<const void> sharedContent(unsigned& variant) const override;
 
 private:
     std::string text_;
@@ -44,6 +47,9 @@ private:
     int numberOfLines_ = 1;
     bool adjustsFontSize_ = false;
     double minimumScaleFactor_ = 0;
+    // The one value standing for what the label draws, and the content version it was made at.
+    mutable std::shared_ptr<const void> content_;
+    mutable unsigned contentMadeAt_ = 0;
 };
 
 } // namespace ui

@@ -9,6 +9,7 @@
 #include "ui/Window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace ui {
@@ -80,11 +81,17 @@ bool MainLoop::step() {
 }
 
 void MainLoop::render() {
-    if (window_) renderer_.render(*window_, canvas_, backend_.scale());
+    if (window_) {
+        double scale = backend_.scale();
+        Rect b = window_->bounds();
+        Canvas* lent = backend_.frameCanvas(int(std::lround(b.width() * scale)), int(std::lround(b.height() * scale)));
+        target_ = lent ? lent : &canvas_;
+        renderer_.render(*window_, *target_, scale);
+    }
     // Every change so far is in this frame, the layout the render ran included.
     Application::takeNeedsFrame();
     if (!window_) return;
-    backend_.present(canvas_);
+    backend_.present(*target_);
     ++frames_;
 }
 

@@ -31,7 +31,8 @@ public:
     // Draws a frame now (animations and display links step to the clock's time).
     void drawFrame();
 
-    const Canvas& canvas() const { return canvas_; }
+    // The last frame drawn: in the loop's own canvas, or in the pixels the back-end lent.
+    const Canvas& canvas() const { return *target_; }
     const Renderer& renderer() const { return renderer_; }
     unsigned framesDrawn() const { return frames_; }
     // True when the loop would draw continuously (animations or running display links).
@@ -47,6 +48,7 @@ private:
     Backend& backend_;
     std::shared_ptr<Window> window_;
     Canvas canvas_;
+    Canvas* target_ = &canvas_;
     Renderer renderer_;
     double lastFrame_ = -1e9;
     unsigned frames_ = 0;

@@ -1,5 +1,6 @@
 #include "ui/Renderer.h"
 
+#include "ui/DeviceSpace.h"
 #include "ui/GraphicsContext.h"
 #include "ui/ImagePixels.h"
 #include "ui/View.h"
@@ -12,31 +13,15 @@
 
 namespace ui {
 
-namespace {
-
-// Device-space box of a rectangle under the current transformation.
-void deviceBox(cairo_t* cr, const Rect& r, double& x0, double& y0, double& x1, double& y1) {
-    double xs[4] = {r.minX(), r.maxX(), r.minX(), r.maxX()};
-    double ys[4] = {r.minY(), r.minY(), r.maxY(), r.maxY()};
-    x0 = y0 = 1e300;
-    x1 = y1 = -1e300;
-    for (int i = 0; i < 4; ++i) {
-        double x = xs[i], y = ys[i];
-        cairo_user_to_device(cr, &x, &y);
-        x0 = std::min(x0, x);
-        y0 = std::min(y0, y);
-        x1 = std::max(x1, x);
-        y1 = std::max(y1, y);
-    }
-}
-
-} // namespace
-
 Renderer::~Renderer() {
     for (auto& [key, r] : cache_)
         if (r.surface) cairo_surface_destroy(r.surface);
     for (auto& shared : shared_)
         cairo_surface_destroy(shared.surface);
+    for (auto& [key, layer] : layers_)
+        if (layer.surface) cairo_surface_destroy(layer.surface);
+    for (auto& [key, layer] : moving_)
+        destroy(layer);
 }
 
 void Renderer::render(Window& window, Canvas& canvas, double scale) {
@@ -44,8 +29,7 @@ void Renderer::render(Window& window, Canvas& canvas, double scale) {
     Rect b = window.bounds();
     canvas.resize(int(std::lround(b.width() * scale)), int(std::lround(b.height() * scale)));
     scale_ = scale;
-    clipWidth_ = canvas.pixelWidth();
-    clipHeight_ = canvas.pixelHeight();
+    drawn_ = {0, 0, double(canvas.pixelWidth()), double(canvas.pixelHeight())};
     ++frame_;
     cairo_t* cr = cairo_create(canvas.surface());
     Color bg = window.isHidden() ? Color::black() : window.presentationBackgroundColor();
@@ -58,14 +42,8 @@ void Renderer::render(Window& window, Canvas& canvas, double scale) {
     Rect wb = window.presentationBounds();
     cairo_translate(cr, -wb.minX(), -wb.minY());
     if (!window.isHidden()) {
-        if (!bg.isClear()) fillBackground(cr, window, wb, bg, 0);
-        std::vector<View*> subs;
-        for (auto& s : window.subviews())
-            subs.push_back(s.get());
-        std::stable_sort(subs.begin(), subs.end(),
-                         [](View* a, View* c) { return a->zPosition() < c->zPosition(); });
-        for (View* s : subs)
-            drawView(cr, *s);
+        if (!bg.isClear()) fillBackground(cr, window, rasterKind(window, 1), wb, bg, 0);
+        drawSubviews(cr, window);
     }
     cairo_destroy(cr);
     cairo_surface_mark_dirty(canvas.surface());
@@ -90,13 +68,21 @@ void Renderer::drawView(cairo_t* cr, View& view) {
 
     double x0, y0, x1, y1;
     deviceBox(cr, bounds, x0, y0, x1, y1);
-    bool visible = x1 > 0 && y1 > 0 && x0 < clipWidth_ && y0 < clipHeight_;
+    bool visible = drawn_.meets(x0, y0, x1, y1);
     const auto& subviews = view.subviews();
     if (!visible && (view.clipsToBounds() || subviews.empty())) {
         cairo_restore(cr);
         return;
     }
 
+    if (!(visible && (drawMoving(cr, view) || drawTurned(cr, view)))) drawBody(cr, view, visible);
+    cairo_restore(cr);
+}
+
+void Renderer::drawBody(cairo_t* cr, View& view, bool visible) {
+    Rect bounds = view.presentationBounds();
+    double alpha = view.presentationAlpha();
+    const auto& subviews = view.subviews();
     double radius = view.cornerRadius();
     if (view.shadowOpacity() > 0 && visible) {
         // A soft shadow: the shape in a few widening, fading rings.
@@ -122,35 +108,96 @@ void Renderer::drawView(cairo_t* cr, View& view) {
         GraphicsContext(cr, scale_).addRoundedRect(bounds, radius);
         cairo_clip(cr);
     }
-    if (visible) {
+    RasterKind kind = rasterKind(view, paintAlpha);
+    if (visible && !kind.baked) {
         Color bg = view.presentationBackgroundColor();
-        if (!bg.isClear()) fillBackground(cr, view, bounds, bg.withAlpha(bg.alpha * paintAlpha), radius);
+        if (!bg.isClear())
+            fillBackground(cr, view, kind, bounds, bg.withAlpha(bg.alpha * paintAlpha), radius);
     }
-    if (view.hasCustomDrawing()) drawContent(cr, view, paintAlpha);
+    if (view.hasCustomDrawing()) drawContent(cr, view, kind, paintAlpha);
 
-    if (!subviews.empty()) {
-        bool sorted = true;
-        for (size_t i = 1; i < subviews.size() && sorted; ++i)
-            sorted = subviews[i - 1]->zPosition() <= subviews[i]->zPosition();
-        if (sorted) {
-            for (size_t i = 0; i < subviews.size(); ++i)
-                drawView(cr, *subviews[i]);
-        } else {
-            std::vector<View*> order;
-            for (auto& s : subviews)
-                order.push_back(s.get());
-            std::stable_sort(order.begin(), order.end(),
-                             [](View* a, View* b) { return a->zPosition() < b->zPosition(); });
-            for (View* s : order)
-                drawView(cr, *s);
-        }
-    }
+    drawSubviews(cr, view);
 
     if (group) {
         cairo_pop_group_to_source(cr);
         cairo_paint_with_alpha(cr, alpha);
     }
-    cairo_restore(cr);
+}
+
+void Renderer::drawSubviews(cairo_t* cr, View& parent) {
+    const auto& subviews = parent.subviews();
+    if (subviews.empty()) return;
+    std::vector<View*> order;
+    order.reserve(subviews.size());
+    for (auto& s : subviews)
+        order.push_back(s.get());
+    std::stable_sort(order.begin(), order.end(), [](View* a, View* b) { return a->zPosition() < b->zPosition(); });
+
+    // Where the parent's coordinates are whole device pixels apart, the pixels that an opaque
+    // subview paints whole are known, and the subviews behind it skip them.
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    std::vector<cairo_rectangle_int_t> covers(order.size());
+    std::vector<char> covering(order.size(), 0);
+    if (m.xy == 0 && m.yx == 0 && m.xx > 0 && m.xx == m.yy)
+        for (size_t i = 0; i < order.size(); ++i)
+            covering[i] = coversOpaquely(*order[i], m.xx, m.x0, m.y0, covers[i]);
+
+    for (size_t i = 0; i < order.size(); ++i) {
+        View& sub = *order[i];
+        if (outsidePass(cr, sub)) continue;
+        double x0, y0, x1, y1;
+        deviceBox(cr, sub.convertRect(sub.bounds(), &parent), x0, y0, x1, y1);
+        cairo_rectangle_int_t box{int(std::floor(x0)), int(std::floor(y0)), int(std::ceil(x1) - std::floor(x0)),
+                                  int(std::ceil(y1) - std::floor(y0))};
+        cairo_region_t* visible = nullptr;
+        for (size_t j = i + 1; j < order.size(); ++j) {
+            if (!covering[j]) continue;
+            const cairo_rectangle_int_t& c = covers[j];
+            if (c.x >= box.x + box.width || c.y >= box.y + box.height || c.x + c.width <= box.x ||
+                c.y + c.height <= box.y)
+                continue;
+            if (!visible) {
+                // The canvas and the subview's box: its subviews may reach beyond its bounds.
+                int left = std::min(int(drawn_.x0), box.x), top = std::min(int(drawn_.y0), box.y);
+                int right = std::max(int(drawn_.x1), box.x + box.width);
+                int bottom = std::max(int(drawn_.y1), box.y + box.height);
+                cairo_rectangle_int_t all{left, top, right - left, bottom - top};
+                visible = cairo_region_create_rectangle(&all);
+            }
+            cairo_region_subtract_rectangle(visible, &c);
+        }
+        if (!visible) {
+            drawView(cr, sub);
+            continue;
+        }
+        if (!cairo_region_is_empty(visible)) {
+            cairo_save(cr);
+            cairo_identity_matrix(cr);
+            addRegion(cr, visible);
+            cairo_set_matrix(cr, &m);
+            cairo_clip(cr);
+            drawView(cr, sub);
+            cairo_restore(cr);
+        }
+        cairo_region_destroy(visible);
+    }
+}
+
+bool Renderer::outsidePass(cairo_t* cr, View& sub) const {
+    if (sub.isHidden()) return true;
+    Rect b = sub.presentationBounds();
+    Point c = sub.presentationCenter();
+    AffineTransform toParent = AffineTransform::translation(-b.midX(), -b.midY())
+                                   .concatenating(sub.presentationTransform())
+                                   .concatenating(AffineTransform::translation(c.x, c.y));
+    double x0, y0, x1, y1;
+    deviceBox(cr, toParent.apply(b), x0, y0, x1, y1);
+    if (drawn_.meets(x0, y0, x1, y1)) return false;
+    if (sub.clipsToBounds() || sub.subviews().empty()) return true;
+    // Subviews may reach beyond the bounds: the whole subtree's extent decides.
+    deviceBox(cr, extentInSuperview(sub), x0, y0, x1, y1);
+    return !drawn_.meets(x0, y0, x1, y1);
 }
 
 bool Renderer::coversOpaquely(View& view, double scale, double ox, double oy,
@@ -168,30 +215,30 @@ bool Renderer::coversOpaquely(View& view, double scale, double ox, double oy,
         out = {x0, y0, x1 - x0, y1 - y0};
         return x1 > x0 && y1 > y0;
     }
-    return rasterCover(view, scale, scale * (fx - b.minX()) + ox, scale * (fy - b.minY()) + oy, out);
+    return rasterCover(view, rasterKind(view, 1), scale, scale * (fx - b.minX()) + ox,
+                       scale * (fy - b.minY()) + oy, out);
 }
 
-bool Renderer::rasterCover(View& view, double scale, double zeroX, double zeroY,
+bool Renderer::rasterCover(View& view, const RasterKind& kind, double scale, double zeroX, double zeroY,
                            cairo_rectangle_int_t& out) const {
     if (!view.hasCustomDrawing() || scale != scale_) return false;
     auto it = cache_.find(&view);
     if (it == cache_.end() || !it->second.opaque || it->second.version != view.contentVersion()) return false;
     const Raster& r = it->second;
-    Rect e = view.contentExtent();
-    bool current = r.x == e.minX() && r.y == e.minY() && r.width == e.width() && r.height == e.height();
-    if (!current || r.view.expired() || r.view.lock().get() != &view) return false;
+    if (!(r.kind == kind) || r.view.expired() || r.view.lock().get() != &view) return false;
     int pw = cairo_image_surface_get_width(r.surface), ph = cairo_image_surface_get_height(r.surface);
-    out = {int(std::round(scale * r.x + zeroX)), int(std::round(scale * r.y + zeroY)), pw, ph};
+    out = {int(std::round(scale * kind.rect.minX() + zeroX)), int(std::round(scale * kind.rect.minY() + zeroY)),
+           pw, ph};
     return true;
 }
 
-void Renderer::fillBackground(cairo_t* cr, View& view, const Rect& bounds, const Color& color,
-                              double radius) {
+void Renderer::fillBackground(cairo_t* cr, View& view, const RasterKind& kind, const Rect& bounds,
+                              const Color& color, double radius) {
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
     bool simple = radius <= 0 && color.alpha >= 1 && m.xy == 0 && m.yx == 0 && m.xx > 0 && m.xx == m.yy;
     cairo_rectangle_int_t content;
-    bool contentCovers = simple && rasterCover(view, m.xx, m.x0, m.y0, content);
+    bool contentCovers = simple && rasterCover(view, kind, m.xx, m.x0, m.y0, content);
     if (!simple || (view.subviews().empty() && !contentCovers)) {
         GraphicsContext(cr, scale_).addRoundedRect(bounds, radius);
         cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
@@ -203,9 +250,8 @@ void Renderer::fillBackground(cairo_t* cr, View& view, const Rect& bounds, const
     // Pixels only partly inside stay with what lies below: edges snap to whole pixels here.
     double x0 = m.xx * bounds.minX() + m.x0, x1 = m.xx * bounds.maxX() + m.x0;
     double y0 = m.yy * bounds.minY() + m.y0, y1 = m.yy * bounds.maxY() + m.y0;
-    int ix0 = int(std::ceil(std::max(x0, -1.0))), iy0 = int(std::ceil(std::max(y0, -1.0)));
-    int ix1 = int(std::floor(std::min(x1, clipWidth_ + 1))),
-        iy1 = int(std::floor(std::min(y1, clipHeight_ + 1)));
+    int ix0 = int(std::ceil(std::max(x0, drawn_.x0 - 1))), iy0 = int(std::ceil(std::max(y0, drawn_.y0 - 1)));
+    int ix1 = int(std::floor(std::min(x1, drawn_.x1 + 1))), iy1 = int(std::floor(std::min(y1, drawn_.y1 + 1)));
     if (ix1 <= ix0 || iy1 <= iy0) return;
     cairo_rectangle_int_t inner{ix0, iy0, ix1 - ix0, iy1 - iy0};
     cairo_region_t* region = cairo_region_create_rectangle(&inner);
@@ -216,15 +262,10 @@ void Renderer::fillBackground(cairo_t* cr, View& view, const Rect& bounds, const
         cairo_rectangle_int_t r;
         if (coversOpaquely(*sub, m.xx, m.x0, m.y0, r)) cairo_region_subtract_rectangle(region, &r);
     }
-    int n = cairo_region_num_rectangles(region);
-    if (n > 0) {
+    if (!cairo_region_is_empty(region)) {
         cairo_save(cr);
         cairo_identity_matrix(cr);
-        for (int i = 0; i < n; ++i) {
-            cairo_rectangle_int_t r;
-            cairo_region_get_rectangle(region, i, &r);
-            cairo_rectangle(cr, r.x, r.y, r.width, r.height);
-        }
+        addRegion(cr, region);
         cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
         cairo_fill(cr);
         cairo_restore(cr);
@@ -232,28 +273,37 @@ void Renderer::fillBackground(cairo_t* cr, View& view, const Rect& bounds, const
     cairo_region_destroy(region);
 }
 
-Renderer::Raster& Renderer::raster(View& view) {
-    Raster& r = cache_[&view];
+Renderer::RasterKind Renderer::rasterKind(View& view, double alpha) const {
+    Rect bounds = view.bounds();
     Rect extent = view.contentExtent();
+    Color bg = view.presentationBackgroundColor();
+    // Baking needs the background to be what is drawn whole (no rounding, animation or separate
+    // fading) and the drawing to stay inside it.
+    bool inside = extent.minX() >= bounds.minX() && extent.minY() >= bounds.minY() &&
+                  extent.maxX() <= bounds.maxX() && extent.maxY() <= bounds.maxY();
+    bool bake = view.hasCustomDrawing() && alpha >= 1 && bg.alpha >= 1 && bg == view.backgroundColor() &&
+                view.cornerRadius() <= 0 && view.presentationBounds() == bounds && inside;
+    if (bake) return {bounds, extent.offsetBy(-bounds.minX(), -bounds.minY()), true, bg};
+    return {extent, {{0, 0}, extent.size}, false, {}};
+}
+
+Renderer::Raster& Renderer::raster(View& view, const RasterKind& kind) {
+    Raster& r = cache_[&view];
     bool sameView = !r.view.expired() && r.view.lock().get() == &view;
-    if (sameView && r.surface && r.version == view.contentVersion() && r.scale == scale_ &&
-        r.width == extent.width() && r.height == extent.height() && r.x == extent.minX() &&
-        r.y == extent.minY())
+    if (sameView && r.surface && r.version == view.contentVersion() && r.scale == scale_ && r.kind == kind)
         return r;
     if (r.surface) cairo_surface_destroy(r.surface);
     r.view = view.sharedView();
     r.version = view.contentVersion();
     r.scale = scale_;
-    r.x = extent.minX();
-    r.y = extent.minY();
-    r.width = extent.width();
-    r.height = extent.height();
+    r.kind = kind;
     unsigned variant = 0;
     auto content = view.sharedContent(variant);
     if (content) {
         auto same = std::find_if(shared_.begin(), shared_.end(), [&](const SharedRaster& s) {
-            return s.content == content && s.variant == variant && s.width == r.width &&
-                   s.height == r.height && s.scale == r.scale;
+            return s.content == content && s.variant == variant && s.size == kind.rect.size &&
+                   s.drawn == kind.drawn && s.scale == r.scale && s.baked == kind.baked &&
+                   s.background == kind.background;
         });
         if (same != shared_.end()) {
             r.surface = cairo_surface_reference(same->surface);
@@ -261,15 +311,10 @@ Renderer::Raster& Renderer::raster(View& view) {
             return r;
         }
     }
-    int pw = std::max(1, int(std::ceil(r.width * scale_ - 1e-6)));
-    int ph = std::max(1, int(std::ceil(r.height * scale_ - 1e-6)));
+    int pw = std::max(1, int(std::ceil(kind.rect.width() * scale_ - 1e-6)));
+    int ph = std::max(1, int(std::ceil(kind.rect.height() * scale_ - 1e-6)));
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
-    cairo_t* cr = cairo_create(s);
-    cairo_scale(cr, pw / std::max(r.width, 1e-9), ph / std::max(r.height, 1e-9));
-    cairo_translate(cr, -r.x, -r.y);
-    GraphicsContext context(cr, scale_);
-    view.draw(context, view.bounds());
-    cairo_destroy(cr);
+    paintRaster(s, view, kind);
     r.opaque = surfaceIsOpaque(s);
     if (r.opaque) {
         // Opaque content is kept without alpha so that blitting it is a plain copy.
@@ -284,18 +329,33 @@ Renderer::Raster& Renderer::raster(View& view) {
     }
     r.surface = s;
     if (content)
-        shared_.push_back(
-            {content, variant, r.width, r.height, r.scale, cairo_surface_reference(s), r.opaque});
+        shared_.push_back({content, variant, kind.rect.size, kind.drawn, kind.baked, kind.background, r.scale,
+                           cairo_surface_reference(s), r.opaque});
     return r;
 }
 
-void Renderer::drawContent(cairo_t* cr, View& view, double alpha) {
-    Rect extent = view.contentExtent();
+void Renderer::paintRaster(cairo_surface_t* surface, View& view, const RasterKind& kind) const {
+    int pw = cairo_image_surface_get_width(surface), ph = cairo_image_surface_get_height(surface);
+    const Rect& e = kind.rect;
+    cairo_t* cr = cairo_create(surface);
+    if (kind.baked) {
+        cairo_set_source_rgba(cr, kind.background.red, kind.background.green, kind.background.blue, 1);
+        cairo_paint(cr);
+    }
+    cairo_scale(cr, pw / std::max(e.width(), 1e-9), ph / std::max(e.height(), 1e-9));
+    cairo_translate(cr, -e.minX(), -e.minY());
+    GraphicsContext context(cr, scale_);
+    view.draw(context, view.bounds());
+    cairo_destroy(cr);
+}
+
+void Renderer::drawContent(cairo_t* cr, View& view, const RasterKind& kind, double alpha) {
+    const Rect& extent = kind.rect;
     if (extent.width() <= 0 || extent.height() <= 0) return;
     double x0, y0, x1, y1;
     deviceBox(cr, extent, x0, y0, x1, y1);
-    if (x1 <= 0 || y1 <= 0 || x0 >= clipWidth_ || y0 >= clipHeight_) return;
-    Raster& r = raster(view);
+    if (!drawn_.meets(x0, y0, x1, y1)) return;
+    Raster& r = raster(view, kind);
     r.lastUsed = frame_;
     int pw = cairo_image_surface_get_width(r.surface), ph = cairo_image_surface_get_height(r.surface);
     cairo_matrix_t m;
@@ -303,7 +363,7 @@ void Renderer::drawContent(cairo_t* cr, View& view, double alpha) {
     cairo_save(cr);
     if (m.xy == 0 && m.yx == 0 && std::abs(m.xx - scale_) < 1e-9 && std::abs(m.yy - scale_) < 1e-9) {
         // Pure translation at the raster's scale: a blit on whole device pixels.
-        double dx = r.x, dy = r.y;
+        double dx = extent.minX(), dy = extent.minY();
         cairo_user_to_device(cr, &dx, &dy);
         double px = std::round(dx), py = std::round(dy);
         cairo_identity_matrix(cr);
@@ -316,12 +376,12 @@ void Renderer::drawContent(cairo_t* cr, View& view, double alpha) {
             cairo_paint_with_alpha(cr, alpha);
         }
     } else {
-        cairo_translate(cr, r.x, r.y);
-        cairo_scale(cr, r.width / pw, r.height / ph);
+        // The raster's own edge bounds the paint (nothing is sampled beyond it): no clip path,
+        // so that a turned or scaled raster takes pixman's direct filtered path.
+        cairo_translate(cr, extent.minX(), extent.minY());
+        cairo_scale(cr, extent.width() / pw, extent.height() / ph);
         cairo_set_source_surface(cr, r.surface, 0, 0);
         cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
-        cairo_rectangle(cr, 0, 0, pw, ph);
-        cairo_clip(cr);
         cairo_paint_with_alpha(cr, alpha);
     }
     cairo_restore(cr);
@@ -337,6 +397,22 @@ void Renderer::prune() {
             ++it;
         }
     }
+    // Moving layers of views that were not drawn in the last frame (or are gone).
+    for (auto it = moving_.begin(); it != moving_.end();) {
+        if (!it->second.view.expired() && frame_ - it->second.lastUsed <= 1) {
+            ++it;
+            continue;
+        }
+        destroy(it->second);
+        it = moving_.erase(it);
+    }
+    // Layers of views that stand straight again (or are gone).
+    std::erase_if(layers_, [this](auto& entry) {
+        const TurnedLayer& layer = entry.second;
+        if (!layer.view.expired() && frame_ - layer.lastUsed <= 1) return false;
+        if (layer.surface) cairo_surface_destroy(layer.surface);
+        return true;
+    });
     // Shared rasters that no view's raster refers to any more.
     std::erase_if(shared_, [](const SharedRaster& s) {
         if (cairo_surface_get_reference_count(s.surface) > 1) return false;

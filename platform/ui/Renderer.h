@@ -17,7 +17,12 @@ class Window;
 // Composites a view tree, with the values animations show now, onto a canvas. The drawn
 // content of each view (images, text, custom drawing) is kept as a raster at the canvas's
 // scale until the view's content or size changes, so a frame is mostly blits; views showing the
-// same image at the same size share one raster.
+// same image at the same size share one raster. A view with an opaque plain background under
+// drawing that stays inside its bounds has the background in its raster too: the raster is
+// opaque, and a frame copies it instead of filling the background and blending the drawing over.
+// Opaque views hide what lies behind them, which is then not drawn. Two kinds of layer keep whole
+// subtrees: a turned or scaled view whose turn holds (a wobbling key), and a view with many
+// subviews that keeps moving (a dragged row); a frame copies them to whole pixels.
 class Renderer {
 public:
     Renderer() = default;
@@ -29,10 +34,20 @@ public:
     void render(Window& window, Canvas& canvas, double scale);
 
 private:
+    // What a view's raster holds: its drawing over `rect` (bounds coordinates), on an opaque
+    // background colour when `baked`; `drawn` is where the drawing's extent lies in the raster.
+    struct RasterKind {
+        Rect rect;
+        Rect drawn;
+        bool baked = false;
+        Color background;
+        friend bool operator==(const RasterKind&, const RasterKind&) = default;
+    };
+
     struct Raster {
         std::weak_ptr<View> view;
         unsigned version = 0;
-        double width = 0, height = 0, x = 0, y = 0; // content extent in points
+        RasterKind kind;
         double scale = 0;
         cairo_surface_t* surface = nullptr;
         bool opaque = false;
@@ -43,30 +58,101 @@ private:
     struct SharedRaster {
         std::shared_ptr<const void> content;
         unsigned variant = 0;
-        double width = 0, height = 0, scale = 0;
+        Size size;
+        Rect drawn;
+        bool baked = false;
+        Color background;
+        double scale = 0;
         cairo_surface_t* surface = nullptr;
         bool opaque = false;
     };
 
+    // A view turned, scaled or skewed on the device, drawn as it stands, kept as a layer.
+    struct TurnedLayer {
+        std::weak_ptr<View> view;
+        std::vector<double> state, requested; // the subtree and the turn it shows; the last asked for
+        cairo_surface_t* surface = nullptr;
+        int originX = 0, originY = 0; // device offset of the layer from the view's zero point
+        unsigned lastUsed = 0;
+    };
+
+    // A view with many subviews that moves across the device as a whole (a scrolled row), kept
+    // as a layer of its whole subtree: a frame copies it in one piece and redraws only what
+    // changed inside it and what scrolled into sight.
+    struct MovingLayer {
+        std::weak_ptr<View> view;
+        std::vector<double> own;       // the view's own drawing, and the scale
+        std::vector<double> children;  // each subview's subtree, one after another
+        std::vector<size_t> ends;      // where each subview's part of `children` ends
+        std::vector<cairo_rectangle_int_t> boxes; // the layer pixels each subview painted
+        cairo_surface_t* surface = nullptr;
+        int originX = 0, originY = 0;  // the layer's pixel zero in the view's device pixels
+        cairo_rectangle_int_t interior{}; // layer pixels the view paints opaquely whatever happens
+        cairo_region_t* valid = nullptr; // layer pixels that show the subtree as it is
+        Point lastOrigin{1e300, 1e300};  // the view's device position in the previous frame
+        unsigned lastUsed = 0, moves = 0, still = 0; // frames moving, and standing, in a row
+    };
+
     void drawView(cairo_t* cr, View& view);
+    // Draws the view from its moving layer when it has one or should get one; false: draw it
+    // directly.
+    bool drawMoving(cairo_t* cr, View& view);
+    void resetLayer(MovingLayer& layer, View& view);
+    // The layer pixels a subview's subtree may paint.
+    cairo_rectangle_int_t layerBox(const MovingLayer& layer, View& sub) const;
+    static void destroy(MovingLayer& layer);
+    // What a view paints in its own coordinates: shadow, background, content and subviews.
+    void drawBody(cairo_t* cr, View& view, bool visible);
+    // A view whose device matrix turns or scales it is drawn once into a layer at that turn,
+    // and while neither its subtree nor the turn changes, each frame copies the layer to the
+    // view's whole-pixel position. False: draw it directly.
+    bool drawTurned(cairo_t* cr, View& view);
+    void buildLayer(TurnedLayer& layer, View& view, const cairo_matrix_t& m);
+    // Everything of the subtree that its drawing depends on, apart from the root's position;
+    // false when a layer cannot hold it.
+    static bool subtreeState(View& view, bool root, std::vector<double>& out);
+    // What the subtree paints, in the view's bounds coordinates, or in its superview's.
+    static Rect subtreeExtent(View& view);
+    static Rect extentInSuperview(View& view);
+    // The subviews back to front (by z position, then order), each clipped away where an opaque
+    // one in front of it paints anyway.
+    void drawSubviews(cairo_t* cr, View& parent);
+    // Whether nothing of the subview's subtree meets the pixels the pass under way paints (the
+    // subviews of a long row that lie off screen); `cr` is in its superview's coordinates.
+    bool outsidePass(cairo_t* cr, View& sub) const;
     // Fills the background where neither the view's own opaque content nor an opaque subview
     // will paint over it anyway.
-    void fillBackground(cairo_t* cr, View& view, const Rect& bounds, const Color& color, double radius);
+    void fillBackground(cairo_t* cr, View& view, const RasterKind& kind, const Rect& bounds, const Color& color,
+                        double radius);
     // The device pixels an opaque subview will paint whole, given the parent's scale and the
     // device position of the parent's bounds origin.
     bool coversOpaquely(View& view, double scale, double ox, double oy, cairo_rectangle_int_t& out) const;
-    // The device pixels the view's opaque, current raster will be blitted to, given the device
-    // position of its bounds coordinates' zero.
-    bool rasterCover(View& view, double scale, double zeroX, double zeroY, cairo_rectangle_int_t& out) const;
-    void drawContent(cairo_t* cr, View& view, double alpha);
-    Raster& raster(View& view);
+    // The device pixels the view's opaque, current raster of this kind will be blitted to, given
+    // the device position of its bounds coordinates' zero.
+    bool rasterCover(View& view, const RasterKind& kind, double scale, double zeroX, double zeroY,
+                     cairo_rectangle_int_t& out) const;
+    // The raster the view's drawing goes to, painted with `alpha` (1 for a baked background).
+    RasterKind rasterKind(View& view, double alpha) const;
+    void drawContent(cairo_t* cr, View& view, const RasterKind& kind, double alpha);
+    Raster& raster(View& view, const RasterKind& kind);
+    void paintRaster(cairo_surface_t* surface, View& view, const RasterKind& kind) const;
     void prune();
 
     std::unordered_map<const View*, Raster> cache_;
     std::vector<SharedRaster> shared_;
+    std::unordered_map<const View*, TurnedLayer> layers_;
+    std::unordered_map<const View*, MovingLayer> moving_;
+    bool building_ = false;
     double scale_ = 1;
     unsigned frame_ = 0;
-    double clipWidth_ = 0, clipHeight_ = 0;
+    // The device pixels the pass under way paints (the canvas, or a part of a layer).
+    struct PixelBox {
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool meets(double bx0, double by0, double bx1, double by1) const {
+            return bx1 > x0 && by1 > y0 && bx0 < x1 && by0 < y1;
+        }
+    };
+    PixelBox drawn_;
 };
 
 } // namespace ui

@@ -220,8 +220,31 @@ void SdlBackend::handle(const SDL_Event& e, std::vector<TouchChange>& batch) {
     }
 }
 
+Canvas* SdlBackend::frameCanvas(int pixelWidth, int pixelHeight) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    // The framebuffer takes the frame when it has the frame's size and the canvas's pixel layout
+    // (native-endian xRGB words); otherwise the frame is drawn apart and converted.
+    if (!surface || surface->w != pixelWidth || surface->h != pixelHeight ||
+        surface->format->format != SDL_PIXELFORMAT_RGB888 || SDL_LockSurface(surface) != 0)
+        return nullptr;
+    if (!framebuffer_) framebuffer_ = std::make_unique<Canvas>();
+    framebuffer_->wrap(static_cast<unsigned char*>(surface->pixels), surface->w, surface->h, surface->pitch);
+    drawing_ = surface;
+    return framebuffer_.get();
+}
+
 void SdlBackend::present(const Canvas& canvas) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (drawing_) {
+        // The frame is in the framebuffer already (data() finishes cairo's drawing).
+        bool inPlace = drawing_ == surface && &canvas == framebuffer_.get() && canvas.data();
+        SDL_UnlockSurface(drawing_);
+        drawing_ = nullptr;
+        if (inPlace) {
+            SDL_UpdateWindowSurface(window_);
+            return;
+        }
+    }
     if (!surface) return;
     int w = std::min(canvas.pixelWidth(), surface->w), h = std::min(canvas.pixelHeight(), surface->h);
     if (SDL_LockSurface(surface) != 0) return;

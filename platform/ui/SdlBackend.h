@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+struct SDL_Surface;
 struct SDL_Window;
 union SDL_Event;
 
@@ -30,6 +31,7 @@ public:
     double scale() const override { return scale_; }
     void pumpInput(double timeout) override;
     void wake() override;
+    Canvas* frameCanvas(int pixelWidth, int pixelHeight) override;
     void present(const Canvas& canvas) override;
     double refreshRate() const override { return refreshRate_; }
     bool quitRequested() const override { return quit_; }
@@ -53,6 +55,9 @@ private:
     bool mouseDown_ = false;
     std::uint32_t wakeEvent_ = 0;
     std::shared_ptr<Window> attached_;
+    // The window's framebuffer as a canvas, and the surface held locked while a frame is drawn.
+    std::unique_ptr<Canvas> framebuffer_;
+    SDL_Surface* drawing_ = nullptr;
 };
 
 } // namespace ui

@@ -7,6 +7,7 @@
 #include "ui/Window.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace ui {
 
@@ -23,7 +24,18 @@ AffineTransform localToSuper(const Rect& bounds, Point center, const AffineTrans
 
 } // namespace
 
-View::View(Rect frame) {
+namespace {
+
+// Content versions are unique across all views, so that a view made where another one was in
+// memory is never taken for it by what the renderer keeps.
+unsigned newContentVersion() {
+    static std::atomic<unsigned> last{0};
+    return ++last;
+}
+
+} // namespace
+
+View::View(Rect frame) : contentVersion_(newContentVersion()) {
     // Set directly: a view made inside an animation block starts where it is put.
     bounds_ = {0, 0, frame.size.width, frame.size.height};
     center_ = {frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2};
@@ -264,9 +276,14 @@ void View::setNeedsLayout() {
         needsLayout_ = true;
         markDirty();
     }
+    for (View* v = superview_; v; v = v->superview_)
+        v->layoutPendingBelow_ = true;
 }
 
 void View::layoutIfNeeded() {
+    // A touch or a frame asks this of the whole window: trees of many views settle in a few steps.
+    if (!needsLayout_ && !layoutPendingBelow_) return;
+    layoutPendingBelow_ = false;
     if (needsLayout_) {
         needsLayout_ = false;
         if (viewController_) viewController_->viewWillLayoutSubviews();
@@ -333,7 +350,7 @@ void View::setNeedsDisplay() {
 void View::draw(GraphicsContext&, const Rect&) {}
 
 void View::contentChanged() {
-    ++contentVersion_;
+    contentVersion_ = newContentVersion();
     markDirty();
 }
 

@@ -104,7 +104,8 @@ public:
     void setAutoresizesSubviews(bool on) { autoresizesSubviews_ = on; }
     void setNeedsLayout();
     bool needsLayout() const { return needsLayout_; }
-    // Runs the pending layout of this view and then of its subviews.
+    // Runs the pending layout of this view and then of its subviews; subtrees with nothing
+    // pending are not walked.
     void layoutIfNeeded();
     virtual void layoutSubviews();
     virtual Size sizeThatFits(Size size) const { return bounds_.size; }
@@ -171,7 +172,8 @@ public:
     bool hasAnimations() const { return !animations_.empty(); }
     void removeAllAnimations();
 
-    // Renderer bookkeeping: bumped whenever the view's own drawn content changes.
+    // Renderer bookkeeping: a new value, unique among all views, whenever the view's own drawn
+    // content changes.
     unsigned contentVersion() const { return contentVersion_; }
 
 protected:
@@ -214,6 +216,8 @@ private:
     unsigned autoresizingMask_ = autoresizingNone;
     bool autoresizesSubviews_ = true;
     bool needsLayout_ = true;
+    // Some view below needs layout (set on every ancestor of a view that does).
+    bool layoutPendingBelow_ = false;
     unsigned contentVersion_ = 0;
 
     View* superview_ = nullptr;

@@ -221,9 +221,11 @@ void KeyboardView::snapToKey(Direction direction) {
 std::shared_ptr<KeyView> KeyboardView::keyViewAt(ui::Point point) const {
     const auto& views = subviews();
     for (auto it = views.rbegin(); it != views.rend(); ++it) {
+        ui::Rect area = (*it)->frame();
+        // Most keys lie a key's width or more to one side: ruled out before the finer test.
+        if (point.x < area.minX() - area.size.width || point.x > area.maxX() + area.size.width) continue;
         const auto* keyView = dynamic_cast<const KeyView*>(it->get());
         if (!keyView) continue;
-        ui::Rect area = keyView->frame();
         if (keyView->isBlack()) area = area.insetBy(-blackKeyHitWidening * area.size.width, 0);
         if (area.contains(point)) return std::static_pointer_cast<KeyView>(*it);
     }

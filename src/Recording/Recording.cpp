@@ -1,9 +1,9 @@
 #include "Recording/Recording.h"
 
-#include "foundation/FileManager.h"
 #include "Recording/TakeName.h"
 #include "Sound/FileUtils.h"
 #include "foundation/Clock.h"
+#include "foundation/FileManager.h"
 #include "foundation/Path.h"
 
 #include <filesystem>
@@ -44,18 +44,23 @@ std::string Recording::name() const {
 void Recording::setName(const std::string& newName) {
     if (newName == name()) return;
     const auto safe = safeTakeName(newName);
-    if (!safe || *safe == name()) return;
+    if (!safe) return;
     const std::string oldURL = url;
     url = takeURL(uniqueName(*safe));
     if (!moveFile(oldURL)) url = oldURL;
 }
 
 bool Recording::moveFile(const std::string& oldURL) {
-    if (!somethingExists(oldURL)) return true;
+    if (!ownsFile_) return true;
+    if (!somethingExists(oldURL)) {
+        ownsFile_ = false;
+        return true;
+    }
     return !foundation::files::renameWithoutReplacing(oldURL, url);
 }
 
 void Recording::deleteFile() {
+    if (!ownsFile_) return;
     std::error_code ec;
     std::filesystem::remove(url, ec);
     if (!somethingExists(url)) ownsFile_ = false;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/DispatchWorkItem.h"
 #include "Recording/RecordingEvent.h"
+#include "foundation/DispatchWorkItem.h"
 
 namespace tessaly {
 
@@ -65,10 +65,11 @@ public:
     // writes nothing. The first save never replaces a file the take did not write: it takes
     // the next free name instead.
     bool save();
-    // Removes the take's file; a failure is ignored.
+    // Removes the take's own file; a failure is ignored. A file that took the take's name
+    // without the take writing it stays.
     void deleteFile();
-    // Moves the file from `oldURL` to `url`, never over another file; true when it moved or
-    // there was no file to move.
+    // Moves the take's own file from `oldURL` to `url`, never over another file; true when it
+    // moved or the take has no file there to move.
     bool moveFile(const std::string& oldURL);
 
     void startPlayback();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <numeric>
+#include <set>
 #include <unordered_map>
 
 namespace tessaly {
@@ -15,26 +16,44 @@ bool RecordingEvent::operator==(const RecordingEvent& other) const {
 
 namespace {
 
-// Rank of an event among those of the same time.
-enum class Rank { closingNoteOff, start, zeroLengthNoteOff };
+// Rank of an event among those of the same time: starts before ends, except that the end of
+// an earlier note goes first when its key is struck again at that very time.
+enum class Rank { endBeforeRestrike, start, end };
 
-// Pairs each noteOff with the earliest unpaired noteOn of its note before it in the list.
-std::vector<Rank> ranks(const std::vector<RecordingEvent>& events) {
-    std::vector<Rank> result;
-    result.reserve(events.size());
+// Pairs each noteOff with the earliest unpaired noteOn of its note before it in the list, and
+// tells for each noteOff whether that start is earlier than the end.
+std::vector<bool> endsOfEarlierNotes(const std::vector<RecordingEvent>& events) {
+    std::vector<bool> result(events.size(), false);
     std::unordered_map<int, std::deque<double>> startsByNote;
-    for (const auto& event : events) {
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const auto& event = events[i];
         if (event.kind == RecordingEvent::Kind::noteOn) {
             startsByNote[event.note].push_back(event.timestamp);
-            result.push_back(Rank::start);
         } else if (event.kind == RecordingEvent::Kind::noteOff) {
             auto& starts = startsByNote[event.note];
-            const bool closesEarlier = !starts.empty() && starts.front() < event.timestamp;
-            if (!starts.empty()) starts.pop_front();
-            result.push_back(closesEarlier ? Rank::closingNoteOff : Rank::zeroLengthNoteOff);
-        } else {
-            result.push_back(Rank::start);
+            if (starts.empty()) continue;
+            result[i] = starts.front() < event.timestamp;
+            starts.pop_front();
         }
+    }
+    return result;
+}
+
+std::vector<Rank> ranks(const std::vector<RecordingEvent>& events) {
+    const auto endsEarlier = endsOfEarlierNotes(events);
+    std::set<std::pair<double, int>> strikes; // (time, note) of every noteOn
+    for (const auto& event : events)
+        if (event.kind == RecordingEvent::Kind::noteOn) strikes.emplace(event.timestamp, event.note);
+    std::vector<Rank> result;
+    result.reserve(events.size());
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const auto& event = events[i];
+        if (event.kind != RecordingEvent::Kind::noteOff)
+            result.push_back(Rank::start);
+        else if (endsEarlier[i] && strikes.contains({event.timestamp, event.note}))
+            result.push_back(Rank::endBeforeRestrike);
+        else
+            result.push_back(Rank::end);
     }
     return result;
 }

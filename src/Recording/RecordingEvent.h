@@ -22,9 +22,9 @@ struct RecordingEvent {
     bool operator==(const RecordingEvent& other) const;
 };
 
-// In time order, stable. At one time, the end of a note that began earlier comes first, then
-// the starts, then the ends of notes that begin at that very time: a note re-struck as the
-// previous one ends keeps sounding, and a zero-length note still starts before it stops.
+// In time order, stable; at one time the starts before the ends, except that the end of an
+// earlier note comes before its key is struck again at that time, so the re-struck note keeps
+// sounding. A zero-length note still starts before it stops.
 void sortRecordingEvents(std::vector<RecordingEvent>& events);
 
 } // namespace tessaly

@@ -3,7 +3,6 @@
 #include "Recording/Recording.h"
 
 #include "Players/Player.h"
-#include "foundation/FileManager.h"
 #include "Recording/LegacySequencer/TSMusicTrack.h"
 #include "Recording/LegacySequencer/TSSequencerLegacy.h"
 #include "Recording/TakeName.h"
@@ -13,6 +12,7 @@
 #include "foundation/Path.h"
 
 #include <filesystem>
+#include <unistd.h>
 #include <unordered_map>
 
 namespace tessaly {
@@ -27,6 +27,13 @@ constexpr int placeAttempts = 100;
 
 sequencing::Duration beatsAt120(double seconds) {
     return sequencing::Duration::fromSeconds(seconds, audio::AudioSettings::sampleRate(), fileTempo);
+}
+
+// Where the data is written before it takes the take's name. Short, so it fits beside the
+// longest take name; hidden and without the take extension, so no list of takes shows it; one
+// per process, so two processes saving at once do not swap their data.
+std::string savingFileName() {
+    return ".take-" + std::to_string(::getpid()) + ".saving";
 }
 
 void showAlert(const std::string& message) {
@@ -91,9 +98,8 @@ bool Recording::save() {
         showAlert(errorCreatingMidiFileMessage);
         return false;
     }
-    const std::string temporaryPath =
-        foundation::path::appendingPathComponent(foundation::path::deletingLastPathComponent(url),
-                                                 "." + foundation::path::lastPathComponent(url) + ".saving");
+    const std::string temporaryPath = foundation::path::appendingPathComponent(
+        foundation::path::deletingLastPathComponent(url), savingFileName());
     std::optional<foundation::Error> failure = foundation::files::writeFileAtomically(temporaryPath, *data);
     if (!failure) {
         std::error_code ec;

@@ -66,7 +66,10 @@ std::string nextTakeName(const std::string& name) {
     std::size_t significant = digits;
     while (significant + 1 < name.size() && name[significant] == '0')
         ++significant;
-    return fitted(name.substr(0, significant), incremented(name.substr(significant)));
+    const std::string number = incremented(name.substr(significant));
+    // A number that cannot grow within the limit counts as none.
+    if (number.size() > maximumTakeNameBytes) return fitted(name, " 2");
+    return fitted(name.substr(0, significant), number);
 }
 
 } // namespace tessaly

@@ -17,8 +17,9 @@ inline constexpr std::size_t maximumTakeNameBytes = 251;
 std::optional<std::string> safeTakeName(const std::string& name);
 
 // The next name to try when a name is taken: its trailing number, without leading zeros,
-// raised by one as text (so no number is too large), or " 2" added when it has none. The result
-// stays within 251 bytes by shortening what comes before the number.
+// raised by one as text (so no number is too large), or " 2" added when it has none or when the
+// raised number alone would not fit. The result stays within 251 bytes by shortening what comes
+// before the number.
 std::string nextTakeName(const std::string& name);
 
 } // namespace tessaly

@@ -3,6 +3,7 @@
 #include "audio/Log.h"
 #include "sequencing/MusicEventIterator.h"
 
+#include "../sequencing/SmfTestFiles.h"
 #include "tests/TestSupport/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -96,4 +97,21 @@ TEST_F(LegacySequencerTest, LoadedFileGivesTempoChangesAndNotesOfEveryChannel) {
     TSSequencerLegacy unreadable(root.write("bad.mid", "MThd"));
     EXPECT_TRUE(unreadable.tracks.empty());
     EXPECT_TRUE(unreadable.tempoEvents().empty());
+}
+
+TEST_F(LegacySequencerTest, FilesPastTheSizeLimitLoadNothing) {
+    // Half a million notes fit, hours of dense playing; reading a larger file could cost
+    // gigabytes, as each byte of notes becomes several events in memory.
+    EXPECT_LE(sequencing::MusicSequence::maximumMIDIFileSize, std::size_t{4} << 20);
+    TSSequencerLegacy written;
+    written.addTrack("Unnamed")->add(60, 100, beats(0), beats(1), 0);
+    const std::string file = *written.genData();
+    const auto padded = [&](std::size_t size) { // an unknown chunk fills the file to the size
+        return file + "XPAD" + smf_test_files::bigEndian(std::uint32_t(size - file.size() - 8), 4) +
+               std::string(size - file.size() - 8, '\0');
+    };
+    TemporaryDirectory root;
+    const auto limit = sequencing::MusicSequence::maximumMIDIFileSize;
+    EXPECT_EQ(TSSequencerLegacy(root.write("largest.mid", padded(limit))).tracks.size(), 1u);
+    EXPECT_TRUE(TSSequencerLegacy(root.write("larger.mid", padded(limit + 1))).tracks.empty());
 }

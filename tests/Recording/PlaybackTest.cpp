@@ -152,7 +152,7 @@ TEST_F(RecordingTest, PlayingBackWhileRecordingCapturesThePlayback) {
         advance(step);
     Sampler::shared().playNote(40, 0.9); // the keyboard joins in
     EXPECT_EQ(Recording::current->events,
-              (std::vector<Event>{Event::noteOn(0, 60, 0), Event::noteOff(0.5, 60), Event::noteOn(0.5, 62, 0),
+              (std::vector<Event>{Event::noteOn(0, 60, 0), Event::noteOn(0.5, 62, 0), Event::noteOff(0.5, 60),
                                   Event::noteOff(1.25, 62), Event::noteOn(2, 40, 0)}));
     EXPECT_FALSE(played->isPlaying);
     EXPECT_DOUBLE_EQ(Recording::current->events[0].velocity, 63.0 / 127);

@@ -34,11 +34,17 @@ TEST(RecordingEventTest, SortingIsByTimeWithStartsBeforeEndsExceptEndsOfEarlierN
           Event::noteOff(2.0, 62)},
          {Event::noteOn(0, 62, 1), Event::noteOff(1.0, 62), Event::noteOn(1.0, 62, 1),
           Event::noteOff(2.0, 62)}},
+        {"the end of an earlier note goes after a start of another key at its time",
+         {Event::noteOn(0, 60, 1), Event::noteOff(1.0, 60), Event::noteOn(1.0, 62, 1)},
+         {Event::noteOn(0, 60, 1), Event::noteOn(1.0, 62, 1), Event::noteOff(1.0, 60)}},
+        {"an end of an earlier note and an end without start keep their order",
+         {Event::noteOn(0, 60, 1), Event::noteOff(1.0, 61), Event::noteOff(1.0, 60)},
+         {Event::noteOn(0, 60, 1), Event::noteOff(1.0, 61), Event::noteOff(1.0, 60)}},
         {"a zero-length note starts before it ends",
          {Event::noteOn(1.0, 64, 1), Event::noteOff(1.0, 64), Event::noteOn(0.5, 60, 1),
           Event::noteOff(1.0, 60)},
-         {Event::noteOn(0.5, 60, 1), Event::noteOff(1.0, 60), Event::noteOn(1.0, 64, 1),
-          Event::noteOff(1.0, 64)}},
+         {Event::noteOn(0.5, 60, 1), Event::noteOn(1.0, 64, 1), Event::noteOff(1.0, 64),
+          Event::noteOff(1.0, 60)}},
     };
     for (const Case& c : cases) {
         auto events = c.events;

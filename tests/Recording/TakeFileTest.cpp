@@ -1,6 +1,7 @@
 #include "RecordingFixture.h"
 
 #include "../sequencing/SmfTestFiles.h"
+#include "Recording/TakeName.h"
 #include "sequencing/MusicSequence.h"
 
 #include <filesystem>
@@ -133,6 +134,19 @@ TEST_F(RecordingTest, SavingNeverDestroysAFileItDidNotWrite) {
     auto empty = take({});
     EXPECT_TRUE(empty->save());
     EXPECT_FALSE(fs::exists(empty->url));
+    EXPECT_TRUE(alerts.empty());
+}
+
+TEST_F(RecordingTest, TakesWithTheLongestNamesSave) {
+    for (const char letter : {'x', '9'}) { // the second time the number cannot grow in place
+        for (int copy = 0; copy < 2; ++copy) {
+            auto recording = take({Event::noteOn(0, 60, 1), Event::noteOff(1, 60)});
+            recording->setName(std::string(maximumTakeNameBytes, letter));
+            EXPECT_LE(recording->name().size(), maximumTakeNameBytes);
+            ASSERT_TRUE(recording->save()) << letter << copy;
+            EXPECT_EQ(Recording::load(recording->url)->events.size(), 2u);
+        }
+    }
     EXPECT_TRUE(alerts.empty());
 }
 

@@ -100,7 +100,7 @@ f.save(sys.argv[1])
     EXPECT_EQ(
         Recording::load(path)->events,
         (std::vector<Event>{Event::noteOn(0, 60, 1), Event::noteOn(0.5, 64, 0), Event::noteOff(1.0, 60),
-                            Event::noteOff(2.0, 64), Event::noteOn(2.0, 36, 0), Event::noteOff(2.25, 36)}));
+                            Event::noteOn(2.0, 36, 0), Event::noteOff(2.0, 64), Event::noteOff(2.25, 36)}));
     EXPECT_DOUBLE_EQ(Recording::load(path)->events[1].velocity, 64.0 / 127);
 }
 

@@ -1,8 +1,8 @@
 #include "RecordingFixture.h"
 #include "Unprivileged.h"
 
-#include "foundation/FileManager.h"
 #include "Recording/TakeName.h"
+#include "foundation/FileManager.h"
 #include "tests/TestSupport/TemporaryDirectory.h"
 
 #include <filesystem>
@@ -32,6 +32,9 @@ TEST(TakeNameTest, NextNameStaysWithinTheLongestFileName) {
     EXPECT_EQ(nextTakeName(longest), std::string(maximumTakeNameBytes - 2, 'a') + " 2");
     const std::string nines = std::string(maximumTakeNameBytes - 3, 'b') + "999";
     EXPECT_EQ(nextTakeName(nines), std::string(maximumTakeNameBytes - 4, 'b') + "1000");
+    // A number that cannot grow within the limit counts as none.
+    const std::string onlyNines(maximumTakeNameBytes, '9');
+    EXPECT_EQ(nextTakeName(onlyNines), std::string(maximumTakeNameBytes - 2, '9') + " 2");
     // Two-byte characters are dropped whole.
     std::string accented;
     for (std::size_t i = 0; i < maximumTakeNameBytes / 2; ++i)
@@ -113,6 +116,9 @@ TEST_F(RecordingTest, RenamingASavedTakeMovesItsFileAndLeavesOthersAlone) {
 
     recording->setName("Recording 1"); // its own name: nothing happens
     EXPECT_EQ(recording->url, documentsFile("Recording 1.mid"));
+    recording->setName(""); // the first free name from "Recording 1", whose file is its own
+    EXPECT_EQ(recording->name(), "Recording 2");
+    EXPECT_EQ(readBytes(documentsFile("Recording 2.mid")), saved);
 
     std::ofstream(documentsFile("Evening.mid")) << "someone else's";
     recording->setName("Evening");
@@ -120,6 +126,7 @@ TEST_F(RecordingTest, RenamingASavedTakeMovesItsFileAndLeavesOthersAlone) {
     EXPECT_EQ(readBytes(documentsFile("Evening 2.mid")), saved);
     EXPECT_EQ(readBytes(documentsFile("Evening.mid")), "someone else's");
     EXPECT_FALSE(fs::exists(documentsFile("Recording 1.mid")));
+    EXPECT_FALSE(fs::exists(documentsFile("Recording 2.mid")));
 }
 
 TEST_F(RecordingTest, DeletingRemovesTheFileAndToleratesItsAbsence) {
@@ -130,6 +137,25 @@ TEST_F(RecordingTest, DeletingRemovesTheFileAndToleratesItsAbsence) {
     recording->deleteFile();
     EXPECT_EQ(recording->events.size(), 2u); // the take itself stays valid
     EXPECT_EQ(recording->name(), "Recording 1");
+}
+
+TEST_F(RecordingTest, RenamingAndDeletingLeaveAloneFilesTheTakeDidNotWrite) {
+    auto recording = take({RecordingEvent::noteOn(0, 60, 1), RecordingEvent::noteOff(1, 60)});
+    std::ofstream(documentsFile("Recording 1.mid")) << "took the name before the first save";
+    recording->deleteFile();
+    recording->setName("Evening");
+    EXPECT_EQ(recording->url, documentsFile("Evening.mid"));
+    EXPECT_FALSE(fs::exists(documentsFile("Evening.mid")));
+    EXPECT_EQ(readBytes(documentsFile("Recording 1.mid")), "took the name before the first save");
+
+    // Its own file removed behind its back, the take owns no file under its next name either.
+    ASSERT_TRUE(recording->save());
+    fs::remove(recording->url);
+    recording->setName("Night");
+    std::ofstream(documentsFile("Night.mid")) << "took the name after the rename";
+    ASSERT_TRUE(recording->save());
+    EXPECT_EQ(recording->name(), "Night 2");
+    EXPECT_EQ(readBytes(documentsFile("Night.mid")), "took the name after the rename");
 }
 
 TEST_F(RecordingTest, UnprivilegedFailuresKeepTheTakeAndItsName) {

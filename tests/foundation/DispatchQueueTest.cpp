@@ -80,9 +80,29 @@ TEST_F(MainQueueTest, RunUntilStopsWhenConditionHolds) {
 }
 
 TEST_F(MainQueueTest, RunReturnsAfterStopFromAnotherThread) {
-    std::thread stopper([] { DispatchQueue::main().async([] { DispatchQueue::main().stop(); }); });
+    // A stop posted from another thread: run returns once that closure has run.
+    std::atomic<bool> stopRan{false};
+    std::thread poster([&] {
+        DispatchQueue::main().async([&] {
+            stopRan = true;
+            DispatchQueue::main().stop();
+        });
+    });
+    main().run();
+    poster.join();
+    EXPECT_TRUE(stopRan.load()) << "run returned before the posted stop ran";
+
+    // A stop called on another thread while run waits for work wakes it and ends it.
+    std::atomic<bool> running{false};
+    main().async([&] { running = true; });
+    std::thread stopper([&] {
+        while (!running)
+            std::this_thread::yield();
+        DispatchQueue::main().stop();
+    });
     main().run();
     stopper.join();
+    EXPECT_TRUE(running.load());
 }
 
 TEST_F(MainQueueTest, RunWaitsForDeadlineSteppedByAnotherThread) {
@@ -192,19 +212,25 @@ TEST_F(SerialQueueTest, ClosureMayDestroyItsOwnQueue) {
     // Signals when the queue's thread has ended, which it may do only without touching the
     // queue again.
     struct ThreadEnd {
-        std::promise<void>* ended = nullptr;
+        std::shared_ptr<std::promise<void>> ended;
         ~ThreadEnd() {
             if (ended) ended->set_value();
         }
     };
-    std::promise<void> ended, posted;
+    // Shared with the queue's thread, which may outlive a failing test.
+    auto ended = std::make_shared<std::promise<void>>();
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    std::promise<void> posted;
     auto* queue = new DispatchQueue("test.self-destroying");
-    queue->async([&ended, queue, posted = posted.get_future().share()] {
+    queue->async([ended, finished, queue, posted = posted.get_future().share()] {
         thread_local ThreadEnd end;
-        end.ended = &ended;
+        end.ended = ended;
         posted.wait(); // the posting call is done with the queue
         delete queue;
+        *finished = true;
     });
     posted.set_value();
-    ended.get_future().wait();
+    auto status = ended->get_future().wait_for(std::chrono::seconds(30));
+    EXPECT_EQ(status, std::future_status::ready) << "the queue's thread never ended";
+    EXPECT_TRUE(finished->load()) << "the closure went on after deleting its queue";
 }

@@ -1,6 +1,7 @@
 #include "sequencing/MusicTrack.h"
 #include "sequencing/Duration.h"
 #include "sequencing/MusicEventIterator.h"
+#include "sequencing/MusicSequence.h"
 
 #include <gtest/gtest.h>
 
@@ -81,4 +82,15 @@ TEST(MusicTrackTest, DurationInSecondsIsWholeFrames) {
     EXPECT_DOUBLE_EQ((Duration{3.0, 44100, 120}.seconds()), 1.5);
     const double seconds = Duration{1.0 / 480, 44100, 120}.seconds(); // 45.9375 frames
     EXPECT_DOUBLE_EQ(seconds, 45.0 / 44100);
+}
+
+TEST(MusicTrackTest, DisposingATrackTakesOutThatTrackOnly) {
+    MusicSequence sequence;
+    const auto first = sequence.newTrack(), second = sequence.newTrack(), third = sequence.newTrack();
+    EXPECT_TRUE(sequence.disposeTrack(second));
+    EXPECT_FALSE(sequence.disposeTrack(second));
+    EXPECT_FALSE(sequence.disposeTrack(std::make_shared<MusicTrack>()));
+    ASSERT_EQ(sequence.trackCount(), 2u);
+    EXPECT_EQ(sequence.track(0), first);
+    EXPECT_EQ(sequence.track(1), third);
 }

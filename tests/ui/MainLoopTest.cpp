@@ -7,6 +7,8 @@
 #include "ui/MainLoop.h"
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 using namespace ui;
 
@@ -96,8 +98,10 @@ TEST_F(MainLoopTest, AnimationsAndRunningLinksDrawEveryFrame) {
     for (int i = 0; i < 10; ++i)
         loop->runOnce(true);
     EXPECT_GE(backend->presented - before, 5);
-    for (double w : std::vector<double>(backend->waits.end() - 5, backend->waits.end()))
-        EXPECT_GE(w, 0) << "animating: waits at most one frame";
+    for (double w : std::vector<double>(backend->waits.end() - 5, backend->waits.end())) {
+        EXPECT_GE(w, 0) << "animating: does not block";
+        EXPECT_LE(w, 1.0 / backend->refreshRate() + 1e-9) << "animating: waits at most one frame";
+    }
     for (int i = 0; i < 300; ++i)
         loop->runOnce(true);
     EXPECT_LT(backend->waits.back(), 0) << "the animation is over: block again";
@@ -162,4 +166,47 @@ TEST_F(MainLoopTest, ALinkCanPauseItselfFromItsCallback) {
     EXPECT_TRUE(link->isPaused());
     EXPECT_GT(clock->now(), disableTime);
     EXPECT_LT(clock->now(), disableTime + 0.1);
+}
+
+namespace {
+
+// Lends pixels of its own for frames of its size, as a window's framebuffer does.
+class LendingBackend : public WaitRecorder {
+public:
+    using WaitRecorder::WaitRecorder;
+    Canvas* frameCanvas(int pixelWidth, int pixelHeight) override {
+        if (pixelWidth != 100 || pixelHeight != 100) return nullptr;
+        lent.wrap(reinterpret_cast<unsigned char*>(pixels.data()), 100, 100, 400);
+        return &lent;
+    }
+    void present(const Canvas& canvas) override {
+        WaitRecorder::present(canvas);
+        presentedLent = &canvas == &lent;
+    }
+
+    std::vector<std::uint32_t> pixels = std::vector<std::uint32_t>(100 * 100, 0);
+    Canvas lent;
+    bool presentedLent = false;
+};
+
+} // namespace
+
+TEST_F(MainLoopTest, FramesGoStraightIntoPixelsTheBackEndLends) {
+    LendingBackend lending(*clock);
+    window->setFrame({0, 0, 100, 100});
+    window->setBackgroundColor(Color::rgb(1, 0, 0));
+    MainLoop frames(lending, window);
+    frames.drawFrame();
+    EXPECT_TRUE(lending.presentedLent);
+    EXPECT_EQ(lending.pixels[50 * 100 + 50] & 0xFFFFFFu, 0xFF0000u);
+    EXPECT_EQ(&frames.canvas(), &lending.lent);
+
+    // A window of another size than the lent pixels is drawn apart and handed over.
+    window->setFrame({0, 0, 120, 100});
+    window->setBackgroundColor(Color::rgb(0, 0, 1));
+    frames.drawFrame();
+    EXPECT_FALSE(lending.presentedLent);
+    EXPECT_EQ(frames.canvas().pixelWidth(), 120);
+    EXPECT_EQ(frames.canvas().pixel(50, 50) & 0xFFFFFFu, 0x0000FFu);
+    EXPECT_EQ(lending.pixels[50 * 100 + 50] & 0xFFFFFFu, 0xFF0000u) << "the lent pixels are left alone";
 }

@@ -1,3 +1,4 @@
+#include "PictureSupport.h"
 #include "UiTestSupport.h"
 
 #include "ui/Button.h"
@@ -313,6 +314,41 @@ TEST_F(RenderTest, ViewsOfOneImageShareOnlyWhatLooksTheSame) {
     EXPECT_EQ(at(40, 30), at(10, 30));
 }
 
+TEST_F(RenderTest, LabelsShareOnlyWhatLooksTheSame) {
+    auto make = [&](Rect frame, const std::string& text, Color color) {
+        auto label = std::make_shared<Label>(frame);
+        label->setText(text);
+        label->setFont(Font::systemFont(20));
+        label->setTextColor(color);
+        window->addSubview(label);
+        return label;
+    };
+    auto first = make({0, 0, 40, 30}, "C4", Color::black());
+    auto twin = make({50, 0, 40, 30}, "C4", Color::black());
+    auto tinted = make({100, 0, 40, 30}, "C4", Color::rgb(1, 0, 0));
+    auto other = make({150, 0, 40, 30}, "D4", Color::black());
+    unsigned variant = 0;
+    EXPECT_EQ(first->sharedContent(variant), twin->sharedContent(variant));
+    EXPECT_NE(first->sharedContent(variant), tinted->sharedContent(variant));
+    EXPECT_NE(first->sharedContent(variant), other->sharedContent(variant));
+    // The ink of a label, by the pixels of its 40 x 30 point patch (2 pixels per point).
+    auto patch = [&](double left) {
+        std::vector<unsigned> pixels;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 80; ++x)
+                pixels.push_back(at((left * 2 + x) / 2, y / 2.0));
+        return pixels;
+    };
+    loop->drawFrame();
+    EXPECT_EQ(patch(0), patch(50));
+    EXPECT_NE(patch(0), patch(100));
+    EXPECT_NE(patch(0), patch(150));
+    twin->setText("D4");
+    loop->drawFrame();
+    EXPECT_EQ(patch(50), patch(150)) << "a label changed shows its new text";
+    EXPECT_NE(patch(0), patch(50)) << "and its former twin keeps the old one";
+}
+
 TEST_F(RenderTest, BackgroundsShowWhereOpaqueChildrenNoLongerCover) {
     writeAsset(bundle / "Assets", "ivory", 40, 80, 1, 1, 0.9);
     unsigned clearPixel = 0;
@@ -353,4 +389,146 @@ TEST_F(RenderTest, BackgroundsShowWhereOpaqueChildrenNoLongerCover) {
     loop->drawFrame();
     loop->drawFrame();
     EXPECT_EQ(green(at(170, 70)), 128) << "filled by the image";
+}
+
+TEST_F(RenderTest, OpaqueBackgroundsShowThroughSeeThroughEdgesOfTheirImage) {
+    auto key = std::make_shared<ImageView>(Rect(10, 10, 20, 40));
+    key->setBackgroundColor(Color::rgb(0, 0, 1));
+    key->setImage(edgedImage(40, 80));
+    window->addSubview(key);
+    loop->drawFrame();
+    EXPECT_EQ(rgb(at(20, 30)), 0xFFFFE6u) << "the opaque inside";
+    EXPECT_EQ(rgb(at(20, 49.8)), 0x0000FFu) << "the clear row shows the background";
+    unsigned edge = at(10.2, 30);
+    EXPECT_NEAR(red(edge), 128, 2) << "half the image's edge over blue";
+    EXPECT_NEAR(blue(edge), 242, 2);
+    key->setAlpha(0.5);
+    loop->drawFrame();
+    EXPECT_NEAR(blue(at(20, 49.8)), 255, 1);
+    EXPECT_NEAR(red(at(20, 49.8)), 128, 2) << "half blue over white";
+    key->setBackgroundColor(Color::rgb(0, 1, 0));
+    key->setAlpha(1);
+    loop->drawFrame();
+    EXPECT_EQ(rgb(at(20, 49.8)), 0x00FF00u) << "a new background colour";
+}
+
+TEST_F(RenderTest, TurnedViewsLookTheSameKeptAsLayers) {
+    // A key: black, with an image over its top and a counting view over its bottom part.
+    auto key = std::make_shared<View>(Rect(60, 10, 30, 70));
+    key->setBackgroundColor(Color::black());
+    auto top = std::make_shared<ImageView>(Rect(0, 0, 30, 40));
+    top->setBackgroundColor(Color::systemGray());
+    top->setImage(edgedImage(60, 80));
+    key->addSubview(top);
+    auto bottom = std::make_shared<CountingView>(Rect(0, 40, 30, 30));
+    key->addSubview(bottom);
+    window->addSubview(key);
+    // Turned about its top left corner, which stays on a whole pixel.
+    AffineTransform aboutCorner = AffineTransform::translation(15, 35)
+                                      .concatenating(AffineTransform::rotation(0.05))
+                                      .concatenating(AffineTransform::scale(0.97, 0.97))
+                                      .concatenating(AffineTransform::translation(-15, -35));
+    key->setTransform(aboutCorner);
+
+    loop->drawFrame(); // drawn directly
+    auto direct = pixelsOf(loop->canvas());
+    loop->drawFrame(); // the turn held: it gets its layer
+    loop->drawFrame();
+    EXPECT_LE(largestDifference(pixelsOf(loop->canvas()), direct), 3);
+
+    // Moved by whole points, it is the same picture further on, and nothing is drawn again.
+    key->setCenter({key->center().x + 20, key->center().y});
+    loop->drawFrame();
+    auto moved = pixelsOf(loop->canvas());
+    int w = loop->canvas().pixelWidth(), most = 0;
+    for (int y = 0; y < loop->canvas().pixelHeight(); ++y)
+        for (int x = 100; x < 260; ++x)
+            for (int shift : {0, 8, 16})
+                most = std::max(most, std::abs(int((moved[size_t(y * w + x + 40)] >> shift) & 0xFF) -
+                                               int((direct[size_t(y * w + x)] >> shift) & 0xFF)));
+    EXPECT_LE(most, 3);
+    EXPECT_EQ(bottom->draws, 1);
+
+    // A change inside the turned view shows at once.
+    bottom->color = Color::rgb(1, 0, 0);
+    bottom->setNeedsDisplay();
+    Point inside = key->convertPoint({15, 55}, window.get());
+    loop->drawFrame();
+    EXPECT_EQ(rgb(at(inside.x, inside.y)), 0xFF0000u);
+    loop->drawFrame();
+    EXPECT_EQ(rgb(at(inside.x, inside.y)), 0xFF0000u) << "and in the layer made of it";
+    key->setTransform(AffineTransform::identity());
+    loop->drawFrame();
+    EXPECT_EQ(rgb(at(key->frame().minX() + 15, 65)), 0xFF0000u) << "standing straight again";
+    EXPECT_EQ(bottom->draws, 2);
+}
+
+TEST_F(RenderTest, MovingRowsLookTheSameKeptAsLayers) {
+    // A row of keys that slides under the window, as a dragged keyboard row does.
+    auto row = std::make_shared<View>(Rect(0, 10, 400, 80));
+    row->setBackgroundColor(Color::black());
+    std::vector<std::shared_ptr<ImageView>> keys;
+    for (int i = 0; i < 20; ++i) {
+        auto key = std::make_shared<ImageView>(Rect(i * 20, 0, 19.5, 80));
+        key->setBackgroundColor(Color::systemGray());
+        key->setImage(edgedImage(38, 160));
+        row->addSubview(key);
+        keys.push_back(key);
+    }
+    auto counting = std::make_shared<CountingView>(Rect(101.5, 0, 12, 45));
+    row->addSubview(counting);
+    window->addSubview(row);
+
+    // Each frame as a renderer that has never seen the row draws it.
+    int referenceDraws = 0;
+    auto direct = [&] {
+        HeadlessBackend fresh({200, 100}, 2);
+        MainLoop once(fresh, window);
+        int before = counting->draws;
+        once.drawFrame();
+        referenceDraws += counting->draws - before;
+        return pixelsOf(once.canvas());
+    };
+    struct Step {
+        const char* change;
+        std::function<void()> apply;
+    } steps[] = {
+        {"moved", [] {}},
+        {"moved again", [] {}},
+        {"a key pressed", [&] { keys[6]->setImage(edgedImage(38, 140)); }},
+        // About its top left corner, which stays on a whole pixel: a turned view's layer is copied
+        // to whole pixels.
+        {"a key turned", [&] { keys[7]->setTransform(AffineTransform::rotation(0.02, {-9.75, -40})); }},
+        {"a key hidden", [&] { keys[8]->setHidden(true); }},
+        {"the counting view moved inside", [&] { counting->setCenter({counting->center().x + 30, 30}); }},
+        {"a key made anew", [&] {
+             // A new view in the old one's place: the layer must not take it for the old one.
+             Rect frame = keys[9]->frame();
+             keys[9]->removeFromSuperview();
+             keys[9].reset();
+             keys[9] = std::make_shared<ImageView>(frame);
+             keys[9]->setBackgroundColor(Color::systemGray());
+             keys[9]->setImage(edgedImage(38, 120));
+             row->insertSubview(keys[9], 9);
+         }},
+        {"the row turned darker", [&] { row->setBackgroundColor(Color::rgb(0.2, 0, 0)); }},
+        {"the row's corners rounded", [&] {
+             row->setCornerRadius(8);
+             row->setClipsToBounds(true);
+             row->setCenter({row->bounds().width() / 2 + 13, row->center().y}); // its left end in sight
+         }},
+        {"all as before", [&] {
+             keys[6]->setImage(edgedImage(38, 160));
+             keys[7]->setTransform(AffineTransform::identity());
+             keys[8]->setHidden(false);
+         }},
+    };
+    loop->drawFrame();
+    for (auto& step : steps) {
+        row->setCenter({row->center().x - 3, row->center().y});
+        step.apply();
+        loop->drawFrame();
+        EXPECT_LE(largestDifference(pixelsOf(loop->canvas()), direct()), 3) << step.change;
+    }
+    EXPECT_EQ(counting->draws - referenceDraws, 1) << "moving is no reason to draw again";
 }

@@ -1,7 +1,10 @@
+#include "PictureSupport.h"
 #include "UiTestSupport.h"
 
 #include "ui/ApplicationMain.h"
 #include "ui/Button.h"
+#include "ui/HeadlessBackend.h"
+#include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/MainLoop.h"
 #include "ui/Screen.h"
@@ -249,4 +252,83 @@ TEST_F(SdlWindowTest, ApplicationMainRunsTheLifeCycle) {
     EXPECT_EQ(delegate->log, (std::vector<std::string>{"launch", "open /tmp/take.mid", "active", "background",
                                                        "terminate"}));
     EXPECT_EQ(Screen::main().bounds().size, Size(1280, 720));
+}
+
+namespace {
+
+// Moved, faded, turned and see-through views over images with see-through edges, with the
+// changes of a few frames.
+struct CompositeScene {
+    std::shared_ptr<View> moved, faded, turned, glass;
+    std::shared_ptr<CountingView> mover;
+
+    explicit CompositeScene(Window& window) {
+        window.setBackgroundColor(Color::rgb255(20, 40, 60));
+        moved = std::make_shared<ImageView>(Rect(10, 10, 40, 80));
+        moved->setBackgroundColor(Color::systemGray());
+        static_cast<ImageView&>(*moved).setImage(edgedImage(80, 160));
+        window.addSubview(moved);
+        mover = std::make_shared<CountingView>(Rect(10, 120, 30, 30));
+        mover->color = Color::rgb(1, 0.5, 0);
+        window.addSubview(mover);
+        faded = std::make_shared<View>(Rect(70, 20, 60, 60));
+        faded->setBackgroundColor(Color::rgb(0, 1, 0));
+        auto inner = std::make_shared<View>(Rect(10, 10, 30, 30));
+        inner->setBackgroundColor(Color::rgb(0, 0, 1));
+        faded->addSubview(inner);
+        window.addSubview(faded);
+        turned = std::make_shared<View>(Rect(160, 20, 50, 120));
+        turned->setBackgroundColor(Color::black());
+        auto face = std::make_shared<ImageView>(Rect(0, 0, 50, 70));
+        face->setBackgroundColor(Color::systemGray());
+        static_cast<ImageView&>(*face).setImage(edgedImage(100, 140));
+        turned->addSubview(face);
+        auto label = std::make_shared<Label>(Rect(0, 80, 50, 30));
+        label->setText("C4");
+        label->setTextAlignment(TextAlignment::center);
+        label->setTextColor(Color::whiteColor());
+        turned->addSubview(label);
+        window.addSubview(turned);
+        glass = std::make_shared<View>(Rect(120, 100, 150, 60));
+        glass->setBackgroundColor(Color::rgb(1, 1, 1).withAlpha(0.35));
+        window.addSubview(glass);
+    }
+    void change(int frame) {
+        moved->setFrame({10 + 7.3 * frame, 10, 40, 80});
+        mover->setFrame({10 + 11.6 * frame, 120 + 0.5 * frame, 30, 30});
+        faded->setAlpha(0.8 - 0.2 * frame);
+        turned->setTransform(AffineTransform::rotation(0.03 * (frame > 1 ? 2 : frame)).scaledBy(0.95, 0.95));
+    }
+};
+
+} // namespace
+
+TEST_F(SdlWindowTest, ComposesTheSamePictureAsTheHeadlessBackEnd) {
+    const Size size{320, 200};
+    auto play = [&](Window& target, MainLoop& frames) {
+        CompositeScene scene(target);
+        for (int frame = 0; frame < 4; ++frame) {
+            scene.change(frame);
+            frames.drawFrame();
+        }
+        return scene.mover->draws;
+    };
+
+    auto offscreen = std::make_shared<Window>(Rect({0, 0}, size));
+    HeadlessBackend headless(size, 1);
+    MainLoop headlessLoop(headless, offscreen);
+    EXPECT_EQ(play(*offscreen, headlessLoop), 1) << "a view that only moves is drawn once";
+    auto expected = pixelsOf(headlessLoop.canvas());
+
+    ASSERT_TRUE(openWindow(true)) << SDL_GetError();
+    ASSERT_EQ(backend->scale(), 1);
+    ASSERT_EQ(backend->size(), size);
+    EXPECT_EQ(play(*window, *loop), 1);
+    int w = 0, h = 0;
+    auto shown = backend->screenshot(w, h);
+    ASSERT_EQ(w, int(size.width));
+    ASSERT_EQ(h, int(size.height));
+    for (auto& p : shown)
+        p |= 0xFF000000u;
+    EXPECT_LE(largestDifference(shown, expected), 2);
 }

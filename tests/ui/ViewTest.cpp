@@ -136,6 +136,32 @@ TEST_F(ViewTest, LayoutRunsOncePerRequest) {
     EXPECT_EQ(v->layouts, 2) << "moving does not";
 }
 
+TEST_F(ViewTest, LayoutReachesDeepViewsAndSubtreesBuiltApart) {
+    // The window's layout walks only where something is pending: a request deep in a settled
+    // tree, and a subtree assembled off-window and then added, must still be laid out.
+    auto outer = std::make_shared<CountingView>(Rect(0, 0, 100, 100));
+    auto inner = std::make_shared<CountingView>(Rect(0, 0, 50, 50));
+    auto leaf = std::make_shared<CountingView>(Rect(0, 0, 10, 10));
+    window->addSubview(outer);
+    outer->addSubview(inner);
+    inner->addSubview(leaf);
+    window->layoutIfNeeded();
+    ASSERT_EQ(leaf->layouts, 1);
+    leaf->setNeedsLayout();
+    window->layoutIfNeeded();
+    EXPECT_EQ(leaf->layouts, 2);
+    EXPECT_EQ(inner->layouts, 1) << "only the view that asked is laid out again";
+
+    auto built = std::make_shared<CountingView>(Rect(0, 0, 30, 30));
+    auto builtChild = std::make_shared<CountingView>(Rect(0, 0, 10, 10));
+    built->addSubview(builtChild);
+    built->layoutIfNeeded();
+    builtChild->setNeedsLayout();
+    leaf->addSubview(built);
+    window->layoutIfNeeded();
+    EXPECT_EQ(builtChild->layouts, 2);
+}
+
 TEST_F(ViewTest, ControllerHearsAboutLoadAndBoundsChanges) {
     auto controller = std::make_shared<LayoutController>();
     window->setRootViewController(controller);

@@ -26,6 +26,14 @@ protected:
         x11 = display && *display;
         ::setenv("SDL_VIDEODRIVER", x11 ? "x11" : "offscreen", 1);
     }
+    // Performances a failed test left running end here, not in a hang at exit.
+    void TearDown() override {
+        auto& runtime = widgetkit::IntentRuntime::shared();
+        runtime.cancelAll();
+        runMainUntil([&] { return runtime.activePerformances() == 0; });
+        audio::PlaybackSink::setShared(nullptr);
+        ManualClockTest::TearDown();
+    }
     bool x11 = false;
 };
 
@@ -53,12 +61,18 @@ TEST_F(HostWindowTest, ShowsTheWidgetBorderlessAndPerformsTappedKeys) {
     EXPECT_GT(brightness(57, 64), 180u) << "E";
     EXPECT_LT(brightness(18, 20), 90u) << "C sharp";
 
+    // A touch that lands on C and lifts on E taps neither key.
+    auto& runtime = widgetkit::IntentRuntime::shared();
+    ui::Application::shared().deliverTouches({{1, ui::TouchPhase::began, {10, 64}}}, foundation::now());
+    ui::Application::shared().deliverTouches({{1, ui::TouchPhase::moved, {57, 64}}}, foundation::now());
+    ui::Application::shared().deliverTouches({{1, ui::TouchPhase::ended, {57, 64}}}, foundation::now());
+    EXPECT_EQ(runtime.activePerformances(), 0);
+
     ui::Application::shared().deliverTouches({{1, ui::TouchPhase::began, {57, 64}}}, foundation::now());
     ui::Application::shared().deliverTouches({{1, ui::TouchPhase::ended, {57, 64}}}, foundation::now());
     ASSERT_TRUE(runMainUntil([&] { return sink->voices.size() == 1; }));
     EXPECT_TRUE(sink->voices[0].path.ends_with("/64.m4a"));
 
-    auto& runtime = widgetkit::IntentRuntime::shared();
     runtime.cancelAll();
     ASSERT_TRUE(runMainUntil([&] { return runtime.activePerformances() == 0; }));
     EXPECT_TRUE(sink->voices[0].stopped);

@@ -5,13 +5,18 @@
 #include "widget/PlayNoteIntent.h"
 #include "widgetkit/IntentButton.h"
 
+#include "ui/Image.h"
 #include "ui/ImageView.h"
+
+#include "tests/TestSupport/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <tuple>
 
 using namespace tessaly::widget;
+using tessaly::isBlackKey;
 
 namespace {
 
@@ -128,6 +133,26 @@ TEST(KeyboardLayoutTest, TapsHitTheirKeysNotes) {
         EXPECT_EQ(noteOf(*button), tap.note);
     }
     EXPECT_EQ(view->hitTest({329, 10}, nullptr), nullptr);
+}
+
+// A bundle without the key images leaves the keys blank, and every key still taps to its note.
+TEST(KeyboardLayoutTest, KeysWithoutImagesAreBlankAndStillTapToTheirNotes) {
+    std::shared_ptr<PianoWidgetEntryView> view;
+    {
+        TemporaryDirectory emptyBundle;
+        ScopedEnvironment bundle("TESSALY_BUNDLE", emptyBundle.path());
+        ui::Image::clearCache();
+        view = keyboardOfSize(329, 153);
+    }
+    ui::Image::clearCache();
+    for (auto& sub : view->subviews())
+        for (auto& part : dynamic_cast<widgetkit::IntentButton&>(*sub).label()->subviews())
+            EXPECT_EQ(std::dynamic_pointer_cast<ui::ImageView>(part)->image(), nullptr);
+    for (auto [x, y, note] : {std::tuple{117.0, 140.0, 64}, std::tuple{285.0, 40.0, 70}}) {
+        auto* button = widgetkit::IntentButton::enclosing(view->hitTest({x, y}, nullptr).get());
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(noteOf(*button), note);
+    }
 }
 
 TEST(KeyViewTest, WhiteKeysStackTopAndBottomImagesBlackKeysStretchOne) {

@@ -1,12 +1,10 @@
 #include "WidgetTestSupport.h"
 
-#include "audio/io/AudioSession.h"
 #include "audio/player/AudioError.h"
 #include "audio/player/AudioPlayer.h"
 #include "widget/PlayNoteIntent.h"
 #include "widgetkit/IntentRuntime.h"
 
-#include "tests/foundation/ManualClockFixture.h"
 #include "tests/TestSupport/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -18,37 +16,9 @@ using widget_testing::runMainUntil;
 
 namespace {
 
-class PlayNoteIntentTest : public ManualClockTest {
+class PlayNoteIntentTest : public widget_testing::IntentSoundTest {
 protected:
-    void SetUp() override {
-        ManualClockTest::SetUp();
-        audio::AudioSession::sharedInstance().reset();
-        audio::PlaybackSink::setShared(sink);
-    }
-    void TearDown() override {
-        audio::PlaybackSink::setShared(nullptr);
-        audio::AudioSession::sharedInstance().reset();
-        ManualClockTest::TearDown();
-    }
-
-    struct Performance {
-        bool done = false;
-        std::optional<foundation::Error> error;
-    };
-
-    std::shared_ptr<Performance> tap(int note) {
-        auto performance = std::make_shared<Performance>();
-        runtime.perform(std::make_shared<PlayNoteIntent>(note), [performance](const auto& error) {
-            performance->error = error;
-            performance->done = true;
-        });
-        return performance;
-    }
-
-    bool sessionActive() const { return audio::AudioSession::sharedInstance().isActive(); }
-
-    std::shared_ptr<FakeSink> sink = std::make_shared<FakeSink>();
-    widgetkit::IntentRuntime runtime;
+    std::shared_ptr<Performance> tap(int note) { return perform(std::make_shared<PlayNoteIntent>(note)); }
 };
 
 size_t count(const std::string& text, const std::string& line) {

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "audio/io/AudioSession.h"
 #include "audio/player/PlaybackSink.h"
 #include "foundation/Clock.h"
 #include "foundation/DispatchQueue.h"
 #include "widgetkit/IntentRuntime.h"
 
+#include "tests/foundation/ManualClockFixture.h"
 #include "tests/widgetkit/RunMainUntil.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,5 +59,40 @@ inline bool advanceWhenSleeping(const widgetkit::IntentRuntime& runtime, foundat
     clock.advance(seconds);
     return true;
 }
+
+// Intents performed on a runtime of their own, against a manual clock, a fresh audio session and
+// a fake sound device.
+class IntentSoundTest : public ManualClockTest {
+protected:
+    void SetUp() override {
+        ManualClockTest::SetUp();
+        audio::AudioSession::sharedInstance().reset();
+        audio::PlaybackSink::setShared(sink);
+    }
+    void TearDown() override {
+        audio::PlaybackSink::setShared(nullptr);
+        audio::AudioSession::sharedInstance().reset();
+        ManualClockTest::TearDown();
+    }
+
+    struct Performance {
+        bool done = false;
+        std::optional<foundation::Error> error;
+    };
+
+    std::shared_ptr<Performance> perform(std::shared_ptr<widgetkit::AppIntent> intent) {
+        auto performance = std::make_shared<Performance>();
+        runtime.perform(std::move(intent), [performance](const std::optional<foundation::Error>& error) {
+            performance->error = error;
+            performance->done = true;
+        });
+        return performance;
+    }
+
+    static bool sessionActive() { return audio::AudioSession::sharedInstance().isActive(); }
+
+    std::shared_ptr<FakeSink> sink = std::make_shared<FakeSink>();
+    widgetkit::IntentRuntime runtime;
+};
 
 } // namespace widget_testing

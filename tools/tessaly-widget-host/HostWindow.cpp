@@ -11,10 +11,12 @@
 
 #include <SDL.h>
 
+#include <map>
+
 namespace {
 
-// Takes every touch of the window and performs the intent of the key a touch lifts on: the
-// host, not the widget, decides what a tap means.
+// Takes every touch of the window and performs the intent of a key that a touch both lands and
+// lifts on, as a button is tapped: the host, not the widget, decides what a tap means.
 class TapView : public ui::View {
 public:
     TapView(widgetkit::WidgetHost& host, std::shared_ptr<widgetkit::WidgetContainerView> container)
@@ -26,18 +28,32 @@ public:
         return pointInside(p, nullptr) ? sharedView() : nullptr;
     }
 
-    void touchesBegan(const ui::TouchSet&, ui::Event*) override {}
-    void touchesMoved(const ui::TouchSet&, ui::Event*) override {}
-    void touchesCancelled(const ui::TouchSet&, ui::Event*) override {}
-    void touchesEnded(const ui::TouchSet& touches, ui::Event*) override {
+    void touchesBegan(const ui::TouchSet& touches, ui::Event*) override {
         for (const auto& touch : touches)
-            if (auto intent = widgetkit::WidgetHost::intentAt(*container_, touch->location(container_.get())))
-                host_.perform(intent);
+            landedOn_[touch.get()] = intentUnder(*touch);
+    }
+    void touchesMoved(const ui::TouchSet&, ui::Event*) override {}
+    void touchesCancelled(const ui::TouchSet& touches, ui::Event*) override {
+        for (const auto& touch : touches)
+            landedOn_.erase(touch.get());
+    }
+    void touchesEnded(const ui::TouchSet& touches, ui::Event*) override {
+        for (const auto& touch : touches) {
+            auto landed = landedOn_.extract(touch.get());
+            if (!landed.empty() && landed.mapped() && landed.mapped() == intentUnder(*touch))
+                host_.perform(landed.mapped());
+        }
     }
 
 private:
+    std::shared_ptr<widgetkit::AppIntent> intentUnder(ui::Touch& touch) const {
+        return widgetkit::WidgetHost::intentAt(*container_, touch.location(container_.get()));
+    }
+
     widgetkit::WidgetHost& host_;
     std::shared_ptr<widgetkit::WidgetContainerView> container_;
+    // The key's intent under each touch where it landed, until it lifts.
+    std::map<const ui::Touch*, std::shared_ptr<widgetkit::AppIntent>> landedOn_;
 };
 
 // SDL hands out no window handle of a back-end; the window's first event names it.

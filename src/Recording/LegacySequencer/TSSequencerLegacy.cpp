@@ -32,8 +32,9 @@ TSSequencerLegacy::TSSequencerLegacy(const std::string& midiFileURL) : TSSequenc
 TSSequencerLegacy::~TSSequencerLegacy() {
     audio::log("deinit:");
     musicPlayer.reset();
-    for (const auto& track : tracks)
-        sequence->disposeTrack(track->internalMusicTrack);
+    // Newest first, which keeps a file of thousands of tracks quick to let go of.
+    for (auto track = tracks.rbegin(); track != tracks.rend(); ++track)
+        sequence->disposeTrack((*track)->internalMusicTrack);
 }
 
 void TSSequencerLegacy::setLength(const sequencing::Duration& length) {

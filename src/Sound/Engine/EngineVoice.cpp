@@ -1,7 +1,10 @@
 #include "Sound/Engine/EngineVoice.h"
 
+#include "Sound/Engine/WholeChunkReading.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 namespace tessaly {
@@ -137,6 +140,32 @@ bool EngineVoice::prepToGetSamples(int frameCount, float masterVolume, float pit
                                    float cutoffMultiple, float keyTracking, float cutoffEnvelopeStrength,
                                    float cutoffEnvelopeVelocityScaling, float resonance,
                                    float pitchADSRSemitones, float voiceLFODepth, float voiceLFOFrequency) {
+    if (prepareChunk({frameCount, masterVolume, pitchOffset, cutoffMultiple, keyTracking,
+                      cutoffEnvelopeStrength, cutoffEnvelopeVelocityScaling, resonance, pitchADSRSemitones,
+                      voiceLFODepth, voiceLFOFrequency}))
+        return true;
+    if (isFilterActive) applyFilterSettings();
+    return false;
+}
+
+void EngineVoice::applyFilterSettings() {
+    FilterSettings settings = filterSettings();
+    setParametersSideBySide(&settings, 1);
+    takeFilterSettings(settings);
+}
+
+bool EngineVoice::prepareChunk(const VoiceChunkParameters& parameters) {
+    const int frameCount = parameters.frameCount;
+    const float masterVolume = parameters.masterVolume;
+    const float pitchOffset = parameters.pitchOffset;
+    const float cutoffMultiple = parameters.cutoffMultiple;
+    const float keyTracking = parameters.keyTracking;
+    const float cutoffEnvelopeStrength = parameters.cutoffEnvelopeStrength;
+    const float cutoffEnvelopeVelocityScaling = parameters.cutoffEnvelopeVelocityScaling;
+    const float resonance = parameters.resonance;
+    const float pitchADSRSemitones = parameters.pitchADSRSemitones;
+    const float voiceLFODepth = parameters.voiceLFODepth;
+    const float voiceLFOFrequency = parameters.voiceLFOFrequency;
     if (ampEnvelope.isIdle()) return true;
 
     if (ampEnvelope.isPreStarting()) {
@@ -198,13 +227,11 @@ bool EngineVoice::prepToGetSamples(int frameCount, float masterVolume, float pit
     isFilterActive = true;
     const float ratio = pitchRatio;
     const float envelope = filterEnvelope.getSample();
-    const float cutoff =
-        ((ratio * noteFrequency - keyTrackingReference) * keyTracking + keyTrackingReference) *
-        (cutoffMultiple + 1.0f +
-         ((1.0f - cutoffEnvelopeVelocityScaling) + noteVolume * cutoffEnvelopeVelocityScaling) *
-             cutoffEnvelopeStrength * envelope);
-    // Both channels take the same coefficients: computed once, copied across.
-    if (leftFilter.setParameters(cutoff, resonance)) rightFilter.copyCoefficients(leftFilter);
+    chunkCutoff = ((ratio * noteFrequency - keyTrackingReference) * keyTracking + keyTrackingReference) *
+                  (cutoffMultiple + 1.0f +
+                   ((1.0f - cutoffEnvelopeVelocityScaling) + noteVolume * cutoffEnvelopeVelocityScaling) *
+                       cutoffEnvelopeStrength * envelope);
+    chunkResonance = resonance;
     return false;
 }
 
@@ -216,18 +243,70 @@ inline float interpolate(const float* samples, int32_t i, int32_t next, float fr
     return ((1.0f - frac) * samples[i] + frac * samples[next]) * gain;
 }
 
-// Whether two filters would give the same output for the same input.
+// Whether two filters would give the same output for the same input, the
+// terms compared two at a time.
 bool sameState(const VoiceLowPassFilter& a, const VoiceLowPassFilter& b) {
-    return a.a0 == b.a0 && a.a1 == b.a1 && a.a2 == b.a2 && a.b1 == b.b1 && a.b2 == b.b2 && a.x1 == b.x1 &&
-           a.x2 == b.x2 && a.y1 == b.y1 && a.y2 == b.y2;
+    using Pair = double __attribute__((vector_size(16)));
+    using Mask = int64_t __attribute__((vector_size(16)));
+    const auto pair = [](double first, double second) { return Pair{first, second}; };
+    const Mask same = (pair(a.a0, a.a1) == pair(b.a0, b.a1)) & (pair(a.a2, a.b1) == pair(b.a2, b.b1)) &
+                      (pair(a.b2, a.x1) == pair(b.b2, b.x1)) & (pair(a.x2, a.y1) == pair(b.x2, b.y1)) &
+                      (pair(a.y2, a.y2) == pair(b.y2, b.y2));
+    return (same[0] & same[1]) != 0;
 }
 } // namespace
 
-template <bool isMono, bool isFiltered, bool filtersAgree>
-bool EngineVoice::renderFrames(int frameCount, float* leftOutput, float* rightOutput) {
+template <bool isMono>
+int EngineVoice::readFrames(int length, float* leftValues, float* rightValues, bool& ended) {
+    const KeyedSampleBuffer& buffer = *sampleBuffer;
+    const double increment = pitchMultiplier * sampleIncrement;
+    // Most chunks are whole, neither reach the end nor wrap, and ramp over
+    // all their frames or none: those frames need no test. The position only
+    // grows, and the sums' rounding stays far inside the slack.
+    if (length == wholechunk::frames && (ampRampFrames >= length || ampRampFrames == 0) && increment >= 0.0) {
+        // A loaded buffer ends inside its frames; the bound keeps every read there whatever its fields say.
+        const double endPoint =
+            std::min(static_cast<double>(buffer.endPoint), static_cast<double>(buffer.sampleCount - 1));
+        const bool loops = buffer.isLooping && isLooping;
+        const double limit = loops ? std::min(endPoint, static_cast<double>(buffer.loopEndPoint)) : endPoint;
+        const double reach = samplePosition + length * increment;
+        if (reach + 1.0e-9 * (std::fabs(reach) + 1.0) < limit) {
+            readWholeChunk<isMono>(increment, leftValues, rightValues);
+            return length;
+        }
+    }
+    return readFrameByFrame<isMono>(length, leftValues, rightValues, ended);
+}
+
+template <bool isMono>
+void EngineVoice::readWholeChunk(double increment, float* leftValues, float* rightValues) {
+    const float* left = sampleBuffer->samples.get();
+    const float* right = isMono ? left : left + sampleBuffer->sampleCount;
+    wholechunk::ReadPoints points;
+    wholechunk::findReadPoints(samplePosition, increment, points);
+    samplePosition += wholechunk::frames * increment;
+    alignas(16) float gains[wholechunk::frames];
+    // Adding 0 leaves the amplitude as it is: a held level needs no ramp.
+    if (ampRampFrames > 0 && ampIncrement != 0.0f) {
+        float amplitude = ampValue;
+        for (float& frameGain : gains) {
+            amplitude += ampIncrement;
+            frameGain = gain * amplitude;
+        }
+        ampValue = amplitude;
+    } else {
+        std::fill_n(gains, wholechunk::frames, gain * ampValue);
+    }
+    ampRampFrames = ampRampFrames > 0 ? ampRampFrames - wholechunk::frames : 0;
+    wholechunk::interpolate(left, points, gains, leftValues);
+    if constexpr (!isMono) wholechunk::interpolate(right, points, gains, rightValues);
+}
+
+template <bool isMono>
+int EngineVoice::readFrameByFrame(int length, float* leftValues, float* rightValues, bool& ended) {
     const KeyedSampleBuffer& buffer = *sampleBuffer;
     // Locals, not members: the compiler would otherwise store and reload the
-    // voice's state around every output store.
+    // voice's state around every store of a value.
     const float* left = buffer.samples.get();
     const float* right = isMono ? left : left + buffer.sampleCount;
     const int32_t lastFrame = buffer.sampleCount - 1;
@@ -243,128 +322,105 @@ bool EngineVoice::renderFrames(int frameCount, float* leftOutput, float* rightOu
     const float amplitudeStep = ampIncrement;
     int32_t rampFrames = ampRampFrames;
     double position = samplePosition;
-    bool ended = false;
-
-    // Frames go in runs of up to 16: read and scaled first, then filtered in
-    // a loop of their own, whose recursion then overlaps with the reading.
-    constexpr int run = VoiceLowPassFilter::maxRun;
-    // The filters take the values widened: their arithmetic is double.
-    using Value = std::conditional_t<isFiltered, double, float>;
-    alignas(16) Value leftValues[run];
-    alignas(16) Value rightValues[run];
-    for (int first = 0; first < frameCount && !ended; first += run) {
-        const int length = std::min(run, frameCount - first);
-        // Most runs neither reach the end nor wrap, and ramp over all their
-        // frames or none: those frames need no test. The position only grows,
-        // and the sums' rounding stays far inside the slack.
-        const double reach = position + length * increment;
-        const double limit = loops ? std::min(endPoint, loopEnd) : endPoint;
-        const bool plain = (rampFrames >= length || rampFrames == 0) && increment >= 0.0 &&
-                           reach + 1.0e-9 * (std::fabs(reach) + 1.0) < limit;
-        int produced = 0;
-        if (plain) {
-            // Adding 0 leaves the amplitude as it is.
-            const float step = rampFrames > 0 ? amplitudeStep : 0.0f;
-            rampFrames = rampFrames > 0 ? rampFrames - length : 0;
-            const auto readFrame = [&](int frame, float g) {
-                // Below the end point, so below the last frame: frame i + 1 exists.
-                const auto i = static_cast<int32_t>(position);
-                const auto frac = static_cast<float>(position - static_cast<double>(i));
-                leftValues[frame] = interpolate(left, i, i + 1, frac, g);
-                if constexpr (!isMono) rightValues[frame] = interpolate(right, i, i + 1, frac, g);
-                position += increment;
-            };
-            if (step == 0.0f) {
-                // A held level: the gain is the same for every frame.
-                const float g = chunkGain * amplitude;
-                for (; produced < length; ++produced)
-                    readFrame(produced, g);
-            } else {
-                for (; produced < length; ++produced) {
-                    amplitude += step;
-                    readFrame(produced, chunkGain * amplitude);
-                }
-            }
-        } else {
-            for (; produced < length; ++produced) {
-                if (rampFrames > 0) {
-                    amplitude += amplitudeStep;
-                    --rampFrames;
-                }
-                // Past the end point (or at a position that is no number) the note ends.
-                if (!(position <= endPoint)) {
-                    ended = true;
-                    break;
-                }
-                const auto i = static_cast<int32_t>(position);
-                const auto frac = static_cast<float>(position - static_cast<double>(i));
-                // Only at the last frame is there no next one, and there frac is 0:
-                // reading the last frame again adds nothing, as the silence after it would.
-                const int32_t next = i < lastFrame ? i + 1 : i;
-                const float g = chunkGain * amplitude;
-                leftValues[produced] = interpolate(left, i, next, frac, g);
-                if constexpr (!isMono) rightValues[produced] = interpolate(right, i, next, frac, g);
-                position += increment;
-                if (loops && position > loopEnd) {
-                    // fmod keeps the position inside the loop however far one frame overshoots it.
-                    position = loopStart + std::fmod(position - loopEnd, loopLength);
-                }
-            }
+    int produced = 0;
+    for (; produced < length; ++produced) {
+        if (rampFrames > 0) {
+            amplitude += amplitudeStep;
+            --rampFrames;
         }
-        float* leftTarget = leftOutput + first;
-        float* rightTarget = rightOutput + first;
-        if constexpr (!isFiltered) {
-            const float* rightSource = isMono ? leftValues : rightValues;
-            for (int k = 0; k < produced; ++k) {
-                leftTarget[k] += leftValues[k];
-                rightTarget[k] += rightSource[k];
-            }
-        } else {
-            alignas(16) float leftFiltered[run];
-            alignas(16) float rightFiltered[run];
-            leftFilter.processRun(leftValues, leftFiltered, produced);
-            // A mono sample through two filters in the same state: one filter does for both.
-            if constexpr (!filtersAgree)
-                rightFilter.processRun(isMono ? leftValues : rightValues, rightFiltered, produced);
-            const float* rightSource = filtersAgree ? leftFiltered : rightFiltered;
-            for (int k = 0; k < produced; ++k) {
-                leftTarget[k] += leftFiltered[k];
-                rightTarget[k] += rightSource[k];
-            }
+        // Past the end point (or at a position that is no number) the note ends.
+        if (!(position <= endPoint)) {
+            ended = true;
+            break;
+        }
+        const auto i = static_cast<int32_t>(position);
+        const auto frac = static_cast<float>(position - static_cast<double>(i));
+        // Only at the last frame is there no next one, and there frac is 0:
+        // reading the last frame again adds nothing, as the silence after it would.
+        const int32_t next = i < lastFrame ? i + 1 : i;
+        const float g = chunkGain * amplitude;
+        leftValues[produced] = interpolate(left, i, next, frac, g);
+        if constexpr (!isMono) rightValues[produced] = interpolate(right, i, next, frac, g);
+        position += increment;
+        if (loops && position > loopEnd) {
+            // fmod keeps the position inside the loop however far one frame overshoots it.
+            position = loopStart + std::fmod(position - loopEnd, loopLength);
         }
     }
-    // The right filter catches up with the left one, which ran for both.
-    if constexpr (filtersAgree) rightFilter = leftFilter;
     ampValue = amplitude;
     ampRampFrames = rampFrames;
     samplePosition = position;
+    return produced;
+}
+
+bool EngineVoice::readSilence(int frameCount) {
+    // Nothing to read: the frames are silent until the position passes the end point.
+    chunkFrames = 0;
+    for (int frame = 0; frame < frameCount; ++frame) {
+        if (ampRampFrames > 0) {
+            ampValue += ampIncrement;
+            --ampRampFrames;
+        }
+        if (samplePosition > sampleBuffer->endPoint) return true;
+        samplePosition += pitchMultiplier * sampleIncrement;
+    }
+    return false;
+}
+
+bool EngineVoice::readChunk(int frameCount) {
+    const KeyedSampleBuffer& buffer = *sampleBuffer;
+    if (!buffer.samples || buffer.sampleCount <= 0) return readSilence(frameCount);
+    const bool mono = buffer.channelCount == 1;
+    // A mono sample through two filters in the same state: one filter does for both.
+    filtersAgree = isFilterActive && mono && sameState(leftFilter, rightFilter);
+    rightIsLeft = mono && (!isFilterActive || filtersAgree);
+    bool ended = false;
+    // With the filters on, the values read are their input; otherwise they go to the outputs as they are.
+    auto& values = isFilterActive ? filterInput : chunkValues;
+    chunkFrames = mono ? readFrames<true>(frameCount, values[0], values[0], ended)
+                       : readFrames<false>(frameCount, values[0], values[1], ended);
     return ended;
 }
 
-bool EngineVoice::getSamples(int frameCount, float* leftOutput, float* rightOutput) {
-    const KeyedSampleBuffer* buffer = sampleBuffer;
-    if (!buffer) return true;
-    if (!buffer->samples || buffer->sampleCount <= 0) {
-        // Nothing to read: the frames are silent until the position passes the end point.
-        for (int frame = 0; frame < frameCount; ++frame) {
-            if (ampRampFrames > 0) {
-                ampValue += ampIncrement;
-                --ampRampFrames;
-            }
-            if (samplePosition > buffer->endPoint) return true;
-            samplePosition += pitchMultiplier * sampleIncrement;
+void EngineVoice::addChunk(float* leftOutput, float* rightOutput) {
+    const float* left = chunkValues[0];
+    const float* right = rightIsLeft ? chunkValues[0] : chunkValues[1];
+    if (chunkFrames == chunkLimit) {
+        // A whole chunk, the usual case: four frames at a time.
+        using Float4 = float __attribute__((vector_size(16)));
+        for (int k = 0; k < chunkLimit; k += 4) {
+            Float4 leftSum, rightSum, leftValue, rightValue;
+            std::memcpy(&leftSum, leftOutput + k, sizeof leftSum);
+            std::memcpy(&rightSum, rightOutput + k, sizeof rightSum);
+            std::memcpy(&leftValue, left + k, sizeof leftValue);
+            std::memcpy(&rightValue, right + k, sizeof rightValue);
+            leftSum += leftValue;
+            rightSum += rightValue;
+            std::memcpy(leftOutput + k, &leftSum, sizeof leftSum);
+            std::memcpy(rightOutput + k, &rightSum, sizeof rightSum);
         }
-        return false;
+    } else {
+        for (int k = 0; k < chunkFrames; ++k) {
+            leftOutput[k] += left[k];
+            rightOutput[k] += right[k];
+        }
     }
-    const bool mono = buffer->channelCount == 1;
-    if (isFilterActive) {
-        if (!mono) return renderFrames<false, true, false>(frameCount, leftOutput, rightOutput);
-        return sameState(leftFilter, rightFilter)
-                   ? renderFrames<true, true, true>(frameCount, leftOutput, rightOutput)
-                   : renderFrames<true, true, false>(frameCount, leftOutput, rightOutput);
+    // The right filter catches up with the left one, which ran for both: they
+    // agreed on their coefficients, and now share the history again.
+    if (filtersAgree) rightFilter.takeHistory(leftFilter);
+    chunkFrames = 0;
+}
+
+bool EngineVoice::getSamples(int frameCount, float* leftOutput, float* rightOutput) {
+    if (!sampleBuffer) return true;
+    bool ended = false;
+    for (int first = 0; first < frameCount && !ended; first += chunkLimit) {
+        ended = readChunk(std::min(chunkLimit, frameCount - first));
+        FilterLane lanes[maxLanes];
+        filterSideBySide(lanes, addFilterLanes(lanes));
+        addChunk(leftOutput + first, rightOutput + first);
     }
-    return mono ? renderFrames<true, false, false>(frameCount, leftOutput, rightOutput)
-                : renderFrames<false, false, false>(frameCount, leftOutput, rightOutput);
+    return ended;
 }
 
 } // namespace tessaly

@@ -10,6 +10,21 @@
 
 namespace tessaly {
 
+// What every voice prepares a chunk with, as prepToGetSamples takes it.
+struct VoiceChunkParameters {
+    int frameCount;
+    float masterVolume;
+    float pitchOffset;
+    float cutoffMultiple;
+    float keyTracking;
+    float cutoffEnvelopeStrength;
+    float cutoffEnvelopeVelocityScaling;
+    float resonance;
+    float pitchADSRSemitones;
+    float voiceLFODepth;
+    float voiceLFOFrequency;
+};
+
 // One note of the sampler: reads its buffer at a pitch-dependent rate, loops
 // it, shapes it with its envelopes, glides and vibrates, and filters it. The
 // core prepares it once per chunk of at most 16 frames, then renders the chunk.
@@ -29,8 +44,46 @@ public:
                           float keyTracking, float cutoffEnvelopeStrength,
                           float cutoffEnvelopeVelocityScaling, float resonance, float pitchADSRSemitones,
                           float voiceLFODepth, float voiceLFOFrequency);
+    // The stages of prepToGetSamples. The core runs each for a batch of
+    // voices before the next, so that the filter coefficients of several
+    // voices are computed side by side. prepareChunk returns what
+    // prepToGetSamples does.
+    bool prepareChunk(const VoiceChunkParameters& parameters);
+    // With the filter active: whether the chunk's filter settings differ from
+    // those the filters took last, the settings the filters take, then the result.
+    bool filterSettingsChanged() const {
+        return !(static_cast<double>(chunkCutoff) == leftFilter.lastCutoff &&
+                 static_cast<double>(chunkResonance) == leftFilter.lastResonance);
+    }
+    FilterSettings filterSettings() { return {&leftFilter, chunkCutoff, chunkResonance, false}; }
+    void takeFilterSettings(const FilterSettings& settings) {
+        // Both channels take the same coefficients: computed once, copied across.
+        if (settings.computed) rightFilter.copyCoefficients(leftFilter);
+    }
+    // Both together, for one voice.
+    void applyFilterSettings();
+
     // Adds the chunk into the outputs; returns true when the sample has ended.
     bool getSamples(int frameCount, float* leftOutput, float* rightOutput);
+
+    // The stages of getSamples for a chunk of at most chunkLimit frames. The
+    // core runs each for a batch of voices before the next, so that the
+    // filters of several voices run side by side.
+    static constexpr int chunkLimit = VoiceLowPassFilter::maxRun;
+    static constexpr int maxLanes = 2;
+    // Reads and scales the chunk's frames; returns true when the sample has ended.
+    bool readChunk(int frameCount);
+    // Gives the filter lanes the chunk goes through (none, one or two); returns how many.
+    int addFilterLanes(FilterLane* lanes) {
+        if (!isFilterActive || chunkFrames == 0) return 0;
+        lanes[0] = {&leftFilter, filterInput[0], chunkValues[0], chunkFrames};
+        if (filtersAgree) return 1;
+        const bool mono = sampleBuffer->channelCount == 1;
+        lanes[1] = {&rightFilter, mono ? filterInput[0] : filterInput[1], chunkValues[1], chunkFrames};
+        return 2;
+    }
+    // Adds the chunk, filtered once its lanes have run, into the outputs.
+    void addChunk(float* leftOutput, float* rightOutput);
 
     float sampleRate = 44100.0f;
     bool isLooping = false;
@@ -63,8 +116,25 @@ public:
     bool hasStartedVibrato = false;
 
 private:
-    template <bool isMono, bool isFiltered, bool filtersAgree>
-    bool renderFrames(int frameCount, float* leftOutput, float* rightOutput);
+    // The values of a chunk's frames, read in one of two ways.
+    template <bool isMono> int readFrames(int length, float* leftValues, float* rightValues, bool& ended);
+    // A whole chunk that neither ends nor wraps, several frames at a time.
+    template <bool isMono> void readWholeChunk(double increment, float* leftValues, float* rightValues);
+    // Any other chunk, frame by frame, each tested for the end and the loop.
+    template <bool isMono>
+    [[gnu::noinline]] int readFrameByFrame(int length, float* leftValues, float* rightValues, bool& ended);
+    bool readSilence(int frameCount);
+
+    // The chunk between the stages: the values read (the filters' input, with
+    // the filters on), then what goes to the outputs.
+    alignas(16) float filterInput[2][chunkLimit];
+    alignas(16) float chunkValues[2][chunkLimit];
+    int chunkFrames = 0;
+    // The filter settings prepareChunk found for the chunk.
+    float chunkCutoff = 0.0f;
+    float chunkResonance = 0.0f;
+    bool filtersAgree = false;
+    bool rightIsLeft = false;
 
     // The pitch deviation of the last chunk and its ratio in single precision.
     float lastSemitones = 0.0f;

@@ -72,7 +72,8 @@ int TSCoreSampler::init(double rate) {
 }
 
 bool TSCoreSampler::loadSampleData(SampleDataDescriptor& descriptor) {
-    if (!isPositiveFinite(descriptor.sampleRate) || !isPositiveFinite(descriptor.sampleDescriptor.noteFrequency))
+    if (!isPositiveFinite(descriptor.sampleRate) ||
+        !isPositiveFinite(descriptor.sampleDescriptor.noteFrequency))
         return false;
     if (descriptor.channelCount <= 0 || descriptor.sampleCount <= 0 || !descriptor.data) return false;
 
@@ -441,34 +442,100 @@ void TSCoreSampler::stopVoiceOfNote(unsigned noteNumber) {
 void TSCoreSampler::render(unsigned, unsigned frameCount, float* leftOutput, float* rightOutput) {
     auto& lfo = data->globalLFO;
     lfo.setFrequency(vibratoFrequency);
-    const float pitch = pitchOffset + vibratoDepth * lfo.getSample();
-    const float cutoff = isFilterEnabled ? cutoffMultiple : -1.0f;
-    const bool monoLegato = isMonophonic && isLegato;
-    const int frames = static_cast<int>(frameCount);
+    const VoiceChunkParameters chunk{static_cast<int>(frameCount),
+                                     masterVolume,
+                                     pitchOffset + vibratoDepth * lfo.getSample(),
+                                     isFilterEnabled ? cutoffMultiple : -1.0f,
+                                     keyTracking,
+                                     filterEnvelopeStrength,
+                                     filterEnvelopeVelocityScaling,
+                                     linearResonance,
+                                     pitchADSRSemitones,
+                                     voiceVibratoDepth,
+                                     voiceVibratoFrequency};
+    // Every voice is prepared before it renders, and a stop only reaches voices
+    // already rendered (the first holder of a note is never later in order): the
+    // result is that of preparing and rendering voice by voice.
+    if (chunk.frameCount > EngineVoice::chunkLimit) {
+        renderVoiceByVoice(chunk, leftOutput, rightOutput);
+        return;
+    }
+    for (size_t first = 0; first < data->voices.size(); first += batchSize)
+        renderBatch(first, chunk, leftOutput, rightOutput);
+}
 
-    // Every voice is prepared before any renders: the preparations of the voices do not
-    // depend on each other, so the processor overlaps them. A stop in the second pass only
-    // reaches voices already rendered (the first holder of a note is never later in order),
-    // so the result is that of preparing and rendering voice by voice.
-    std::array<bool, CoreSamplerData::voiceCount> prepared{};
+[[gnu::always_inline]] inline bool TSCoreSampler::prepareVoice(EngineVoice& voice,
+                                                               const VoiceChunkParameters& chunk) {
+    return isStoppingAllVoices || voice.prepareChunk(chunk);
+}
+
+void TSCoreSampler::renderBatch(size_t first, const VoiceChunkParameters& chunk, float* leftOutput,
+                                float* rightOutput) {
+    // Each stage runs for the whole batch before the next: the filters of the
+    // batch run side by side, its voices stay in the processor's nearest cache
+    // from stage to stage, and the outputs still take the voices in order.
+    const size_t end = std::min(first + batchSize, data->voices.size());
+    // The voices that render the chunk, and those to stop after it, in order.
+    std::array<EngineVoice*, batchSize> rendering;
+    std::array<bool, batchSize> stopping{};
+    int renderingCount = 0;
+    std::array<FilterSettings, batchSize> settings;
+    std::array<EngineVoice*, batchSize> filtered;
+    int filteredCount = 0;
+    for (size_t i = first; i < end; ++i) {
+        auto& voice = data->voices[i];
+        voice.restartVoiceLFO = restartVoiceLFO;
+        if (voice.noteNumber < 0) continue;
+        if (prepareVoice(voice, chunk)) {
+            stopping[i - first] = true;
+            continue;
+        }
+        rendering[static_cast<size_t>(renderingCount++)] = &voice;
+        if (!voice.isFilterActive || !voice.filterSettingsChanged()) continue;
+        settings[static_cast<size_t>(filteredCount)] = voice.filterSettings();
+        filtered[static_cast<size_t>(filteredCount++)] = &voice;
+    }
+    setParametersSideBySide(settings.data(), filteredCount);
+    for (int k = 0; k < filteredCount; ++k)
+        filtered[static_cast<size_t>(k)]->takeFilterSettings(settings[static_cast<size_t>(k)]);
+
+    const bool monoLegato = isMonophonic && isLegato;
+    std::array<FilterLane, batchSize * EngineVoice::maxLanes> lanes;
+    int laneCount = 0;
+    for (int k = 0; k < renderingCount; ++k) {
+        EngineVoice& voice = *rendering[static_cast<size_t>(k)];
+        if (voice.readChunk(chunk.frameCount) && !monoLegato)
+            stopping[static_cast<size_t>(&voice - &data->voices[first])] = true;
+        laneCount += voice.addFilterLanes(lanes.data() + laneCount);
+    }
+    filterSideBySide(lanes.data(), laneCount);
+    for (int k = 0; k < renderingCount; ++k)
+        rendering[static_cast<size_t>(k)]->addChunk(leftOutput, rightOutput);
+    for (size_t i = first; i < end; ++i) {
+        if (stopping[i - first]) stopVoiceOfNote(static_cast<unsigned>(data->voices[i].noteNumber));
+    }
+}
+
+void TSCoreSampler::renderVoiceByVoice(const VoiceChunkParameters& chunk, float* leftOutput,
+                                       float* rightOutput) {
+    std::array<bool, CoreSamplerData::voiceCount> sounding{};
     std::array<bool, CoreSamplerData::voiceCount> finished{};
     for (size_t i = 0; i < data->voices.size(); ++i) {
         auto& voice = data->voices[i];
         voice.restartVoiceLFO = restartVoiceLFO;
         if (voice.noteNumber < 0) continue;
-        prepared[i] = true;
-        finished[i] =
-            isStoppingAllVoices ||
-            voice.prepToGetSamples(frames, masterVolume, pitch, cutoff, keyTracking, filterEnvelopeStrength,
-                                   filterEnvelopeVelocityScaling, linearResonance, pitchADSRSemitones,
-                                   voiceVibratoDepth, voiceVibratoFrequency);
+        sounding[i] = true;
+        finished[i] = prepareVoice(voice, chunk);
+        if (!finished[i] && voice.isFilterActive) voice.applyFilterSettings();
     }
+    const bool monoLegato = isMonophonic && isLegato;
     for (size_t i = 0; i < data->voices.size(); ++i) {
-        if (!prepared[i]) continue;
+        if (!sounding[i]) continue;
         auto& voice = data->voices[i];
         const int heldNote = voice.noteNumber;
         bool toStop = finished[i];
-        if (!toStop && voice.getSamples(frames, leftOutput, rightOutput) && !monoLegato) toStop = true;
+        if (!toStop && voice.getSamples(chunk.frameCount, leftOutput, rightOutput) && !monoLegato)
+            toStop = true;
         if (toStop) stopVoiceOfNote(static_cast<unsigned>(heldNote));
     }
 }

@@ -130,6 +130,13 @@ public:
 private:
     bool appendBuffer(std::shared_ptr<KeyedSampleBuffer> buffer, TSSampleDescriptor& descriptor);
     void stopVoiceOfNote(unsigned noteNumber);
+    // Voices that render their stages together.
+    static constexpr size_t batchSize = 8;
+    // Prepares a sounding voice; returns whether it has finished.
+    bool prepareVoice(EngineVoice& voice, const VoiceChunkParameters& chunk);
+    void renderBatch(size_t first, const VoiceChunkParameters& chunk, float* leftOutput, float* rightOutput);
+    // Renders chunks longer than a voice's stages take, one voice after another.
+    void renderVoiceByVoice(const VoiceChunkParameters& chunk, float* leftOutput, float* rightOutput);
     void releaseNote(unsigned noteNumber);
     void updateAmpEnvelopes();
     void updateFilterEnvelopes();

@@ -27,6 +27,15 @@ public:
     // Cutoff in Hz; resonance as a linear damping factor (lower is sharper).
     // Returns whether the coefficients were computed (the settings changed).
     bool setParameters(double cutoff, double resonance);
+    // The first step of setParameters: takes the settings, clamped, when they
+    // changed; returns whether they did (the coefficients are then due).
+    bool takeSettings(double cutoff, double resonance) {
+        if (cutoff == lastCutoff && resonance == lastResonance) return false;
+        // Written so that NaN takes the lower bound: NaN coefficients would stay in the history for good.
+        lastCutoff = cutoff >= 12.0 ? cutoff : 12.0;
+        lastResonance = resonance >= 0.10000000149011612 ? std::min(resonance, 10.0) : 0.10000000149011612;
+        return true;
+    }
     // Takes another filter's coefficients and settings; the history stays.
     void copyCoefficients(const VoiceLowPassFilter& other);
     float process(float input) {
@@ -40,14 +49,23 @@ public:
         return static_cast<float>(y);
     }
     // The same as process on each of count (at most maxRun) samples, given
-    // widened to double, up to double rounding. A whole run takes a form
-    // whose recursion is half as long. Inline: a call would spill the
-    // reading loop's state around every run. A run whose output leaves
+    // widened to double, up to double rounding: one filter on its own (the
+    // voices' filters run side by side, below). A whole run takes a form
+    // whose recursion is half as long. A run whose output leaves
     // historyLimit (or is no number) is filtered again from a cleared
     // history, so the output stays bounded and no runaway history reaches
     // later runs or notes.
     void processRun(const double* input, float* output, int count);
+    // The mend of a run that left historyLimit: filtered again from a cleared
+    // history, which is cleared once more if even that run leaves the bound.
+    void refilterFromClearedHistory(const double* input, float* output, int count);
     void clearHistory() { x1 = x2 = y1 = y2 = 0.0; }
+    void takeHistory(const VoiceLowPassFilter& other) {
+        x1 = other.x1;
+        x2 = other.x2;
+        y1 = other.y1;
+        y2 = other.y2;
+    }
 
     double a0 = 0.0, a1 = 0.0, a2 = 0.0, b1 = 0.0, b2 = 0.0;
     // The taps of processRun's two-chain form, derived from the coefficients
@@ -87,6 +105,10 @@ inline void VoiceLowPassFilter::copyCoefficients(const VoiceLowPassFilter& other
 inline void VoiceLowPassFilter::processRun(const double* input, float* output, int count) {
     const double reached = filterRun(input, output, count);
     if (reached <= historyLimit && std::fabs(y1) <= historyLimit) return;
+    refilterFromClearedHistory(input, output, count);
+}
+
+inline void VoiceLowPassFilter::refilterFromClearedHistory(const double* input, float* output, int count) {
     clearHistory();
     filterRun(input, output, count);
     // Input that is itself out of all bounds must not stay in the history either.
@@ -146,5 +168,32 @@ inline double VoiceLowPassFilter::filterRun(const double* input, float* output, 
     y1 = outputsBack1[1];
     return std::max(peak[0], peak[1]);
 }
+
+// A filter's settings for a chunk; computed tells whether its coefficients changed.
+struct FilterSettings {
+    VoiceLowPassFilter* filter;
+    double cutoff;
+    double resonance;
+    bool computed;
+};
+
+// setParameters for each filter, the coefficients of two filters computed
+// side by side: a moving cutoff needs them for every voice and chunk.
+void setParametersSideBySide(FilterSettings* settings, int count);
+
+// One filter's share of a run filtered side by side with other filters: its
+// input (at most maxRun samples) and where its output goes.
+struct FilterLane {
+    VoiceLowPassFilter* filter;
+    const float* input;
+    float* output;
+    int count;
+};
+
+// Filters every lane as processRun would (the same mend included), several
+// lanes at a time: each lane's recursion waits on its own previous output,
+// and lanes side by side fill that wait with the other lanes' work. Each
+// lane gives exactly what process gives sample by sample, unless mended.
+void filterSideBySide(const FilterLane* lanes, int laneCount);
 
 } // namespace tessaly

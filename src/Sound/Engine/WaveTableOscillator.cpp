@@ -18,22 +18,10 @@ float WaveTableOscillator::getSample() {
     return value;
 }
 
-void WaveTableOscillator::advance() {
-    normalisePhase();
-    step();
-}
-
-void WaveTableOscillator::normalisePhase() {
-    // Stepping keeps the phase in [0, 1); only a phase set from outside needs more.
-    if (phase >= 0.0f && phase < 1.0f) return;
+void WaveTableOscillator::wrapPhase() {
     // floor, not repeated subtraction: a huge or non-finite phase must not loop.
     if (!std::isfinite(phase)) phase = 0.0f;
     phase -= std::floor(phase);
-}
-
-void WaveTableOscillator::step() {
-    phase += phaseIncrement;
-    if (phase >= 1.0f) phase -= 1.0f;
 }
 
 } // namespace tessaly

@@ -14,7 +14,11 @@ public:
     // The value at the current phase; then the phase advances one step.
     float getSample();
     // Advances the phase one step as getSample() does, without reading the table.
-    void advance();
+    // Inline: a voice without vibrato does only this every chunk.
+    void advance() {
+        normalisePhase();
+        step();
+    }
 
     double sampleRate = 44100.0;
     float phase = 0.0f;
@@ -22,8 +26,15 @@ public:
     WaveTable table;
 
 private:
-    void normalisePhase();
-    void step();
+    void normalisePhase() {
+        // Stepping keeps the phase in [0, 1); only a phase set from outside needs more.
+        if (!(phase >= 0.0f && phase < 1.0f)) wrapPhase();
+    }
+    void wrapPhase();
+    void step() {
+        phase += phaseIncrement;
+        if (phase >= 1.0f) phase -= 1.0f;
+    }
 };
 
 } // namespace tessaly

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "ui/Geometry.h"
+
+#include <algorithm>
+#include <cairo.h>
+
+namespace ui {
+
+// Device-space helpers of the renderer.
+
+// Device-space box of a rectangle under a transformation, or under the current one.
+inline void deviceBox(const cairo_matrix_t& m, const Rect& r, double& x0, double& y0, double& x1, double& y1) {
+    double xs[4] = {r.minX(), r.maxX(), r.minX(), r.maxX()};
+    double ys[4] = {r.minY(), r.minY(), r.maxY(), r.maxY()};
+    x0 = y0 = 1e300;
+    x1 = y1 = -1e300;
+    for (int i = 0; i < 4; ++i) {
+        double x = xs[i], y = ys[i];
+        cairo_matrix_transform_point(&m, &x, &y);
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x);
+        y1 = std::max(y1, y);
+    }
+}
+
+inline void deviceBox(cairo_t* cr, const Rect& r, double& x0, double& y0, double& x1, double& y1) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    deviceBox(m, r, x0, y0, x1, y1);
+}
+
+// Adds the rectangles of a region, moved by (dx, dy), to the path in the current coordinates;
+// returns how many there were.
+inline int addRegion(cairo_t* cr, const cairo_region_t* region, int dx = 0, int dy = 0) {
+    int n = cairo_region_num_rectangles(region);
+    for (int i = 0; i < n; ++i) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(region, i, &r);
+        cairo_rectangle(cr, dx + r.x, dy + r.y, r.width, r.height);
+    }
+    return n;
+}
+
+} // namespace ui
