@@ -69,9 +69,26 @@ def pitch(signal, near):
     return max(candidates, key=magnitude)
 
 
-def expect_note(raw, offset, note, what):
-    time.sleep(0.3)
-    signal = mono(read_floats(raw, offset))
+def played(raw, window, press, release, attempts=3):
+    """The output while `press` ... `release` run on the raised, focused window. Other tests share
+    the X server and may take the focus meanwhile: a silent try is made again, a few times."""
+    signal = []
+    for _ in range(attempts):
+        xdotool("windowraise", window)
+        xdotool("windowfocus", "--sync", window)
+        offset = os.path.getsize(raw)
+        press()
+        time.sleep(0.6)
+        release()
+        time.sleep(0.3)
+        signal = mono(read_floats(raw, offset))
+        if rms(signal) >= 1e-3:
+            break
+        time.sleep(1.0)
+    return signal
+
+
+def expect_note(signal, note, what):
     level = rms(signal)
     if level < 1e-3:
         sys.exit(f"FAIL {what}: silent (rms {level:.5f})")
@@ -142,23 +159,19 @@ def main():
         wait_until_playable(raw, window)
 
         # Computer keyboard: K is middle C.
-        offset = os.path.getsize(raw)
-        xdotool("keydown", "k")
-        time.sleep(0.6)
-        xdotool("keyup", "k")
-        expect_note(raw, offset, 60, "key K")
+        signal = played(raw, window, lambda: xdotool("keydown", "k"), lambda: xdotool("keyup", "k"))
+        expect_note(signal, 60, "key K")
 
         # Mouse: a white key in the lower half of the keyboard.
         click_x, click_y, click_note = click_target(w, h)
         time.sleep(1.0)
-        offset = os.path.getsize(raw)
-        xdotool("mousemove", "--window", window, click_x, click_y, "mousedown", 1)
-        time.sleep(0.6)
-        xdotool("mouseup", 1)
-        expect_note(raw, offset, click_note, "mouse click")
+        signal = played(raw, window, lambda: xdotool("mousemove", "--window", window, click_x, click_y, "mousedown", 1),
+                        lambda: xdotool("mouseup", 1))
+        expect_note(signal, click_note, "mouse click")
 
         # The keyboard fills the lower part of the window: mostly white keys with dark gaps, and
         # black keys above them.
+        xdotool("windowraise", window)
         pixels = screenshot(x, y, w, h)
         row = int(h * 0.9)
         line = pixels[row * w * 3 : (row + 1) * w * 3]
