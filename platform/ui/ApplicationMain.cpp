@@ -5,6 +5,8 @@
 #include "ui/SdlBackend.h"
 #include "ui/Window.h"
 
+#include "foundation/FileURL.h"
+
 #include <SDL.h>
 #include <cstdio>
 
@@ -28,8 +30,9 @@ int applicationMain(int argc, char** argv, std::shared_ptr<Application> applicat
         return 1;
     }
     backend->attach(window);
+    // Paths named on the command line (a desktop may pass "file://" URIs instead).
     for (int i = 1; i < argc; ++i)
-        app.deliverOpenFile(argv[i]);
+        if (auto path = foundation::pathFromFileURL(argv[i])) app.deliverOpenFile(*path);
     app.setApplicationState(ApplicationState::active);
     MainLoop loop(*backend, window);
     loop.run();

@@ -24,6 +24,8 @@ struct Color {
     // The neutral grey of system controls, and the background of system screens.
     static Color systemGray() { return rgb255(142, 142, 147); }
     static Color systemBackground() { return white(1); }
+    static Color systemPink() { return rgb255(255, 45, 85); }
+    static Color systemRed() { return rgb255(255, 59, 48); }
 
     Color withAlpha(double a) const { return {red, green, blue, a}; }
     bool isClear() const { return alpha <= 0; }

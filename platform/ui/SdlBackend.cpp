@@ -3,8 +3,11 @@
 #include "ui/Application.h"
 #include "ui/Canvas.h"
 #include "ui/Screen.h"
+#include "ui/TextInput.h"
 #include "ui/Time.h"
 #include "ui/Window.h"
+
+#include "foundation/FileURL.h"
 
 #include <SDL.h>
 #include <algorithm>
@@ -37,6 +40,7 @@ std::unique_ptr<SdlBackend> SdlBackend::open(const std::string& title, Size size
     if (!backend->window_ || !SDL_GetWindowSurface(backend->window_)) return nullptr;
     backend->wakeEvent_ = SDL_RegisterEvents(1);
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+    SDL_EventState(SDL_DROPTEXT, SDL_ENABLE);
     SDL_DisplayMode mode;
     if (SDL_GetWindowDisplayMode(backend->window_, &mode) == 0 && mode.refresh_rate > 0)
         backend->refreshRate_ = mode.refresh_rate;
@@ -148,11 +152,28 @@ void SdlBackend::handle(const SDL_Event& e, std::vector<TouchChange>& batch) {
                           int(e.key.keysym.scancode), chars, uptime()});
         return;
     }
+    case SDL_TEXTINPUT:
+        deliverTextInput(e.text.text);
+        return;
     case SDL_DROPFILE:
+    case SDL_DROPTEXT:
+        // Some desktops drop "file://" URIs (a text drop may hold several, one per line)
+        // rather than paths.
         if (e.drop.file) {
-            std::string path = e.drop.file;
+            std::string dropped = e.drop.file;
             SDL_free(e.drop.file);
-            app.deliverOpenFile(path);
+            if (e.type == SDL_DROPFILE) {
+                if (auto path = foundation::pathFromFileURL(dropped)) app.deliverOpenFile(*path);
+                return;
+            }
+            size_t start = 0;
+            while (start < dropped.size()) {
+                size_t end = dropped.find_first_of("\r\n", start);
+                std::string line = dropped.substr(start, end == std::string::npos ? std::string::npos : end - start);
+                if (line.rfind("file:", 0) == 0)
+                    if (auto path = foundation::pathFromFileURL(line)) app.deliverOpenFile(*path);
+                start = end == std::string::npos ? dropped.size() : end + 1;
+            }
         }
         return;
     case SDL_QUIT:
@@ -176,6 +197,7 @@ void SdlBackend::handle(const SDL_Event& e, std::vector<TouchChange>& batch) {
             app.cancelAllTouches(uptime());
             app.setApplicationState(ApplicationState::background);
             break;
+        case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
             if (app.applicationState() == ApplicationState::background)
                 app.setApplicationState((SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS)

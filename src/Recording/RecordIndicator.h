@@ -1,0 +1,31 @@
+#pragma once
+
+#include "ui/Color.h"
+#include "ui/Control.h"
+
+namespace tessaly {
+
+// The small round control in a top corner of the keyboard screen that blinks while a take is
+// being recorded; a tap on it stops the recording. At rest it is transparent and disabled.
+class RecordIndicatorView : public ui::Control {
+public:
+    explicit RecordIndicatorView(ui::Rect frame);
+
+    bool isBlinking = false;
+    const ui::Color color;
+
+    // The two keyframes of one blink cycle; call inside a keyframe animation of the indicator.
+    void addBlinkKeyframes();
+    void clearColor();
+    void startBlinking();
+    // Stops every running animation of the indicator, plain and keyframe.
+    void removeAllLayerAnimations();
+
+    bool pointInside(ui::Point p, const ui::Event* event) const override;
+    void setHighlighted(bool highlighted) override;
+};
+
+// The blink cycle's animation as the keyboard screen's controller and the indicator both run it.
+void runBlinkAnimation(const std::shared_ptr<RecordIndicatorView>& indicator);
+
+} // namespace tessaly
