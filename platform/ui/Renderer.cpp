@@ -27,16 +27,16 @@ bool hasSoftEdges(cairo_t* cr, const Rect& bounds, double radius) {
     return !(whole(x0) && whole(y0) && whole(x1) && whole(y1));
 }
 
-// The device pixels that drawing over the device box (x0, y0)-(x1, y1) is copied to. Its edges
-// are rounded, not its size, so that drawings sharing an edge meet without overlapping.
-cairo_rectangle_int_t blitBox(double x0, double y0, double x1, double y1) {
+// The device pixels that a raster of the drawing over the device box (x0, y0)-(x1, y1) is copied
+// to. Its edges are rounded, not its size, so that drawings sharing an edge meet without
+// overlapping: the raster, whole pixels at least as large as the box, may leave out its last
+// column or row.
+cairo_rectangle_int_t blitBox(cairo_surface_t* raster, double x0, double y0, double x1, double y1) {
+    int pw = cairo_image_surface_get_width(raster), ph = cairo_image_surface_get_height(raster);
     int px = int(std::round(x0)), py = int(std::round(y0));
-    return {px, py, std::max(1, int(std::round(x1)) - px), std::max(1, int(std::round(y1)) - py)};
-}
-
-bool hasSize(cairo_surface_t* surface, int width, int height) {
-    return cairo_image_surface_get_width(surface) == width &&
-           cairo_image_surface_get_height(surface) == height;
+    int width = std::clamp(int(std::round(x1)) - px, 1, pw);
+    int height = std::clamp(int(std::round(y1)) - py, 1, ph);
+    return {px, py, width, height};
 }
 
 // Clips to the whole device pixels that the bounds touch.
@@ -282,9 +282,9 @@ bool Renderer::rasterCover(View& view, const RasterKind& kind, double scale, dou
     const Raster& r = it->second;
     if (!(r.kind == kind) || r.view.expired() || r.view.lock().get() != &view) return false;
     const Rect& e = kind.rect;
-    out = blitBox(scale * e.minX() + zeroX, scale * e.minY() + zeroY, scale * e.maxX() + zeroX,
-                  scale * e.maxY() + zeroY);
-    return hasSize(r.surface, out.width, out.height);
+    out = blitBox(r.surface, scale * e.minX() + zeroX, scale * e.minY() + zeroY,
+                  scale * e.maxX() + zeroX, scale * e.maxY() + zeroY);
+    return true;
 }
 
 void Renderer::fillBackground(cairo_t* cr, View& view, const RasterKind& kind, const Rect& bounds,
@@ -342,12 +342,10 @@ Renderer::RasterKind Renderer::rasterKind(View& view, double alpha) const {
     return {extent, {{0, 0}, extent.size}, false, {}};
 }
 
-Renderer::Raster& Renderer::raster(View& view, const RasterKind& kind, int width, int height) {
+Renderer::Raster& Renderer::raster(View& view, const RasterKind& kind) {
     Raster& r = cache_[&view];
     bool sameView = !r.view.expired() && r.view.lock().get() == &view;
-    bool anySize = width <= 0;
-    if (sameView && r.surface && r.version == view.contentVersion() && r.scale == scale_ && r.kind == kind &&
-        (anySize || hasSize(r.surface, width, height)))
+    if (sameView && r.surface && r.version == view.contentVersion() && r.scale == scale_ && r.kind == kind)
         return r;
     if (r.surface) cairo_surface_destroy(r.surface);
     r.view = view.sharedView();
@@ -360,7 +358,7 @@ Renderer::Raster& Renderer::raster(View& view, const RasterKind& kind, int width
         auto same = std::find_if(shared_.begin(), shared_.end(), [&](const SharedRaster& s) {
             return s.content == content && s.variant == variant && s.size == kind.rect.size &&
                    s.drawn == kind.drawn && s.scale == r.scale && s.baked == kind.baked &&
-                   s.background == kind.background && (anySize || hasSize(s.surface, width, height));
+                   s.background == kind.background;
         });
         if (same != shared_.end()) {
             r.surface = cairo_surface_reference(same->surface);
@@ -368,8 +366,8 @@ Renderer::Raster& Renderer::raster(View& view, const RasterKind& kind, int width
             return r;
         }
     }
-    int pw = anySize ? std::max(1, int(std::ceil(kind.rect.width() * scale_ - 1e-6))) : width;
-    int ph = anySize ? std::max(1, int(std::ceil(kind.rect.height() * scale_ - 1e-6))) : height;
+    int pw = std::max(1, int(std::ceil(kind.rect.width() * scale_ - 1e-6)));
+    int ph = std::max(1, int(std::ceil(kind.rect.height() * scale_ - 1e-6)));
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
     paintRaster(s, view, kind);
     r.opaque = surfaceIsOpaque(s);
@@ -412,15 +410,15 @@ void Renderer::drawContent(cairo_t* cr, View& view, const RasterKind& kind, doub
     double x0, y0, x1, y1;
     deviceBox(cr, extent, x0, y0, x1, y1);
     if (!drawn_.meets(x0, y0, x1, y1)) return;
+    Raster& r = raster(view, kind);
+    r.lastUsed = frame_;
+    int pw = cairo_image_surface_get_width(r.surface), ph = cairo_image_surface_get_height(r.surface);
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
     cairo_save(cr);
     if (m.xy == 0 && m.yx == 0 && std::abs(m.xx - scale_) < 1e-9 && std::abs(m.yy - scale_) < 1e-9) {
-        // Pure translation at the raster's scale: a blit on whole device pixels, of a raster as
-        // large as the pixels between the rounded edges.
-        cairo_rectangle_int_t box = blitBox(x0, y0, x1, y1);
-        Raster& r = raster(view, kind, box.width, box.height);
-        r.lastUsed = frame_;
+        // Pure translation at the raster's scale: a blit on whole device pixels.
+        cairo_rectangle_int_t box = blitBox(r.surface, x0, y0, x1, y1);
         cairo_identity_matrix(cr);
         cairo_set_source_surface(cr, r.surface, box.x, box.y);
         cairo_rectangle(cr, box.x, box.y, box.width, box.height);
@@ -431,10 +429,6 @@ void Renderer::drawContent(cairo_t* cr, View& view, const RasterKind& kind, doub
             cairo_paint_with_alpha(cr, alpha);
         }
     } else {
-        // Scaled anyway: a raster of any size does.
-        Raster& r = raster(view, kind, 0, 0);
-        r.lastUsed = frame_;
-        int pw = cairo_image_surface_get_width(r.surface), ph = cairo_image_surface_get_height(r.surface);
         // The raster's own edge bounds the paint (nothing is sampled beyond it): no clip path,
         // so that a turned or scaled raster takes pixman's direct filtered path.
         cairo_translate(cr, extent.minX(), extent.minY());

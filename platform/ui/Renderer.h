@@ -134,8 +134,7 @@ private:
     // The raster the view's drawing goes to, painted with `alpha` (1 for a baked background).
     RasterKind rasterKind(View& view, double alpha) const;
     void drawContent(cairo_t* cr, View& view, const RasterKind& kind, double alpha);
-    // The raster `width` × `height` pixels large; of any size when `width` is 0.
-    Raster& raster(View& view, const RasterKind& kind, int width, int height);
+    Raster& raster(View& view, const RasterKind& kind);
     void paintRaster(cairo_surface_t* surface, View& view, const RasterKind& kind) const;
     void prune();
 
