@@ -13,6 +13,46 @@
 
 namespace ui {
 
+namespace {
+
+// Whether clipping to the rounded bounds leaves pixels partly covered.
+bool hasSoftEdges(cairo_t* cr, const Rect& bounds, double radius) {
+    if (radius > 0) return true;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xy != 0 || m.yx != 0) return true;
+    double x0, y0, x1, y1;
+    deviceBox(m, bounds, x0, y0, x1, y1);
+    auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+    return !(whole(x0) && whole(y0) && whole(x1) && whole(y1));
+}
+
+// The device pixels that a raster of the drawing over the device box (x0, y0)-(x1, y1) is copied
+// to. Its edges are rounded, not its size, so that drawings sharing an edge meet without
+// overlapping: the raster, whole pixels at least as large as the box, may leave out its last
+// column or row.
+cairo_rectangle_int_t blitBox(cairo_surface_t* raster, double x0, double y0, double x1, double y1) {
+    int pw = cairo_image_surface_get_width(raster), ph = cairo_image_surface_get_height(raster);
+    int px = int(std::round(x0)), py = int(std::round(y0));
+    int width = std::clamp(int(std::round(x1)) - px, 1, pw);
+    int height = std::clamp(int(std::round(y1)) - py, 1, ph);
+    return {px, py, width, height};
+}
+
+// Clips to the whole device pixels that the bounds touch.
+void clipToPixelBox(cairo_t* cr, const Rect& bounds) {
+    double x0, y0, x1, y1;
+    deviceBox(cr, bounds, x0, y0, x1, y1);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_rectangle(cr, std::floor(x0), std::floor(y0), std::ceil(x1) - std::floor(x0),
+                    std::ceil(y1) - std::floor(y0));
+    cairo_restore(cr);
+    cairo_clip(cr);
+}
+
+} // namespace
+
 Renderer::~Renderer() {
     for (auto& [key, r] : cache_)
         if (r.surface) cairo_surface_destroy(r.surface);
@@ -99,20 +139,31 @@ void Renderer::drawBody(cairo_t* cr, View& view, bool visible) {
         }
     }
 
-    // A translucent view with children is composited as one layer.
-    bool group = alpha < 1 && !subviews.empty();
-    if (group) cairo_push_group(cr);
-    double paintAlpha = group ? 1 : alpha;
-
-    if (view.clipsToBounds()) {
+    // A clip with soft edges (rounded, or off whole pixels) is applied once to what the view and
+    // its subviews paint together: applied to each paint, its partly covered pixels would be
+    // blended again and again, letting what lies below show through as a faint ring.
+    bool softClip = view.clipsToBounds() && hasSoftEdges(cr, bounds, radius);
+    // A translucent view with children is composited as one layer too.
+    bool group = softClip || (alpha < 1 && !subviews.empty());
+    if (softClip) {
+        clipToPixelBox(cr, bounds);
+    } else if (view.clipsToBounds()) {
         GraphicsContext(cr, scale_).addRoundedRect(bounds, radius);
         cairo_clip(cr);
     }
+    if (group) cairo_push_group(cr);
+    double paintAlpha = group ? 1 : alpha;
+
     RasterKind kind = rasterKind(view, paintAlpha);
     if (visible && !kind.baked) {
         Color bg = view.presentationBackgroundColor();
-        if (!bg.isClear())
+        if (!bg.isClear() && softClip) {
+            // The clip's edge shapes the background when the group is painted.
+            cairo_set_source_rgba(cr, bg.red, bg.green, bg.blue, bg.alpha);
+            cairo_paint(cr);
+        } else if (!bg.isClear()) {
             fillBackground(cr, view, kind, bounds, bg.withAlpha(bg.alpha * paintAlpha), radius);
+        }
     }
     if (view.hasCustomDrawing()) drawContent(cr, view, kind, paintAlpha);
 
@@ -120,6 +171,10 @@ void Renderer::drawBody(cairo_t* cr, View& view, bool visible) {
 
     if (group) {
         cairo_pop_group_to_source(cr);
+        if (softClip) {
+            GraphicsContext(cr, scale_).addRoundedRect(bounds, radius);
+            cairo_clip(cr);
+        }
         cairo_paint_with_alpha(cr, alpha);
     }
 }
@@ -226,9 +281,9 @@ bool Renderer::rasterCover(View& view, const RasterKind& kind, double scale, dou
     if (it == cache_.end() || !it->second.opaque || it->second.version != view.contentVersion()) return false;
     const Raster& r = it->second;
     if (!(r.kind == kind) || r.view.expired() || r.view.lock().get() != &view) return false;
-    int pw = cairo_image_surface_get_width(r.surface), ph = cairo_image_surface_get_height(r.surface);
-    out = {int(std::round(scale * kind.rect.minX() + zeroX)), int(std::round(scale * kind.rect.minY() + zeroY)),
-           pw, ph};
+    const Rect& e = kind.rect;
+    out = blitBox(r.surface, scale * e.minX() + zeroX, scale * e.minY() + zeroY,
+                  scale * e.maxX() + zeroX, scale * e.maxY() + zeroY);
     return true;
 }
 
@@ -363,12 +418,10 @@ void Renderer::drawContent(cairo_t* cr, View& view, const RasterKind& kind, doub
     cairo_save(cr);
     if (m.xy == 0 && m.yx == 0 && std::abs(m.xx - scale_) < 1e-9 && std::abs(m.yy - scale_) < 1e-9) {
         // Pure translation at the raster's scale: a blit on whole device pixels.
-        double dx = extent.minX(), dy = extent.minY();
-        cairo_user_to_device(cr, &dx, &dy);
-        double px = std::round(dx), py = std::round(dy);
+        cairo_rectangle_int_t box = blitBox(r.surface, x0, y0, x1, y1);
         cairo_identity_matrix(cr);
-        cairo_set_source_surface(cr, r.surface, px, py);
-        cairo_rectangle(cr, px, py, pw, ph);
+        cairo_set_source_surface(cr, r.surface, box.x, box.y);
+        cairo_rectangle(cr, box.x, box.y, box.width, box.height);
         if (alpha >= 1) {
             cairo_fill(cr);
         } else {

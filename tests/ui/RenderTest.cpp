@@ -412,6 +412,68 @@ TEST_F(RenderTest, OpaqueBackgroundsShowThroughSeeThroughEdgesOfTheirImage) {
     EXPECT_EQ(rgb(at(20, 49.8)), 0x00FF00u) << "a new background colour";
 }
 
+TEST_F(RenderTest, ARoundedClipSoftensItsEdgeOnceForAllItPaints) {
+    // A light grey view fills a black rounded clipping view on white: along the rounded edge
+    // only grey and white may mix, the black beneath the grey never shows.
+    const int grey = 204;
+    auto rounded = std::make_shared<View>(Rect(10, 10, 60, 40));
+    rounded->setCornerRadius(12);
+    rounded->setClipsToBounds(true);
+    rounded->setBackgroundColor(Color::black());
+    auto inside = std::make_shared<View>(rounded->bounds());
+    inside->setBackgroundColor(Color::rgb(grey / 255.0, grey / 255.0, grey / 255.0));
+    rounded->addSubview(inside);
+    window->addSubview(rounded);
+    loop->drawFrame();
+    const Canvas& canvas = loop->canvas();
+    int darkest = 255;
+    for (int y = 0; y < canvas.pixelHeight(); ++y)
+        for (int x = 0; x < canvas.pixelWidth(); ++x)
+            darkest = std::min(darkest, red(canvas.pixel(x, y)));
+    EXPECT_GE(darkest, grey - 1);
+    EXPECT_GT(red(at(10.3, 10.3)), grey + 20) << "the corner shows the window";
+
+    rounded->setAlpha(0.5);
+    loop->drawFrame();
+    EXPECT_NEAR(red(at(40, 30)), (grey + 255) / 2, 2) << "still half see-through";
+}
+
+TEST_F(RenderTest, ImagesSharingAnEdgeMeetWithoutOverlapping) {
+    // Two half-transparent images split a view at 0.57 of its size, off whole pixels: every
+    // row (or column) across the split shows them blended once.
+    std::vector<unsigned> halfBlack(16, 0x80000000u);
+    auto image = Image::fromPixels(4, 4, halfBlack.data(), 2);
+    for (bool stacked : {true, false}) {
+        Rect whole(10, 10, stacked ? 30 : 45, stacked ? 45 : 30);
+        double split = 0.57 * (stacked ? whole.height() : whole.width());
+        auto first = std::make_shared<ImageView>(image);
+        auto second = std::make_shared<ImageView>(image);
+        for (auto& view : {first, second})
+            view->setContentMode(ContentMode::scaleToFill);
+        if (stacked) {
+            first->setFrame({whole.minX(), whole.minY(), whole.width(), split});
+            second->setFrame({whole.minX(), whole.minY() + split, whole.width(), whole.height() - split});
+        } else {
+            first->setFrame({whole.minX(), whole.minY(), split, whole.height()});
+            second->setFrame({whole.minX() + split, whole.minY(), whole.width() - split, whole.height()});
+        }
+        window->addSubview(first);
+        window->addSubview(second);
+        loop->drawFrame();
+        const int blended = red(at(whole.minX() + 2, whole.minY() + 2));
+        EXPECT_NEAR(blended, 128, 2) << "half black over white";
+        const int begin = int(2 * (stacked ? whole.minY() : whole.minX()));
+        const int end = int(2 * (stacked ? whole.maxY() : whole.maxX()));
+        for (int i = begin; i < end; ++i) {
+            unsigned pixel = stacked ? loop->canvas().pixel(2 * int(whole.midX()), i)
+                                     : loop->canvas().pixel(i, 2 * int(whole.midY()));
+            EXPECT_NEAR(red(pixel), blended, 1) << (stacked ? "row " : "column ") << i;
+        }
+        first->removeFromSuperview();
+        second->removeFromSuperview();
+    }
+}
+
 TEST_F(RenderTest, TurnedViewsLookTheSameKeptAsLayers) {
     // A key: black, with an image over its top and a counting view over its bottom part.
     auto key = std::make_shared<View>(Rect(60, 10, 30, 70));
