@@ -1,6 +1,7 @@
 #include "ui/Application.h"
 
 #include "foundation/NotificationCenter.h"
+#include "ui/GestureRecognizer.h"
 #include "ui/View.h"
 #include "ui/ViewController.h"
 #include "ui/Window.h"
@@ -57,6 +58,24 @@ bool Application::takeNeedsFrame() {
 
 // ---- dispatch
 
+namespace {
+
+struct PhasedTouches {
+    TouchSet began, moved, ended, cancelled;
+
+    void add(const std::shared_ptr<Touch>& touch) {
+        switch (touch->phase()) {
+        case TouchPhase::began: began.push_back(touch); break;
+        case TouchPhase::moved: moved.push_back(touch); break;
+        case TouchPhase::ended: ended.push_back(touch); break;
+        case TouchPhase::cancelled: cancelled.push_back(touch); break;
+        case TouchPhase::stationary: break;
+        }
+    }
+};
+
+} // namespace
+
 void Application::sendEvent(Event& event) {
     if (event.type() == EventType::presses) {
         Responder* target = firstResponder();
@@ -72,6 +91,7 @@ void Application::sendEvent(Event& event) {
         if (!ended.empty()) target->pressesEnded(ended, &event);
         return;
     }
+    deliverToGestureRecognizers(event);
     // Per view, in the order the views first appear: the began, moved, ended and cancelled touches.
     std::vector<std::shared_ptr<View>> views;
     for (auto& t : event.allTouches()) {
@@ -79,31 +99,33 @@ void Application::sendEvent(Event& event) {
         if (v && std::find(views.begin(), views.end(), v) == views.end()) views.push_back(v);
     }
     for (auto& v : views) {
-        TouchSet phases[4];
-        for (auto& t : event.allTouches()) {
-            if (t->view() != v) continue;
-            switch (t->phase()) {
-            case TouchPhase::began:
-                phases[0].push_back(t);
-                break;
-            case TouchPhase::moved:
-                phases[1].push_back(t);
-                break;
-            case TouchPhase::ended:
-                phases[2].push_back(t);
-                break;
-            case TouchPhase::cancelled:
-                phases[3].push_back(t);
-                break;
-            case TouchPhase::stationary:
-                break;
+        PhasedTouches phases;
+        for (auto& t : event.allTouches())
+            if (t->view() == v) phases.add(t);
+        if (!phases.began.empty()) v->touchesBegan(phases.began, &event);
+        if (!phases.moved.empty()) v->touchesMoved(phases.moved, &event);
+        if (!phases.ended.empty()) v->touchesEnded(phases.ended, &event);
+        if (!phases.cancelled.empty()) v->touchesCancelled(phases.cancelled, &event);
+    }
+}
+
+// Each recognizer on the hit view or one of its ancestors gets the touches first, so that an
+// action sees the gesture even when the view's own handling changes the hierarchy.
+void Application::deliverToGestureRecognizers(const Event& event) {
+    std::vector<std::pair<std::shared_ptr<GestureRecognizer>, PhasedTouches>> found;
+    for (auto& t : event.allTouches()) {
+        for (View* v = t->view().get(); v; v = v->superview()) {
+            for (auto& r : v->gestureRecognizers()) {
+                if (!r->isEnabled()) continue;
+                auto it = std::find_if(found.begin(), found.end(), [&](auto& f) { return f.first == r; });
+                if (it == found.end()) it = found.insert(found.end(), {r, {}});
+                it->second.add(t);
             }
         }
-        if (!phases[0].empty()) v->touchesBegan(phases[0], &event);
-        if (!phases[1].empty()) v->touchesMoved(phases[1], &event);
-        if (!phases[2].empty()) v->touchesEnded(phases[2], &event);
-        if (!phases[3].empty()) v->touchesCancelled(phases[3], &event);
     }
+    for (auto& [recognizer, phases] : found)
+        if (recognizer->view()) // an earlier action may have removed it
+            recognizer->handleTouches(phases.began, phases.moved, phases.ended, phases.cancelled);
 }
 
 void Application::deliverTouches(const std::vector<TouchChange>& changes, double timestamp) {

@@ -98,6 +98,7 @@ public:
     static bool takeNeedsFrame();
 
 private:
+    void deliverToGestureRecognizers(const Event& event);
     void sendTouchEvent(const std::vector<std::shared_ptr<Touch>>& touches, double timestamp);
     void post(const std::string& name);
 

@@ -2,6 +2,7 @@
 
 #include "ui/Animator.h"
 #include "ui/Application.h"
+#include "ui/GestureRecognizer.h"
 #include "ui/Time.h"
 #include "ui/ViewController.h"
 #include "ui/Window.h"
@@ -45,6 +46,26 @@ View::~View() {
     if (!animations_.empty()) Animator::shared().viewDestroyed(*this);
     for (auto& sub : subviews_)
         sub->superview_ = nullptr;
+    for (auto& recognizer : gestureRecognizers_)
+        recognizer->view_ = nullptr;
+}
+
+void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
+    if (!recognizer || recognizer->view_ == this) return;
+    auto keep = recognizer; // the old view may hold the last reference
+    if (recognizer->view_) recognizer->view_->removeGestureRecognizer(recognizer.get());
+    recognizer->restart();
+    recognizer->view_ = this;
+    gestureRecognizers_.push_back(recognizer);
+}
+
+void View::removeGestureRecognizer(const GestureRecognizer* recognizer) {
+    auto it = std::find_if(gestureRecognizers_.begin(), gestureRecognizers_.end(),
+                           [recognizer](auto& r) { return r.get() == recognizer; });
+    if (it == gestureRecognizers_.end()) return;
+    (*it)->view_ = nullptr;
+    (*it)->restart();
+    gestureRecognizers_.erase(it);
 }
 
 Rect View::frame() const {

@@ -13,6 +13,7 @@
 
 namespace ui {
 
+class GestureRecognizer;
 class GraphicsContext;
 class PropertyAnimation;
 class ViewController;
@@ -96,6 +97,12 @@ public:
     View* viewWithTag(int tag);
     Window* window() const;
     std::shared_ptr<View> sharedView() { return sharedAs<View>(); }
+
+    // Recognizers see the touches of this view and of its subviews beside the views' own
+    // handling. A recognizer belongs to one view at a time.
+    void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
+    void removeGestureRecognizer(const GestureRecognizer* recognizer);
+    const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return gestureRecognizers_; }
 
     // Layout.
     unsigned autoresizingMask() const { return autoresizingMask_; }
@@ -224,6 +231,7 @@ private:
     ViewController* viewController_ = nullptr;
     std::vector<std::shared_ptr<View>> subviews_;
     std::vector<std::shared_ptr<PropertyAnimation>> animations_;
+    std::vector<std::shared_ptr<GestureRecognizer>> gestureRecognizers_;
 };
 
 } // namespace ui

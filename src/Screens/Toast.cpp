@@ -1,17 +1,17 @@
 #include "Screens/Toast.h"
 
+#include "Screens/Utilities/ViewUtilities.h"
 #include "Support/SystemUtils.h"
 
 #include "foundation/DispatchQueue.h"
 #include "ui/Application.h"
 #include "ui/HapticFeedback.h"
 #include "ui/Label.h"
-#include "ui/Touch.h"
+#include "ui/GestureRecognizer.h"
 #include "ui/Window.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 
 namespace tessaly {
 
@@ -26,9 +26,6 @@ constexpr double verticalPadding = 12;
 constexpr double topMargin = 8;
 constexpr double sideMargin = 24;
 constexpr double panelCornerRadius = 8;
-// A tap moves less than this; a swipe up goes at least this far up.
-constexpr double tapSlop = 10;
-constexpr double swipeDistance = 20;
 const std::string errorWord = "error";
 const std::string unableWord = "unable";
 // Stands in for the system's blurred material: a light, mostly opaque fill.
@@ -97,6 +94,7 @@ void Toast::View::placeIn(const ui::Rect& area) {
 void Toast::View::show(ui::Window& window) {
     removeFromSuperview();
     window.addSubview(sharedView());
+    attachHideGestures();
     placeIn(window.bounds());
     ui::View::performWithoutAnimation([&] {
         setTransform(ui::AffineTransform::translation(0, -frame().origin.y));
@@ -121,17 +119,14 @@ void Toast::View::hide() {
         [self](bool) { self->removeFromSuperview(); });
 }
 
-void Toast::View::touchesBegan(const ui::TouchSet& touches, ui::Event*) {
-    if (!touches.empty()) touchStart_ = touches.front()->windowLocation();
-}
-
-void Toast::View::touchesEnded(const ui::TouchSet& touches, ui::Event*) {
-    if (touches.empty()) return;
-    ui::Point end = touches.front()->windowLocation();
-    double dx = end.x - touchStart_.x, dy = end.y - touchStart_.y;
-    bool tap = std::hypot(dx, dy) < tapSlop;
-    bool swipeUp = -dy >= swipeDistance && -dy > std::abs(dx);
-    if (tap || swipeUp) hide();
+void Toast::View::attachHideGestures() {
+    if (!gestureRecognizers().empty()) return;
+    auto hideSender = [](ui::GestureRecognizer& sender) {
+        if (auto* panel = dynamic_cast<Toast::View*>(sender.view())) panel->hide();
+    };
+    auto self = sharedView();
+    addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(self, hideSender));
+    addGestureRecognizer(swipeGestureRecognizer(self, hideSender, ui::SwipeDirection::up));
 }
 
 } // namespace tessaly

@@ -42,17 +42,13 @@ public:
     void show(ui::Window& window);
     void hide();
 
-    void touchesBegan(const ui::TouchSet& touches, ui::Event* event) override;
-    void touchesMoved(const ui::TouchSet& touches, ui::Event* event) override {}
-    void touchesEnded(const ui::TouchSet& touches, ui::Event* event) override;
-    void touchesCancelled(const ui::TouchSet& touches, ui::Event* event) override {}
-
 private:
     void placeIn(const ui::Rect& area);
+    // A tap or an upward swipe hides the panel.
+    void attachHideGestures();
 
     std::string text_;
     std::shared_ptr<ui::Label> label_;
-    ui::Point touchStart_;
 };
 
 } // namespace tessaly

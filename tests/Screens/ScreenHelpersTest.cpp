@@ -96,6 +96,29 @@ TEST_F(ScreenHelpersTest, LongToastWrapsInsideTheSidesAndATapHidesIt) {
     EXPECT_TRUE(toasts().empty());
 }
 
+TEST_F(ScreenHelpersTest, ToastLeavesOnATapOrAnUpwardSwipeOnly) {
+    struct Case {
+        const char* name;
+        double dx, dy, seconds;
+        bool hides;
+    };
+    for (auto c : {Case{"tap", 0, 0, 0.1, true}, Case{"swipe up", 4, -60, 0.15, true},
+                   Case{"swipe down", 0, 60, 0.15, false}, Case{"swipe left", -80, 0, 0.15, false},
+                   Case{"slow drag up", 0, -60, 1.0, false}}) {
+        foundation::DispatchQueue::main().removeAllPending(); // only the gesture may hide it
+        Toast::show("Audio is muted");
+        auto panel = toasts().at(0);
+        run(0.5);
+        ui::Point p = panel->frame().center();
+        touches({{1, ui::TouchPhase::began, p}});
+        clock->advance(c.seconds);
+        touches({{1, ui::TouchPhase::ended, {p.x + c.dx, p.y + c.dy}}});
+        run(0.3);
+        EXPECT_EQ(toasts().empty(), c.hides) << c.name;
+        panel->removeFromSuperview();
+    }
+}
+
 TEST_F(ScreenHelpersTest, NoKeyWindowNoToastButTheHapticRuleHolds) {
     ui::Application::setShared(nullptr);
     Toast::show("Unable to start audio");

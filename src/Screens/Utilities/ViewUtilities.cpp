@@ -101,6 +101,14 @@ void showActionSheet(std::optional<std::string> title, std::shared_ptr<ui::View>
     if (top) top->present(sheet, true);
 }
 
+std::shared_ptr<ui::SwipeGestureRecognizer> swipeGestureRecognizer(const std::shared_ptr<const void>& target,
+                                                                   ui::GestureRecognizer::Action action,
+                                                                   ui::SwipeDirection direction) {
+    auto recognizer = std::make_shared<ui::SwipeGestureRecognizer>(target, std::move(action));
+    recognizer->setDirection(direction);
+    return recognizer;
+}
+
 void setCornerRadius(ui::View& view, double radius) {
     view.setCornerRadius(radius);
     view.setClipsToBounds(true);

@@ -2,6 +2,7 @@
 
 #include "ui/AlertController.h"
 #include "ui/Color.h"
+#include "ui/GestureRecognizer.h"
 
 #include <functional>
 #include <memory>
@@ -36,6 +37,11 @@ void showActionSheet(std::optional<std::string> title, std::shared_ptr<ui::View>
 std::shared_ptr<ui::ViewController> topViewController(std::shared_ptr<ui::ViewController> controller);
 // The top of the key window's root view controller.
 std::shared_ptr<ui::ViewController> topViewController();
+
+// A swipe recognizer made with the target (held weakly) and action, then given the direction.
+std::shared_ptr<ui::SwipeGestureRecognizer> swipeGestureRecognizer(const std::shared_ptr<const void>& target,
+                                                                   ui::GestureRecognizer::Action action,
+                                                                   ui::SwipeDirection direction);
 
 // Rounds the view's corners and clips its content to them.
 void setCornerRadius(ui::View& view, double radius);
