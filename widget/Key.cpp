@@ -1,18 +1,11 @@
 #include "widget/Key.h"
 
-#include <array>
-#include <cstddef>
+#include "Keyboard/KeyPosition.h"
 
 namespace tessaly::widget {
 
-namespace {
-constexpr std::array<const char*, 12> noteNames = {"C",  "C#", "D",  "D#", "E",  "F",
-                                                   "F#", "G",  "G#", "A",  "A#", "B"};
-}
-
 std::string Key::name() const {
-    return std::string(noteNames[static_cast<std::size_t>((note + 1200) % 12)]) +
-           std::to_string(note / 12 - 1);
+    return noteName(note);
 }
 
 std::string Key::description() const {

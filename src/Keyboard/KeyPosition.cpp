@@ -12,13 +12,20 @@ int octaveIndex(int note) {
     return (note - pitchClass(note)) / 12;
 }
 
+std::string noteName(int note) {
+    static constexpr std::array<const char*, 12> names = {"C",  "C#", "D",  "D#", "E",  "F",
+                                                          "F#", "G",  "G#", "A",  "A#", "B"};
+    return std::string(names[std::size_t(pitchClass(note))]) + std::to_string(note / 12 - 1);
+}
+
 bool isBlackKey(int note) {
     return isBlackPitchClass(pitchClass(note));
 }
 
 double keyPosition(int note, double whiteKeyWidth) {
     const double octave = 7 * whiteKeyWidth;
-    return octave * octaveIndex(note) + octave * keyPositionUnits[std::size_t(pitchClass(note))] / octaveUnits;
+    return octave * octaveIndex(note) +
+           octave * keyPositionUnits[std::size_t(pitchClass(note))] / octaveUnits;
 }
 
 } // namespace tessaly
