@@ -21,6 +21,7 @@
 
 #include "audio/io/AudioSettings.h"
 #include "audio/io/EngineManager.h"
+#include "foundation/DispatchQueue.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Application.h"
 #include "ui/Canvas.h"
@@ -188,6 +189,9 @@ int main() {
     waitForSilence(loop, *driver);
     double cpu = cpuSeconds();
     auto idleStart = Clock::now();
+    // An idle loop sleeps until its next timer, which may be minutes away: a timer of the
+    // bench's own ends the measurement.
+    foundation::DispatchQueue::main().asyncAfter(idleSeconds, [] {});
     while (msSince(idleStart) < idleSeconds * 1000)
         loop.runOnce(true);
     std::printf("app.idle_cpu_percent: %.2f %%\n", 100 * (cpuSeconds() - cpu) / (msSince(idleStart) / 1000));
