@@ -241,6 +241,19 @@ void Application::setApplicationState(ApplicationState state) {
     }
 }
 
+void Application::setStatusBarOrientation(InterfaceOrientation orientation) {
+    if (orientation == InterfaceOrientation::unknown || orientation == orientation_) return;
+    InterfaceOrientation old = orientation_;
+    if (old == InterfaceOrientation::unknown) {
+        orientation_ = orientation;
+        return;
+    }
+    // A desktop turns its display at once: nothing animates the change.
+    if (delegate_) delegate_->willChangeStatusBarOrientation(orientation, 0);
+    orientation_ = orientation;
+    if (delegate_) delegate_->didChangeStatusBarOrientation(old);
+}
+
 void Application::terminate() {
     if (delegate_) delegate_->willTerminate();
     post(applicationWillTerminateNotification);

@@ -15,6 +15,9 @@ class Window;
 
 enum class ApplicationState { active, inactive, background };
 
+// Which way up the display stands, as the back-end reports it.
+enum class InterfaceOrientation { unknown, portrait, portraitUpsideDown, landscapeLeft, landscapeRight };
+
 // Life-cycle notifications, posted on foundation's default notification center with the
 // application as object.
 inline const std::string applicationDidFinishLaunchingNotification =
@@ -36,6 +39,9 @@ public:
     virtual void didEnterBackground() {}
     virtual void willEnterForeground() {}
     virtual void willTerminate() {}
+    // The display turns: called before and after the application's orientation changes.
+    virtual void willChangeStatusBarOrientation(InterfaceOrientation newOrientation, double duration) {}
+    virtual void didChangeStatusBarOrientation(InterfaceOrientation oldOrientation) {}
     // A file handed over by another application (dropped on the window, or named on the
     // command line). Returns whether it was taken.
     virtual bool openFile(const std::string& path) { return false; }
@@ -88,6 +94,11 @@ public:
     void finishLaunching();
     void setApplicationState(ApplicationState state);
     void terminate();
+    InterfaceOrientation statusBarOrientation() const { return orientation_; }
+    // The display's orientation as the back-end sees it now. The first one known is taken as
+    // it is; a later change is announced to the delegate before and after it is made. An
+    // unknown orientation changes nothing.
+    void setStatusBarOrientation(InterfaceOrientation orientation);
 
     // ---- frames
 
@@ -106,6 +117,7 @@ private:
     std::shared_ptr<Window> keyWindow_;
     std::weak_ptr<Responder> firstResponder_;
     ApplicationState state_ = ApplicationState::inactive;
+    InterfaceOrientation orientation_ = InterfaceOrientation::unknown;
     std::map<std::int64_t, std::shared_ptr<Touch>> touches_;
     std::vector<std::shared_ptr<Touch>> touchOrder_;
     // For tap counts: where and when the last touch lifted.

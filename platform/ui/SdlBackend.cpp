@@ -24,6 +24,21 @@ std::int64_t fingerKey(SDL_TouchID device, SDL_FingerID finger) {
     return (std::int64_t(device) << 24) ^ std::int64_t(finger);
 }
 
+InterfaceOrientation interfaceOrientation(int sdlOrientation) {
+    switch (sdlOrientation) {
+    case SDL_ORIENTATION_LANDSCAPE:
+        return InterfaceOrientation::landscapeRight;
+    case SDL_ORIENTATION_LANDSCAPE_FLIPPED:
+        return InterfaceOrientation::landscapeLeft;
+    case SDL_ORIENTATION_PORTRAIT:
+        return InterfaceOrientation::portrait;
+    case SDL_ORIENTATION_PORTRAIT_FLIPPED:
+        return InterfaceOrientation::portraitUpsideDown;
+    default:
+        return InterfaceOrientation::unknown;
+    }
+}
+
 } // namespace
 
 std::unique_ptr<SdlBackend> SdlBackend::open(const std::string& title, Size size) {
@@ -67,6 +82,13 @@ void SdlBackend::resized() {
 void SdlBackend::attach(std::shared_ptr<Window> window) {
     attached_ = std::move(window);
     resized();
+    reportOrientation();
+}
+
+void SdlBackend::reportOrientation() {
+    int display = SDL_GetWindowDisplayIndex(window_);
+    if (display < 0) return;
+    Application::shared().setStatusBarOrientation(interfaceOrientation(SDL_GetDisplayOrientation(display)));
 }
 
 void SdlBackend::wake() {
@@ -179,9 +201,17 @@ void SdlBackend::handle(const SDL_Event& e, std::vector<TouchChange>& batch) {
     case SDL_QUIT:
         quit_ = true;
         return;
+    case SDL_DISPLAYEVENT:
+        if (int(e.display.display) != SDL_GetWindowDisplayIndex(window_)) return;
+        if (e.display.event == SDL_DISPLAYEVENT_ORIENTATION)
+            app.setStatusBarOrientation(interfaceOrientation(e.display.data1));
+        else
+            reportOrientation();
+        return;
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
+            focusedOnce_ = true;
             app.setApplicationState(ApplicationState::active);
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -190,9 +220,10 @@ void SdlBackend::handle(const SDL_Event& e, std::vector<TouchChange>& batch) {
             if (app.applicationState() == ApplicationState::active)
                 app.setApplicationState(ApplicationState::inactive);
             break;
+        case SDL_WINDOWEVENT_HIDDEN:
+            if (!focusedOnce_) break;
+            [[fallthrough]];
         case SDL_WINDOWEVENT_MINIMIZED:
-            // Shown and hidden also come and go while a window is being set up; only
-            // minimising sends the application to the background.
             mouseDown_ = false;
             app.cancelAllTouches(uptime());
             app.setApplicationState(ApplicationState::background);
@@ -207,6 +238,9 @@ void SdlBackend::handle(const SDL_Event& e, std::vector<TouchChange>& batch) {
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             resized();
+            break;
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            reportOrientation();
             break;
         case SDL_WINDOWEVENT_EXPOSED:
             Application::setNeedsFrame();

@@ -46,6 +46,8 @@ private:
     void handle(const SDL_Event& event, std::vector<TouchChange>& batch);
     void flush(std::vector<TouchChange>& batch);
     void resized();
+    // Tells the application which way up the window's display stands now.
+    void reportOrientation();
 
     SDL_Window* window_ = nullptr;
     Size size_;
@@ -53,6 +55,9 @@ private:
     double refreshRate_ = 60;
     bool quit_ = false;
     bool mouseDown_ = false;
+    // Whether the window has had the focus once: window managers unmap and map a new window
+    // while setting it up, and only a window hidden after that has gone out of sight.
+    bool focusedOnce_ = false;
     std::uint32_t wakeEvent_ = 0;
     std::shared_ptr<Window> attached_;
     // The window's framebuffer as a canvas, and the surface held locked while a frame is drawn.

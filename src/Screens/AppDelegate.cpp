@@ -13,6 +13,7 @@
 #include "audio/io/AudioSession.h"
 #include "foundation/AlertSink.h"
 #include "foundation/DispatchQueue.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Appearance.h"
 #include "ui/Screen.h"
@@ -86,6 +87,19 @@ void AppDelegate::willEnterForeground() {
     if (auto* controller = currentViewController()) controller->handleWillEnterForeground();
     auto self = shared_from_this();
     delay(useCountDelay, foundation::DispatchQueue::main(), [self] { self->countUse(); });
+}
+
+void AppDelegate::willChangeStatusBarOrientation(ui::InterfaceOrientation, double) {
+    postStatusBarOrientation(willChangeStatusBarOrientationNotification);
+}
+
+void AppDelegate::didChangeStatusBarOrientation(ui::InterfaceOrientation) {
+    postStatusBarOrientation(didChangeStatusBarOrientationNotification);
+}
+
+// The orientations themselves are not passed on: observers read the layout they get.
+void AppDelegate::postStatusBarOrientation(const std::string& name) {
+    foundation::NotificationCenter::defaultCenter().post(name, nullptr);
 }
 
 void AppDelegate::deferredLaunchSteps() {

@@ -14,6 +14,8 @@ namespace tessaly {
 
 inline const std::string launchCountKey = "launchCount";
 inline const std::string useCountKey = "useCount";
+inline const std::string willChangeStatusBarOrientationNotification = "willChangeStatusBarOrientation";
+inline const std::string didChangeStatusBarOrientationNotification = "didChangeStatusBarOrientation";
 
 // Prepares the process at launch, takes in files other applications hand over, counts
 // launches and uses, and passes the life-cycle callbacks on to the view controller.
@@ -31,6 +33,8 @@ public:
     void didEnterBackground() override;
     void willEnterForeground() override;
     bool openFile(const std::string& path) override { return openImportedFile(path); }
+    void willChangeStatusBarOrientation(ui::InterfaceOrientation, double) override;
+    void didChangeStatusBarOrientation(ui::InterfaceOrientation) override;
 
     // Returns whether the item was of a supported kind and taken in.
     bool openImportedFile(const std::string& path);
@@ -48,6 +52,7 @@ private:
     void finishLaunching();
     void applyAppearance();
     void connectSoundEngine();
+    static void postStatusBarOrientation(const std::string& name);
 
     unsigned reviewRequests_ = 0;
 };

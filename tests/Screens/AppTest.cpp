@@ -11,6 +11,7 @@
 
 #include "tests/TestSupport/Sampler/SoundTestEnvironment.h"
 
+#include "foundation/NotificationCenter.h"
 #include "midi/MIDIService.h"
 #include "ui/AlertController.h"
 #include "ui/Animator.h"
@@ -155,6 +156,19 @@ TEST_F(AppTest, InboxFilesAreTakenInAtTheDeferredStep) {
     EXPECT_TRUE(std::filesystem::exists(documents() + "/Take.mid"));
     EXPECT_TRUE(std::filesystem::exists(documents() + "/Inbox/notes.txt"));
     EXPECT_FALSE(delegate->openImportedFile(documents() + "/Take.mid")); // inside Documents
+}
+
+TEST_F(AppTest, ATurnedDisplayPostsBothOrientationNotificationsInOrder) {
+    launch();
+    std::vector<std::string> posted;
+    auto& center = foundation::NotificationCenter::defaultCenter();
+    for (const auto* name : {&willChangeStatusBarOrientationNotification, &didChangeStatusBarOrientationNotification})
+        center.addObserver(*name, nullptr, [&](const foundation::Notification& n) {
+            posted.push_back(n.name + (n.object ? " with object" : ""));
+        });
+    app().setStatusBarOrientation(ui::InterfaceOrientation::landscapeRight);
+    app().setStatusBarOrientation(ui::InterfaceOrientation::landscapeLeft);
+    EXPECT_EQ(posted, (std::vector<std::string>{"willChangeStatusBarOrientation", "didChangeStatusBarOrientation"}));
 }
 
 TEST_F(AppTest, ScreenFramesFollowTheWindowSize) {

@@ -176,6 +176,61 @@ TEST_F(SdlWindowTest, FingersAndMouseBecomeTouches) {
     EXPECT_EQ(Application::shared().activeTouchCount(), 0u);
 }
 
+TEST_F(SdlWindowTest, AWindowHiddenAfterItHadTheFocusGoesToTheBackground) {
+    ASSERT_TRUE(openWindow(false)) << SDL_GetError();
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    auto send = [&](Uint8 event) {
+        e.window.event = event;
+        push(e);
+        backend->pumpInput(0);
+        return Application::shared().applicationState();
+    };
+    EXPECT_EQ(send(SDL_WINDOWEVENT_HIDDEN), ApplicationState::inactive) << "set-up unmaps come before the focus";
+    EXPECT_EQ(send(SDL_WINDOWEVENT_FOCUS_GAINED), ApplicationState::active);
+    EXPECT_EQ(send(SDL_WINDOWEVENT_HIDDEN), ApplicationState::background);
+    EXPECT_NE(send(SDL_WINDOWEVENT_SHOWN), ApplicationState::background);
+}
+
+TEST_F(SdlWindowTest, ATurnedDisplayIsAnnouncedBeforeAndAfterTheChange) {
+    ASSERT_TRUE(openWindow(false)) << SDL_GetError();
+    struct Delegate : ApplicationDelegate {
+        std::vector<std::string> calls;
+        void willChangeStatusBarOrientation(InterfaceOrientation to, double) override {
+            calls.push_back("will " + std::to_string(int(to)) + " from " +
+                            std::to_string(int(Application::shared().statusBarOrientation())));
+        }
+        void didChangeStatusBarOrientation(InterfaceOrientation from) override {
+            calls.push_back("did " + std::to_string(int(Application::shared().statusBarOrientation())) +
+                            " from " + std::to_string(int(from)));
+        }
+    };
+    auto delegate = std::make_shared<Delegate>();
+    Application::shared().setDelegate(delegate);
+    auto turn = [&](int displayIndex, SDL_DisplayOrientation to) {
+        SDL_Event e{};
+        e.type = SDL_DISPLAYEVENT;
+        e.display.display = Uint32(displayIndex);
+        e.display.event = SDL_DISPLAYEVENT_ORIENTATION;
+        e.display.data1 = to;
+        push(e);
+        backend->pumpInput(0);
+    };
+    ASSERT_EQ(SDL_GetNumVideoDisplays(), 1);
+    const int display = 0;
+    turn(display, SDL_ORIENTATION_LANDSCAPE); // the first orientation known is only taken
+    EXPECT_EQ(Application::shared().statusBarOrientation(), InterfaceOrientation::landscapeRight);
+    EXPECT_TRUE(delegate->calls.empty());
+    turn(display, SDL_ORIENTATION_LANDSCAPE_FLIPPED);
+    turn(display, SDL_ORIENTATION_LANDSCAPE_FLIPPED); // no change
+    turn(display, SDL_ORIENTATION_UNKNOWN);
+    turn(display + 1, SDL_ORIENTATION_PORTRAIT); // another display
+    int left = int(InterfaceOrientation::landscapeLeft), right = int(InterfaceOrientation::landscapeRight);
+    std::vector<std::string> expected{"will " + std::to_string(left) + " from " + std::to_string(right),
+                                      "did " + std::to_string(left) + " from " + std::to_string(right)};
+    EXPECT_EQ(delegate->calls, expected);
+}
+
 TEST_F(SdlWindowTest, AFingerThatMovesRightAfterComingDownBeginsWhereItCameDown) {
     ASSERT_TRUE(openWindow(false)) << SDL_GetError();
     auto pad = std::make_shared<Pad>(window->bounds());
