@@ -15,6 +15,9 @@ namespace ui {
 
 namespace {
 
+// Frames a raster is kept while nothing shows it.
+constexpr unsigned keptFrames = 600;
+
 // Whether clipping to the rounded bounds leaves pixels partly covered.
 bool hasSoftEdges(cairo_t* cr, const Rect& bounds, double radius) {
     if (radius > 0) return true;
@@ -442,7 +445,7 @@ void Renderer::drawContent(cairo_t* cr, View& view, const RasterKind& kind, doub
 
 void Renderer::prune() {
     for (auto it = cache_.begin(); it != cache_.end();) {
-        bool gone = it->second.view.expired() || frame_ - it->second.lastUsed > 600;
+        bool gone = it->second.view.expired() || frame_ - it->second.lastUsed > keptFrames;
         if (gone) {
             if (it->second.surface) cairo_surface_destroy(it->second.surface);
             it = cache_.erase(it);
@@ -466,9 +469,15 @@ void Renderer::prune() {
         if (layer.surface) cairo_surface_destroy(layer.surface);
         return true;
     });
-    // Shared rasters that no view's raster refers to any more.
-    std::erase_if(shared_, [](const SharedRaster& s) {
-        if (cairo_surface_get_reference_count(s.surface) > 1) return false;
+    // Shared rasters that no view's raster has referred to for a while: a look that comes back
+    // (a key pressed again) finds its raster still there.
+    std::erase_if(shared_, [this](SharedRaster& s) {
+        if (cairo_surface_get_reference_count(s.surface) > 1) {
+            s.unusedSince = 0;
+            return false;
+        }
+        if (!s.unusedSince) s.unusedSince = frame_;
+        if (frame_ - s.unusedSince < keptFrames) return false;
         cairo_surface_destroy(s.surface);
         return true;
     });

@@ -65,6 +65,7 @@ private:
         double scale = 0;
         cairo_surface_t* surface = nullptr;
         bool opaque = false;
+        unsigned unusedSince = 0; // the prune that first found no view using it; 0: in use
     };
 
     // A view turned, scaled or skewed on the device, drawn as it stands, kept as a layer.
