@@ -371,11 +371,12 @@ Renderer::Raster& Renderer::raster(View& view, const RasterKind& kind) {
     }
     int pw = std::max(1, int(std::ceil(kind.rect.width() * scale_ - 1e-6)));
     int ph = std::max(1, int(std::ceil(kind.rect.height() * scale_ - 1e-6)));
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
+    // Opaque content is kept without alpha so that blitting it is a plain copy. A baked
+    // background makes it opaque whatever is drawn over it (drawing only blends over).
+    cairo_surface_t* s = cairo_image_surface_create(kind.baked ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, pw, ph);
     paintRaster(s, view, kind);
-    r.opaque = surfaceIsOpaque(s);
-    if (r.opaque) {
-        // Opaque content is kept without alpha so that blitting it is a plain copy.
+    r.opaque = kind.baked || surfaceIsOpaque(s);
+    if (r.opaque && !kind.baked) {
         cairo_surface_t* rgb = cairo_image_surface_create(CAIRO_FORMAT_RGB24, pw, ph);
         cairo_t* c2 = cairo_create(rgb);
         cairo_set_source_surface(c2, s, 0, 0);
