@@ -1,13 +1,10 @@
 #include "ui/PixelCopy.h"
 
+#include "ui/WorkerThreads.h"
+
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <condition_variable>
-#include <cstdint>
 #include <cstring>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace ui {
@@ -30,81 +27,6 @@ void copyBand(const Band& b) {
     for (int y = 0; y < b.rows; ++y)
         std::memcpy(b.to + std::ptrdiff_t(y) * b.toStride, b.from + std::ptrdiff_t(y) * b.fromStride, size_t(b.bytes));
 }
-
-// A few threads that take bands of one copy at a time with the caller: one thread alone does
-// not reach the memory's speed.
-class CopyThreads {
-public:
-    static CopyThreads& shared() {
-        static CopyThreads threads;
-        return threads;
-    }
-    int helpers() const { return int(threads_.size()); }
-
-    void run(const std::vector<Band>& bands) {
-        std::lock_guard one(running_);
-        std::unique_lock lock(mutex_);
-        bands_ = &bands;
-        next_ = 0;
-        busy_ = int(threads_.size());
-        ++generation_;
-        lock.unlock();
-        wake_.notify_all();
-        take(bands);
-        lock.lock();
-        done_.wait(lock, [&] { return busy_ == 0; });
-        bands_ = nullptr;
-    }
-
-    ~CopyThreads() {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_all();
-        for (auto& t : threads_)
-            t.join();
-    }
-
-private:
-    CopyThreads() {
-        // The caller is one of the copying threads; a few more saturate the memory, and the
-        // rest of the machine is left to the sound and the X server.
-        unsigned n = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u) - 1;
-        for (unsigned i = 0; i < n; ++i)
-            threads_.emplace_back([this] { serve(); });
-    }
-
-    void take(const std::vector<Band>& bands) {
-        for (size_t i = next_.fetch_add(1); i < bands.size(); i = next_.fetch_add(1))
-            copyBand(bands[i]);
-    }
-
-    void serve() {
-        unsigned seen = 0;
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
-            if (stop_) return;
-            seen = generation_;
-            const std::vector<Band>* bands = bands_;
-            lock.unlock();
-            take(*bands);
-            lock.lock();
-            if (--busy_ == 0) done_.notify_one();
-        }
-    }
-
-    std::mutex running_; // one copy at a time
-    std::mutex mutex_;
-    std::condition_variable wake_, done_;
-    std::vector<std::thread> threads_;
-    const std::vector<Band>* bands_ = nullptr;
-    std::atomic<size_t> next_{0};
-    unsigned generation_ = 0;
-    int busy_ = 0;
-    bool stop_ = false;
-};
 
 bool plainImage(cairo_surface_t* s) {
     if (cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE || cairo_surface_status(s) != CAIRO_STATUS_SUCCESS)
@@ -189,8 +111,8 @@ bool copyPixels(cairo_t* cr, cairo_surface_t* source, int dx, int dy, const cair
         for (int y = r.y; y < r.y + r.height; ++y)
             std::memset(toData + std::ptrdiff_t(y) * toStride + std::ptrdiff_t(r.x) * 4, 0, size_t(r.width) * 4);
     }
-    if (bytes >= sharedCopyBytes && CopyThreads::shared().helpers() > 0) {
-        CopyThreads::shared().run(bands);
+    if (bytes >= sharedCopyBytes) {
+        WorkerThreads::shared().run(bands.size(), [&](size_t i) { copyBand(bands[i]); });
     } else {
         for (const Band& b : bands)
             copyBand(b);

@@ -46,7 +46,7 @@ std::vector<std::uint32_t> pixelsOf(cairo_surface_t* s) {
     return out;
 }
 
-cairo_region_t* regionOf(std::initializer_list<cairo_rectangle_int_t> boxes) {
+cairo_region_t* regionOf(const std::vector<cairo_rectangle_int_t>& boxes) {
     cairo_region_t* r = cairo_region_create();
     for (const auto& b : boxes)
         cairo_region_union_rectangle(r, &b);
@@ -57,7 +57,7 @@ struct Case {
     std::string name;
     cairo_format_t target, source;
     int tw, th, sw, sh, dx, dy;
-    std::initializer_list<cairo_rectangle_int_t> region;
+    std::vector<cairo_rectangle_int_t> region;
     std::function<void(cairo_t*)> setUp; // clip, matrix or group of the context
     bool copies;                         // false: the copy declines and cairo draws
 };
