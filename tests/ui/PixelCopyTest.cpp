@@ -118,30 +118,31 @@ TEST(PixelCopyTest, CopiesWhatCairoPaintsOrDeclines) {
         cairo_surface_t* painted = patterned(c.target, c.tw, c.th, 0x12345678u);
         cairo_region_t* region = regionOf(c.region);
 
-        cairo_t* cr = cairo_create(copied);
-        c.setUp(cr);
-        bool copies = copyPixels(cr, source, c.dx, c.dy, region);
-        EXPECT_EQ(copies, c.copies);
-        if (!copies) {
-            // What a declined copy leaves to its caller.
+        // Cairo's SOURCE fill of the region, then the group (if any) put down.
+        auto paint = [&](cairo_t* cr) {
             cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
             cairo_set_source_surface(cr, source, c.dx, c.dy);
             for (const auto& b : c.region)
                 cairo_rectangle(cr, b.x, b.y, b.width, b.height);
             cairo_fill(cr);
-        }
-        if (cairo_get_group_target(cr) != cairo_get_target(cr)) cairo_pop_group_to_source(cr), cairo_paint(cr);
-        cairo_destroy(cr);
-
+        };
+        auto finish = [](cairo_t* cr) {
+            if (cairo_get_group_target(cr) != cairo_get_target(cr)) {
+                cairo_pop_group_to_source(cr);
+                cairo_paint(cr);
+            }
+            cairo_destroy(cr);
+        };
+        cairo_t* cr = cairo_create(copied);
+        c.setUp(cr);
+        bool copies = copyPixels(cr, source, c.dx, c.dy, region);
+        EXPECT_EQ(copies, c.copies);
+        if (!copies) paint(cr); // what a declined copy leaves to its caller
+        finish(cr);
         cairo_t* ref = cairo_create(painted);
         c.setUp(ref);
-        cairo_set_operator(ref, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(ref, source, c.dx, c.dy);
-        for (const auto& b : c.region)
-            cairo_rectangle(ref, b.x, b.y, b.width, b.height);
-        cairo_fill(ref);
-        if (cairo_get_group_target(ref) != cairo_get_target(ref)) cairo_pop_group_to_source(ref), cairo_paint(ref);
-        cairo_destroy(ref);
+        paint(ref);
+        finish(ref);
 
         if (c.target != CAIRO_FORMAT_RGB16_565) {
             EXPECT_EQ(pixelsOf(copied), pixelsOf(painted));
