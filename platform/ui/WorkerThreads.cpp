@@ -34,23 +34,31 @@ void WorkerThreads::run(size_t count, const std::function<void(size_t)>& job) {
         return;
     }
     std::lock_guard one(running_);
-    std::unique_lock lock(mutex_);
-    job_ = &job;
-    count_ = count;
-    next_ = 0;
-    busy_ = int(threads_.size());
-    ++generation_;
-    lock.unlock();
+    auto batch = std::make_shared<Batch>();
+    batch->job = &job;
+    batch->count = count;
+    {
+        std::lock_guard lock(mutex_);
+        batch_ = batch;
+        ++generation_;
+    }
     wake_.notify_all();
-    take();
-    lock.lock();
-    done_.wait(lock, [&] { return busy_ == 0; });
-    job_ = nullptr;
+    // Helpers slow to wake (an idle processor of a virtual machine may take milliseconds) are
+    // not waited for: only the jobs they took are.
+    work(*batch);
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return batch->finished == batch->count; });
+    batch_.reset();
 }
 
-void WorkerThreads::take() {
-    for (size_t i = next_.fetch_add(1); i < count_; i = next_.fetch_add(1))
-        (*job_)(i);
+void WorkerThreads::work(Batch& batch) {
+    for (size_t i = batch.next++; i < batch.count; i = batch.next++) {
+        (*batch.job)(i);
+        if (++batch.finished == batch.count) {
+            std::lock_guard lock(mutex_);
+            done_.notify_one();
+        }
+    }
 }
 
 void WorkerThreads::serve() {
@@ -60,10 +68,10 @@ void WorkerThreads::serve() {
         wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
         if (stop_) return;
         seen = generation_;
+        std::shared_ptr<Batch> batch = batch_;
         lock.unlock();
-        take();
+        if (batch) work(*batch);
         lock.lock();
-        if (--busy_ == 0) done_.notify_one();
     }
 }
 

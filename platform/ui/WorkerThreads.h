@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -22,24 +23,29 @@ public:
 
     // Threads besides the caller's.
     int helpers() const { return int(threads_.size()); }
-    // Runs job(i) for each i below count, on the calling thread and the helpers; returns when
-    // every job is done. One batch at a time.
+    // Runs job(i) for each i below count, on the calling thread and the helpers that are awake
+    // to take a share; returns when every job is done. One batch at a time.
     void run(size_t count, const std::function<void(size_t)>& job);
 
 private:
+    // One batch: the jobs are handed out by `next`; the batch is done when `finished` reaches
+    // `count`. A helper that wakes late finds nothing left and holds the batch alone.
+    struct Batch {
+        const std::function<void(size_t)>* job = nullptr;
+        size_t count = 0;
+        std::atomic<size_t> next{0}, finished{0};
+    };
+
     WorkerThreads();
-    void take();
+    void work(Batch& batch);
     void serve();
 
     std::mutex running_; // one batch at a time
     std::mutex mutex_;
     std::condition_variable wake_, done_;
     std::vector<std::thread> threads_;
-    const std::function<void(size_t)>* job_ = nullptr;
-    size_t count_ = 0;
-    std::atomic<size_t> next_{0};
+    std::shared_ptr<Batch> batch_;
     unsigned generation_ = 0;
-    int busy_ = 0;
     bool stop_ = false;
 };
 
