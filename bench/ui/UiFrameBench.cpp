@@ -132,6 +132,8 @@ int main(int argc, char** argv) {
         Figures shown = measure(*window, uhd, name("-uhd"), timesName("-uhd"));
         std::printf("ui.frame_ms.uhd.median: %.3f ms\n", shown.median);
         std::printf("ui.frame_ms.uhd.p99: %.3f ms\n", shown.p99);
+    } else {
+        std::fprintf(stderr, "bench_ui: no 3840x2160 window, the uhd figures are left out\n");
     }
     return 0;
 }
