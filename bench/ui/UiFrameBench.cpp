@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 using namespace ui;
 
 namespace {
@@ -37,6 +39,12 @@ double threadCpuMs() {
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
+long threadFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
 double percentile(std::vector<double> v, double q) {
     std::sort(v.begin(), v.end());
     size_t i = size_t(std::min<double>(double(v.size() - 1), q * double(v.size() - 1) + 0.5));
@@ -44,7 +52,7 @@ double percentile(std::vector<double> v, double q) {
 }
 
 // Frames of the press schedule, each timed from the first change to the end of its present.
-Figures measure(Backend& backend, Size size, const std::string& png) {
+Figures measure(Backend& backend, Size size, const std::string& png, const std::string& times) {
     auto window = std::make_shared<Window>(Rect(0, 0, size.width, size.height));
     window->setBackgroundColor(Color::black());
     window->makeKeyAndVisible();
@@ -56,17 +64,26 @@ Figures measure(Backend& backend, Size size, const std::string& png) {
 
     const int frames = 600;
     std::vector<double> ms, cpu;
+    std::vector<long> faults;
     for (int f = 0; f < frames; ++f) {
+        long f0 = threadFaults();
         double c0 = threadCpuMs();
         auto t0 = std::chrono::steady_clock::now();
         scene.step(f);
         loop.drawFrame();
         auto t1 = std::chrono::steady_clock::now();
         cpu.push_back(threadCpuMs() - c0);
+        faults.push_back(threadFaults() - f0);
         ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         backend.pumpInput(0);
     }
     if (!png.empty()) loop.canvas().writePng(png);
+    if (!times.empty())
+        if (FILE* out = std::fopen(times.c_str(), "w")) {
+            for (size_t f = 0; f < ms.size(); ++f)
+                std::fprintf(out, "%zu %.3f %.3f %ld\n", f, ms[f], cpu[f], faults[f]);
+            std::fclose(out);
+        }
     return {percentile(ms, 0.5), percentile(ms, 0.99), percentile(cpu, 0.5)};
 }
 
@@ -80,9 +97,16 @@ std::unique_ptr<SdlBackend> openWindow(Size size) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // `bench_ui --png PREFIX` keeps the last frame of each run for a look.
-    std::string png = argc == 3 && std::string(argv[1]) == "--png" ? argv[2] : "";
+    // `--png PREFIX` keeps the last frame of each run for a look; `--frames PREFIX` writes each
+    // frame's time (frame, wall ms, thread processor ms, page faults) to PREFIX-RUN.txt to see which are slow.
+    std::string png, times;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string option = argv[i];
+        if (option == "--png") png = argv[i + 1];
+        if (option == "--frames") times = argv[i + 1];
+    }
     auto name = [&](const char* what) { return png.empty() ? png : png + what + ".png"; };
+    auto timesName = [&](const char* what) { return times.empty() ? times : times + what + ".txt"; };
     if (!Image::named("key_image_0_normal_top_small")) {
         std::fprintf(stderr, "bench_ui: no key images under %s (set TESSALY_BUNDLE)\n",
                      Image::bundlePath().c_str());
@@ -91,10 +115,10 @@ int main(int argc, char** argv) {
     const Size qhd{2560, 1440}, uhd{3840, 2160};
 
     HeadlessBackend headless(qhd, 1);
-    Figures offscreen = measure(headless, qhd, name("-headless"));
+    Figures offscreen = measure(headless, qhd, name("-headless"), timesName("-headless"));
 
     if (auto window = openWindow(qhd)) {
-        Figures shown = measure(*window, qhd, name("-sdl"));
+        Figures shown = measure(*window, qhd, name("-sdl"), timesName("-sdl"));
         std::printf("ui.frame_ms.median: %.3f ms\n", shown.median);
         std::printf("ui.frame_ms.p99: %.3f ms\n", shown.p99);
     } else {
@@ -105,9 +129,11 @@ int main(int argc, char** argv) {
     // The same frames in processor time of the drawing thread: less subject to other processes.
     std::printf("ui.frame_cpu_ms.median: %.3f ms\n", offscreen.cpuMedian);
     if (auto window = openWindow(uhd)) {
-        Figures shown = measure(*window, uhd, name("-uhd"));
+        Figures shown = measure(*window, uhd, name("-uhd"), timesName("-uhd"));
         std::printf("ui.frame_ms.uhd.median: %.3f ms\n", shown.median);
         std::printf("ui.frame_ms.uhd.p99: %.3f ms\n", shown.p99);
+    } else {
+        std::fprintf(stderr, "bench_ui: no 3840x2160 window, the uhd figures are left out\n");
     }
     return 0;
 }

@@ -15,6 +15,9 @@ namespace ui {
 
 namespace {
 
+// Frames a raster is kept while nothing shows it.
+constexpr unsigned keptFrames = 600;
+
 // Whether clipping to the rounded bounds leaves pixels partly covered.
 bool hasSoftEdges(cairo_t* cr, const Rect& bounds, double radius) {
     if (radius > 0) return true;
@@ -187,6 +190,7 @@ void Renderer::drawSubviews(cairo_t* cr, View& parent) {
     for (auto& s : subviews)
         order.push_back(s.get());
     std::stable_sort(order.begin(), order.end(), [](View* a, View* b) { return a->zPosition() < b->zPosition(); });
+    prepareRasters(cr, order);
 
     // Where the parent's coordinates are whole device pixels apart, the pixels that an opaque
     // subview paints whole are known, and the subviews behind it skip them.
@@ -278,7 +282,8 @@ bool Renderer::rasterCover(View& view, const RasterKind& kind, double scale, dou
                            cairo_rectangle_int_t& out) const {
     if (!view.hasCustomDrawing() || scale != scale_) return false;
     auto it = cache_.find(&view);
-    if (it == cache_.end() || !it->second.opaque || it->second.version != view.contentVersion()) return false;
+    if (it == cache_.end() || !it->second.surface || !it->second.opaque || it->second.version != view.contentVersion())
+        return false;
     const Raster& r = it->second;
     if (!(r.kind == kind) || r.view.expired() || r.view.lock().get() != &view) return false;
     const Rect& e = kind.rect;
@@ -343,36 +348,49 @@ Renderer::RasterKind Renderer::rasterKind(View& view, double alpha) const {
 }
 
 Renderer::Raster& Renderer::raster(View& view, const RasterKind& kind) {
+    if (Raster* r = reuseRaster(view, kind)) return *r;
+    cairo_surface_t* s = rasterSurface(kind);
+    paintRaster(s, view, kind);
+    return keepRaster(view, kind, s);
+}
+
+Renderer::Raster* Renderer::reuseRaster(View& view, const RasterKind& kind) {
     Raster& r = cache_[&view];
     bool sameView = !r.view.expired() && r.view.lock().get() == &view;
     if (sameView && r.surface && r.version == view.contentVersion() && r.scale == scale_ && r.kind == kind)
-        return r;
+        return &r;
     if (r.surface) cairo_surface_destroy(r.surface);
+    r.surface = nullptr;
     r.view = view.sharedView();
     r.version = view.contentVersion();
     r.scale = scale_;
     r.kind = kind;
     unsigned variant = 0;
     auto content = view.sharedContent(variant);
-    if (content) {
-        auto same = std::find_if(shared_.begin(), shared_.end(), [&](const SharedRaster& s) {
-            return s.content == content && s.variant == variant && s.size == kind.rect.size &&
-                   s.drawn == kind.drawn && s.scale == r.scale && s.baked == kind.baked &&
-                   s.background == kind.background;
-        });
-        if (same != shared_.end()) {
-            r.surface = cairo_surface_reference(same->surface);
-            r.opaque = same->opaque;
-            return r;
-        }
-    }
+    if (!content) return nullptr;
+    auto same = std::find_if(shared_.begin(), shared_.end(), [&](const SharedRaster& s) {
+        return s.content == content && s.variant == variant && s.size == kind.rect.size && s.drawn == kind.drawn &&
+               s.scale == r.scale && s.baked == kind.baked && s.background == kind.background;
+    });
+    if (same == shared_.end()) return nullptr;
+    r.surface = cairo_surface_reference(same->surface);
+    r.opaque = same->opaque;
+    return &r;
+}
+
+cairo_surface_t* Renderer::rasterSurface(const RasterKind& kind) const {
     int pw = std::max(1, int(std::ceil(kind.rect.width() * scale_ - 1e-6)));
     int ph = std::max(1, int(std::ceil(kind.rect.height() * scale_ - 1e-6)));
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
-    paintRaster(s, view, kind);
-    r.opaque = surfaceIsOpaque(s);
-    if (r.opaque) {
-        // Opaque content is kept without alpha so that blitting it is a plain copy.
+    // Opaque content is kept without alpha so that blitting it is a plain copy. A baked
+    // background makes it opaque whatever is drawn over it (drawing only blends over).
+    return cairo_image_surface_create(kind.baked ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, pw, ph);
+}
+
+Renderer::Raster& Renderer::keepRaster(View& view, const RasterKind& kind, cairo_surface_t* s) {
+    Raster& r = cache_[&view];
+    r.opaque = kind.baked || surfaceIsOpaque(s);
+    if (r.opaque && !kind.baked) {
+        int pw = cairo_image_surface_get_width(s), ph = cairo_image_surface_get_height(s);
         cairo_surface_t* rgb = cairo_image_surface_create(CAIRO_FORMAT_RGB24, pw, ph);
         cairo_t* c2 = cairo_create(rgb);
         cairo_set_source_surface(c2, s, 0, 0);
@@ -383,7 +401,8 @@ Renderer::Raster& Renderer::raster(View& view, const RasterKind& kind) {
         s = rgb;
     }
     r.surface = s;
-    if (content)
+    unsigned variant = 0;
+    if (auto content = view.sharedContent(variant))
         shared_.push_back({content, variant, kind.rect.size, kind.drawn, kind.baked, kind.background, r.scale,
                            cairo_surface_reference(s), r.opaque});
     return r;
@@ -442,7 +461,7 @@ void Renderer::drawContent(cairo_t* cr, View& view, const RasterKind& kind, doub
 
 void Renderer::prune() {
     for (auto it = cache_.begin(); it != cache_.end();) {
-        bool gone = it->second.view.expired() || frame_ - it->second.lastUsed > 600;
+        bool gone = it->second.view.expired() || frame_ - it->second.lastUsed > keptFrames;
         if (gone) {
             if (it->second.surface) cairo_surface_destroy(it->second.surface);
             it = cache_.erase(it);
@@ -466,9 +485,15 @@ void Renderer::prune() {
         if (layer.surface) cairo_surface_destroy(layer.surface);
         return true;
     });
-    // Shared rasters that no view's raster refers to any more.
-    std::erase_if(shared_, [](const SharedRaster& s) {
-        if (cairo_surface_get_reference_count(s.surface) > 1) return false;
+    // Shared rasters that no view's raster has referred to for a while: a look that comes back
+    // (a key pressed again) finds its raster still there.
+    std::erase_if(shared_, [this](SharedRaster& s) {
+        if (cairo_surface_get_reference_count(s.surface) > 1) {
+            s.unusedSince = 0;
+            return false;
+        }
+        if (!s.unusedSince) s.unusedSince = frame_;
+        if (frame_ - s.unusedSince < keptFrames) return false;
         cairo_surface_destroy(s.surface);
         return true;
     });

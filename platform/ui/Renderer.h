@@ -65,6 +65,7 @@ private:
         double scale = 0;
         cairo_surface_t* surface = nullptr;
         bool opaque = false;
+        unsigned unusedSince = 0; // the prune that first found no view using it; 0: in use
     };
 
     // A view turned, scaled or skewed on the device, drawn as it stands, kept as a layer.
@@ -135,7 +136,15 @@ private:
     RasterKind rasterKind(View& view, double alpha) const;
     void drawContent(cairo_t* cr, View& view, const RasterKind& kind, double alpha);
     Raster& raster(View& view, const RasterKind& kind);
+    // The view's raster when it is current or a view of equal content has one to share; null when
+    // it is to be painted (and kept with keepRaster).
+    Raster* reuseRaster(View& view, const RasterKind& kind);
+    cairo_surface_t* rasterSurface(const RasterKind& kind) const;
     void paintRaster(cairo_surface_t* surface, View& view, const RasterKind& kind) const;
+    Raster& keepRaster(View& view, const RasterKind& kind, cairo_surface_t* painted);
+    // Paints at once, on the worker threads, the new rasters of the image views among the
+    // subviews about to be drawn (a key's upper and lower picture when it is first pressed).
+    void prepareRasters(cairo_t* cr, const std::vector<View*>& subviews);
     void prune();
 
     std::unordered_map<const View*, Raster> cache_;

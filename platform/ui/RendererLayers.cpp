@@ -1,6 +1,7 @@
 // The renderer's layers: views drawn once into a picture of their own that later frames copy.
 
 #include "ui/DeviceSpace.h"
+#include "ui/PixelCopy.h"
 #include "ui/Renderer.h"
 #include "ui/View.h"
 
@@ -274,11 +275,15 @@ bool Renderer::drawMoving(cairo_t* cr, View& view) {
     cairo_region_t* inside = cairo_region_create_rectangle(&seen);
     cairo_region_intersect_rectangle(inside, &layer.interior);
     cairo_region_subtract_rectangle(rim, &layer.interior);
-    for (auto [region, op] : {std::pair{inside, CAIRO_OPERATOR_SOURCE}, std::pair{rim, CAIRO_OPERATOR_OVER}}) {
-        cairo_set_operator(cr, op);
-        if (addRegion(cr, region, dx, dy) > 0) cairo_fill(cr);
-        cairo_region_destroy(region);
+    cairo_region_translate(inside, dx, dy);
+    if (!copyPixels(cr, layer.surface, dx, dy, inside)) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        if (addRegion(cr, inside) > 0) cairo_fill(cr);
     }
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    if (addRegion(cr, rim, dx, dy) > 0) cairo_fill(cr);
+    cairo_region_destroy(inside);
+    cairo_region_destroy(rim);
     cairo_restore(cr);
     return true;
 }

@@ -288,6 +288,43 @@ TEST_F(RenderTest, UnchangedContentIsNotDrawnAgain) {
     EXPECT_TRUE(loop->canvas().writePng((bundle / "frame.png").string()));
 }
 
+TEST_F(RenderTest, ALookThatComesBackIsNotDrawnAgain) {
+    // Shows one of two shared looks (as a key shows its normal or pressed image) and counts
+    // how often each is drawn.
+    struct Look : View {
+        using View::View;
+        std::shared_ptr<int> normal = std::make_shared<int>(0), pressed = std::make_shared<int>(0);
+        bool isPressed = false;
+        bool hasCustomDrawing() const override { return true; }
+        std::shared_ptr<const void> sharedContent(unsigned&) const override { return isPressed ? pressed : normal; }
+        void draw(GraphicsContext& context, const Rect&) override {
+            ++*(isPressed ? pressed : normal);
+            context.setFillColor(isPressed ? Color::gray() : Color::white(1));
+            context.fillRect(bounds());
+        }
+        void show(bool down) {
+            isPressed = down;
+            setNeedsDisplay();
+        }
+    };
+    auto key = std::make_shared<Look>(Rect(0, 0, 40, 80));
+    window->addSubview(key);
+    loop->drawFrame();
+    key->show(true);
+    loop->drawFrame();
+    key->show(false);
+    // Long enough for the renderer to tidy up its rasters a few times.
+    for (int frame = 0; frame < 400; ++frame) {
+        key->setFrame({double(frame % 2), 0, 40, 80});
+        loop->drawFrame();
+    }
+    key->show(true);
+    loop->drawFrame();
+    EXPECT_EQ(*key->normal, 1);
+    EXPECT_EQ(*key->pressed, 1) << "the pressed look is drawn once";
+    EXPECT_EQ(red(at(20, 40)), 128) << "grey";
+}
+
 TEST_F(RenderTest, ViewsOfOneImageShareOnlyWhatLooksTheSame) {
     writeAsset(bundle / "Assets", "ivory", 40, 80, 1, 1, 0.9);
     auto ivory = Image::named("ivory");
