@@ -3,6 +3,7 @@
 // floor). Prints `name: value unit` lines; never fails on a figure.
 
 #include "Sound/Engine/TSSampler.h"
+#include "SilentBuffer.h"
 #include "SoundFontWriter.h"
 
 #include <fluidsynth.h>
@@ -208,6 +209,7 @@ void print(const std::string& name, double value, const char* unit) {
 } // namespace
 
 int main() {
+    if (!bench::printSilentBufferFigures()) return 1;
     for (const int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) {
         fluid_set_log_function(level, nullptr, nullptr);
     }
