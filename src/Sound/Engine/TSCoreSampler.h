@@ -126,6 +126,10 @@ public:
     float pitchADSRSemitones = 0.0f;
     bool loopThruRelease = false;
     bool isStoppingAllVoices = false;
+    // While no voice sounds, a chunk adds nothing to the outputs: render() then only moves
+    // on what moves with time (the global vibrato) instead of going through every voice.
+    // Off, such chunks take the voices' loop too, with the same result (tests compare both).
+    bool skipsChunksWithoutVoices = true;
 
 private:
     bool appendBuffer(std::shared_ptr<KeyedSampleBuffer> buffer, TSSampleDescriptor& descriptor);
@@ -134,15 +138,25 @@ private:
     static constexpr size_t batchSize = 8;
     // Prepares a sounding voice; returns whether it has finished.
     bool prepareVoice(EngineVoice& voice, const VoiceChunkParameters& chunk);
-    void renderBatch(size_t first, const VoiceChunkParameters& chunk, float* leftOutput, float* rightOutput);
+    // The voice loops return how many of their voices sound on after the chunk.
+    int renderBatch(size_t first, const VoiceChunkParameters& chunk, float* leftOutput, float* rightOutput);
     // Renders chunks longer than a voice's stages take, one voice after another.
-    void renderVoiceByVoice(const VoiceChunkParameters& chunk, float* leftOutput, float* rightOutput);
+    int renderVoiceByVoice(const VoiceChunkParameters& chunk, float* leftOutput, float* rightOutput);
+    // A chunk while no voice sounds: what the voices' loop leaves changed, without the loop.
+    void advanceWithoutVoices();
     void releaseNote(unsigned noteNumber);
     void updateAmpEnvelopes();
     void updateFilterEnvelopes();
     void updatePitchEnvelopes();
     bool isPlayedFromReplacedSet(const SampleSet& set) const;
     static void freeSets(SampleSet* first);
+
+    // False only while no voice sounds: a voice starts through playNote() alone, which sets
+    // it; a chunk that leaves no voice sounding, or a stop of all voices, clears it.
+    bool voicesMaySound_ = false;
+    // The restartVoiceLFO every voice holds: the voices take the core's value as they
+    // render a chunk, and start their next note with it.
+    bool voicesRestartVoiceLFO_ = false;
 };
 
 } // namespace tessaly

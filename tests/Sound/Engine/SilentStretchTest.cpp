@@ -58,13 +58,20 @@ const std::vector<Step>& script() {
          },
          0.3},
         {[](TSSampler& s) { s.play(67, 80); }, 0.2},
+        // The voices take the flag back while nothing sounds.
         {[](TSSampler& s) {
              s.stop(64);
              s.stop(67);
          },
-         3.0},
-        // A note right after a long silence, held by the pedal.
-        {[](TSSampler& s) { s.play(72, 110); }, 0.25},
+         1.0},
+        {[](TSSampler& s) { s.set_restartVoiceLFO(false); }, 2.0},
+        // A note right after a long silence, held by the pedal, as ramps that had ended
+        // while silent run again under a longer duration.
+        {[](TSSampler& s) {
+             s.set_rampDuration(10.0);
+             s.play(72, 110);
+         },
+         0.25},
         {[](TSSampler& s) {
              s.sustainPedal(true);
              s.stop(72);
@@ -93,8 +100,8 @@ const std::vector<Step>& script() {
     return steps;
 }
 
-// The script's interleaved output.
-std::vector<float> renderScript() {
+// The script's interleaved output; chunks without voices skip the voices' loop or not.
+std::vector<float> renderScript(bool skipsChunksWithoutVoices) {
     auto sampler = std::make_shared<TSSampler>(TSSamplerSettings{.vibratoDepth = 0.3,
                                                                  .vibratoFrequency = 5.0,
                                                                  .voiceVibratoDepth = 0.2,
@@ -122,6 +129,7 @@ std::vector<float> renderScript() {
     sample.descriptor.sampleDescriptor.loopEndPoint = 0.8f;
     sampler->loadRawSampleData(sample.descriptor);
     sampler->buildSimpleKeyMap();
+    sampler->internalAU->samplerDSP()->skipsChunksWithoutVoices = skipsChunksWithoutVoices;
 
     audio::AudioEngine engine(std::make_shared<audio::OfflineDriver>(), {rate, deviceBuffer});
     engine.setOutputNode(sampler);
@@ -152,8 +160,23 @@ uint64_t fingerprint(const std::vector<float>& samples) {
     return hash;
 }
 
+// The first frame whose bits differ, or -1.
+long firstDifference(const std::vector<float>& a, const std::vector<float>& b) {
+    if (a.size() != b.size()) return static_cast<long>(std::min(a.size(), b.size()));
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::bit_cast<uint32_t>(a[i]) != std::bit_cast<uint32_t>(b[i])) return static_cast<long>(i / 2);
+    }
+    return -1;
+}
+
+TEST(SilentStretchTest, SkippingChunksWithoutVoicesChangesNoBit) {
+    const auto skipping = renderScript(true);
+    const auto throughTheVoices = renderScript(false);
+    EXPECT_EQ(firstDifference(skipping, throughTheVoices), -1);
+}
+
 TEST(SilentStretchTest, RendersTheScriptAsRecordedBitForBit) {
-    const auto out = renderScript();
+    const auto out = renderScript(true);
     size_t silent = 0;
     for (const float value : out)
         silent += value == 0.0f ? 1 : 0;
@@ -161,7 +184,7 @@ TEST(SilentStretchTest, RendersTheScriptAsRecordedBitForBit) {
     EXPECT_GT(silent, out.size() / 2);
     EXPECT_LT(silent, out.size() * 9 / 10);
     // Recorded from the engine before silent buffers took a path of their own.
-    EXPECT_EQ(fingerprint(out), 7306764904565284925u);
+    EXPECT_EQ(fingerprint(out), 133355784542059643u);
 }
 
 } // namespace
