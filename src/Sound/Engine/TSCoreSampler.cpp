@@ -444,8 +444,8 @@ void TSCoreSampler::stopVoiceOfNote(unsigned noteNumber) {
 }
 
 void TSCoreSampler::render(unsigned, unsigned frameCount, float* leftOutput, float* rightOutput) {
-    if (!voicesMaySound_ && skipsChunksWithoutVoices) {
-        advanceWithoutVoices();
+    if (rendersNoVoice()) {
+        advanceWithoutVoices(1);
         return;
     }
     auto& lfo = data->globalLFO;
@@ -475,11 +475,13 @@ void TSCoreSampler::render(unsigned, unsigned frameCount, float* leftOutput, flo
     voicesRestartVoiceLFO_ = restartVoiceLFO;
 }
 
-void TSCoreSampler::advanceWithoutVoices() {
+// What the voices' loop would leave changed, without the loop.
+void TSCoreSampler::advanceWithoutVoices(int chunkCount) {
     // The vibrato's phase moves as reading its value would move it.
     auto& lfo = data->globalLFO;
     lfo.setFrequency(vibratoFrequency);
-    lfo.advance();
+    for (int chunk = 0; chunk < chunkCount; ++chunk)
+        lfo.advance();
     if (voicesRestartVoiceLFO_ == restartVoiceLFO) return;
     for (auto& voice : data->voices)
         voice.restartVoiceLFO = restartVoiceLFO;

@@ -63,6 +63,12 @@ public:
     void stopAllVoices();
     void restartVoices();
     void render(unsigned channelCount, unsigned frameCount, float* leftOutput, float* rightOutput);
+    // Whether render() would add nothing and only move the global vibrato on: no voice can
+    // sound (and chunks without voices are skipped).
+    bool rendersNoVoice() const { return !voicesMaySound_ && skipsChunksWithoutVoices; }
+    // What chunkCount calls of render() do while rendersNoVoice(), with the vibrato's speed
+    // unchanged between them.
+    void advanceWithoutVoices(int chunkCount);
     // Hands replaced sets that no voice plays from any more to the loading side.
     void retireUnusedSampleSets();
     int soundingVoiceCount() const;
@@ -142,8 +148,6 @@ private:
     int renderBatch(size_t first, const VoiceChunkParameters& chunk, float* leftOutput, float* rightOutput);
     // Renders chunks longer than a voice's stages take, one voice after another.
     int renderVoiceByVoice(const VoiceChunkParameters& chunk, float* leftOutput, float* rightOutput);
-    // A chunk while no voice sounds: what the voices' loop leaves changed, without the loop.
-    void advanceWithoutVoices();
     void releaseNote(unsigned noteNumber);
     void updateAmpEnvelopes();
     void updateFilterEnvelopes();

@@ -263,11 +263,16 @@ void TSSamplerDSP::process(uint32_t frameCount, int32_t bufferOffset) {
                                             std::memory_order_relaxed))
         return;
     drainCommands();
-    for (uint32_t offset = 0; offset < frameCount; offset += chunkSize) {
-        advanceRamps(now_ + bufferOffset + offset);
-        float* left = outputBuffers_[0] + bufferOffset + offset;
-        float* right = outputBuffers_[1] + bufferOffset + offset;
-        render(2, std::min(chunkSize, frameCount - offset), left, right);
+    if (rendersNoVoice() && now_ + bufferOffset >= rampsAtTargetFrom_) {
+        // Nothing sounds and the ramps hold: the chunks only move the vibrato on, all at once.
+        advanceWithoutVoices(static_cast<int>((frameCount + chunkSize - 1) / chunkSize));
+    } else {
+        for (uint32_t offset = 0; offset < frameCount; offset += chunkSize) {
+            advanceRamps(now_ + bufferOffset + offset);
+            float* left = outputBuffers_[0] + bufferOffset + offset;
+            float* right = outputBuffers_[1] + bufferOffset + offset;
+            render(2, std::min(chunkSize, frameCount - offset), left, right);
+        }
     }
     retireUnusedSampleSets();
     publishVoices();
