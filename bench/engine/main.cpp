@@ -3,8 +3,8 @@
 // floor); first, what a buffer costs while nothing sounds (SilentBuffer.cpp).
 // Prints `name: value unit` lines; never fails on a figure.
 
-#include "Sound/Engine/TSSampler.h"
 #include "SilentBuffer.h"
+#include "Sound/Engine/TSSampler.h"
 #include "SoundFontWriter.h"
 
 #include <fluidsynth.h>

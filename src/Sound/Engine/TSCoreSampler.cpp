@@ -494,7 +494,7 @@ void TSCoreSampler::advanceWithoutVoices(int chunkCount) {
 }
 
 int TSCoreSampler::renderBatch(size_t first, const VoiceChunkParameters& chunk, float* leftOutput,
-                                float* rightOutput) {
+                               float* rightOutput) {
     // Each stage runs for the whole batch before the next: the filters of the
     // batch run side by side, its voices stay in the processor's nearest cache
     // from stage to stage, and the outputs still take the voices in order.
@@ -546,7 +546,7 @@ int TSCoreSampler::renderBatch(size_t first, const VoiceChunkParameters& chunk, 
 }
 
 int TSCoreSampler::renderVoiceByVoice(const VoiceChunkParameters& chunk, float* leftOutput,
-                                       float* rightOutput) {
+                                      float* rightOutput) {
     std::array<bool, CoreSamplerData::voiceCount> sounding{};
     std::array<bool, CoreSamplerData::voiceCount> finished{};
     for (size_t i = 0; i < data->voices.size(); ++i) {

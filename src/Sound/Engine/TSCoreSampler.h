@@ -63,8 +63,8 @@ public:
     void stopAllVoices();
     void restartVoices();
     void render(unsigned channelCount, unsigned frameCount, float* leftOutput, float* rightOutput);
-    // Whether render() would add nothing and only move the global vibrato on: no voice can
-    // sound (and chunks without voices are skipped).
+    // Whether render() adds nothing and only moves the global vibrato on: no voice can
+    // sound, and skipsChunksWithoutVoices is on.
     bool rendersNoVoice() const { return !voicesMaySound_ && skipsChunksWithoutVoices; }
     // What chunkCount calls of render() do while rendersNoVoice(), with the vibrato's speed
     // unchanged between them.

@@ -23,7 +23,8 @@ constexpr std::array<int, tsSamplerParameterCount> rampIndices = [] {
 constexpr std::array<float TSCoreSampler::*, tsSamplerRampCount> rampFields = [] {
     std::array<float TSCoreSampler::*, tsSamplerRampCount> fields{};
     for (const auto& info : tsSamplerParameters) {
-        if (rampIndices[info.address] >= 0) fields[static_cast<size_t>(rampIndices[info.address])] = info.field;
+        if (rampIndices[info.address] >= 0)
+            fields[static_cast<size_t>(rampIndices[info.address])] = info.field;
     }
     return fields;
 }();

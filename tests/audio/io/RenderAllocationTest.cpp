@@ -28,7 +28,8 @@ TEST(RenderAllocation, RenderingAllocatesAndFreesNothing) {
         }
         tessaly::test::watchCurrentThread(false);
         EXPECT_EQ(tessaly::test::forbiddenCallCount() - callsBefore, 0)
-            << (withNode ? "with a node" : "without a node") << ", last: " << tessaly::test::lastForbiddenCall();
+            << (withNode ? "with a node" : "without a node")
+            << ", last: " << tessaly::test::lastForbiddenCall();
     }
 }
 

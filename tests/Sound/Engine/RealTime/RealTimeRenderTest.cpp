@@ -123,7 +123,8 @@ int* volatile escaped = nullptr;
 // and the core: it must neither allocate nor lock either, whatever waits to apply.
 TEST(RealTimeRenderTest, SilentBuffersNeitherAllocateNorLock) {
     constexpr int frames = 128;
-    auto sampler = std::make_shared<TSSampler>(TSSamplerSettings{.vibratoDepth = 0.2, .releaseDuration = 0.01});
+    auto sampler =
+        std::make_shared<TSSampler>(TSSamplerSettings{.vibratoDepth = 0.2, .releaseDuration = 0.01});
     test::SineSample sample(60, 48000.0, 4800);
     sampler->loadRawSampleData(sample.descriptor);
     sampler->buildSimpleKeyMap();
