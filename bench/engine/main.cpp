@@ -1,7 +1,9 @@
 // Render cost of the sample-playback engine beside FluidSynth on the same
 // notes and sample data, and beside the simplest loop over those voices (the
-// floor). Prints `name: value unit` lines; never fails on a figure.
+// floor); first, what a buffer costs while nothing sounds (SilentBuffer.cpp).
+// Prints `name: value unit` lines; never fails on a figure.
 
+#include "SilentBuffer.h"
 #include "Sound/Engine/TSSampler.h"
 #include "SoundFontWriter.h"
 
@@ -208,6 +210,7 @@ void print(const std::string& name, double value, const char* unit) {
 } // namespace
 
 int main() {
+    const bool silentFiguresPrinted = bench::printSilentBufferFigures();
     for (const int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) {
         fluid_set_log_function(level, nullptr, nullptr);
     }
@@ -267,5 +270,5 @@ int main() {
         if (filtering == Filtering::off) print("engine.ratio_vs_floor." + mode, engineTotal / floorTotal, "");
     }
     std::filesystem::remove_all(folder, error);
-    return 0;
+    return silentFiguresPrinted ? 0 : 1;
 }

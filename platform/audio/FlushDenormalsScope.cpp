@@ -34,12 +34,13 @@ void writeMode(uint64_t) {}
 #endif
 } // namespace
 
-FlushDenormalsScope::FlushDenormalsScope() : saved_(readMode()) {
-    writeMode(saved_ | flushBits);
+// Writing the mode costs more than reading it: a scope inside another one writes nothing.
+FlushDenormalsScope::FlushDenormalsScope() : saved_(readMode()), changed_((saved_ & flushBits) != flushBits) {
+    if (changed_) writeMode(saved_ | flushBits);
 }
 
 FlushDenormalsScope::~FlushDenormalsScope() {
-    writeMode(saved_);
+    if (changed_) writeMode(saved_);
 }
 
 bool FlushDenormalsScope::isActive() {

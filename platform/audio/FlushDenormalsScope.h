@@ -19,6 +19,7 @@ public:
 
 private:
     uint64_t saved_ = 0;
+    bool changed_ = false;
 };
 
 } // namespace audio

@@ -8,6 +8,7 @@ ParameterRamp::ParameterRamp(float initialValue)
     : reportedTarget_(initialValue), target_(initialValue), value_(initialValue), startValue_(initialValue) {}
 
 void ParameterRamp::setTarget(float value, bool immediate) {
+    atTarget_ = false;
     if (immediate) {
         hasPendingTarget_ = false;
         target_ = value;
@@ -22,6 +23,7 @@ void ParameterRamp::setTarget(float value, bool immediate) {
 
 void ParameterRamp::setDurationInSamples(int64_t samples) {
     duration_ = std::max<int64_t>(samples, 0);
+    atTarget_ = false;
 }
 
 void ParameterRamp::advanceTo(int64_t sampleTime) {
@@ -33,7 +35,8 @@ void ParameterRamp::advanceTo(int64_t sampleTime) {
         reportedTarget_.store(target_, std::memory_order_relaxed);
     }
     const int64_t elapsed = sampleTime - startTime_;
-    if (duration_ <= 0 || elapsed >= duration_) {
+    atTarget_ = duration_ <= 0 || elapsed >= duration_;
+    if (atTarget_) {
         value_ = target_;
         return;
     }

@@ -31,6 +31,9 @@ public:
     // Moves the ramp to the given sample time.
     void advanceTo(int64_t sampleTime);
     float value() const { return value_; }
+    // Whether the last advanceTo() found the ramp at its target: at any later time it
+    // gives the same value, until a new target or duration is set.
+    bool isAtTarget() const { return atTarget_; }
 
 private:
     std::atomic<float> reportedTarget_;
@@ -39,6 +42,7 @@ private:
     float startValue_;
     float pendingTarget_ = 0.0f;
     bool hasPendingTarget_ = false;
+    bool atTarget_ = false;
     int64_t startTime_ = 0;
     int64_t duration_ = 0;
 };

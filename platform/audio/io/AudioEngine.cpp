@@ -125,7 +125,9 @@ AudioNode* AudioEngine::acquireNode() {
 }
 
 void AudioEngine::releaseNode() {
-    nodeInUse_.store(nullptr);
+    // Only the mark needs the full fence: a control thread that reads it cleared also sees
+    // every access of the pass before it (release), which is all retire() waits for.
+    nodeInUse_.store(nullptr, std::memory_order_release);
 }
 
 void AudioEngine::render(const RenderBuffers& output) {

@@ -68,6 +68,7 @@ int TSCoreSampler::init(double rate) {
     data->globalLFO.init(lfoTableSize, updateRate, 5.0f);
     for (auto& voice : data->voices)
         voice.init(rate);
+    voicesRestartVoiceLFO_ = false;
     return 0;
 }
 
@@ -317,6 +318,7 @@ void TSCoreSampler::playNote(unsigned noteNumber, unsigned velocity) {
 
     const SampleSet* set = data->sampleSet;
     if (isStoppingAllVoices || !set || !set->isKeyMapValid() || set->empty()) return;
+    voicesMaySound_ = true;
 
     const float frequency = data->noteFrequencies[noteNumber];
     const float volume = static_cast<float>(velocity) / 127.0f;
@@ -417,6 +419,7 @@ void TSCoreSampler::stopAllVoices() {
     for (auto& voice : data->voices) {
         if (voice.noteNumber >= 0) voice.stop();
     }
+    voicesMaySound_ = false;
 }
 
 void TSCoreSampler::restartVoices() {
@@ -424,6 +427,7 @@ void TSCoreSampler::restartVoices() {
 }
 
 int TSCoreSampler::soundingVoiceCount() const {
+    if (!voicesMaySound_) return 0;
     int count = 0;
     for (const auto& voice : data->voices)
         count += voice.noteNumber >= 0 ? 1 : 0;
@@ -440,6 +444,10 @@ void TSCoreSampler::stopVoiceOfNote(unsigned noteNumber) {
 }
 
 void TSCoreSampler::render(unsigned, unsigned frameCount, float* leftOutput, float* rightOutput) {
+    if (rendersNoVoice()) {
+        advanceWithoutVoices(1);
+        return;
+    }
     auto& lfo = data->globalLFO;
     lfo.setFrequency(vibratoFrequency);
     const VoiceChunkParameters chunk{static_cast<int>(frameCount),
@@ -456,12 +464,28 @@ void TSCoreSampler::render(unsigned, unsigned frameCount, float* leftOutput, flo
     // Every voice is prepared before it renders, and a stop only reaches voices
     // already rendered (the first holder of a note is never later in order): the
     // result is that of preparing and rendering voice by voice.
+    int sounding = 0;
     if (chunk.frameCount > EngineVoice::chunkLimit) {
-        renderVoiceByVoice(chunk, leftOutput, rightOutput);
-        return;
+        sounding = renderVoiceByVoice(chunk, leftOutput, rightOutput);
+    } else {
+        for (size_t first = 0; first < data->voices.size(); first += batchSize)
+            sounding += renderBatch(first, chunk, leftOutput, rightOutput);
     }
-    for (size_t first = 0; first < data->voices.size(); first += batchSize)
-        renderBatch(first, chunk, leftOutput, rightOutput);
+    voicesMaySound_ = sounding > 0;
+    voicesRestartVoiceLFO_ = restartVoiceLFO;
+}
+
+// What the voices' loop would leave changed, without the loop.
+void TSCoreSampler::advanceWithoutVoices(int chunkCount) {
+    // The vibrato's phase moves as reading its value would move it.
+    auto& lfo = data->globalLFO;
+    lfo.setFrequency(vibratoFrequency);
+    for (int chunk = 0; chunk < chunkCount; ++chunk)
+        lfo.advance();
+    if (voicesRestartVoiceLFO_ == restartVoiceLFO) return;
+    for (auto& voice : data->voices)
+        voice.restartVoiceLFO = restartVoiceLFO;
+    voicesRestartVoiceLFO_ = restartVoiceLFO;
 }
 
 [[gnu::always_inline]] inline bool TSCoreSampler::prepareVoice(EngineVoice& voice,
@@ -469,8 +493,8 @@ void TSCoreSampler::render(unsigned, unsigned frameCount, float* leftOutput, flo
     return isStoppingAllVoices || voice.prepareChunk(chunk);
 }
 
-void TSCoreSampler::renderBatch(size_t first, const VoiceChunkParameters& chunk, float* leftOutput,
-                                float* rightOutput) {
+int TSCoreSampler::renderBatch(size_t first, const VoiceChunkParameters& chunk, float* leftOutput,
+                               float* rightOutput) {
     // Each stage runs for the whole batch before the next: the filters of the
     // batch run side by side, its voices stay in the processor's nearest cache
     // from stage to stage, and the outputs still take the voices in order.
@@ -511,13 +535,18 @@ void TSCoreSampler::renderBatch(size_t first, const VoiceChunkParameters& chunk,
     filterSideBySide(lanes.data(), laneCount);
     for (int k = 0; k < renderingCount; ++k)
         rendering[static_cast<size_t>(k)]->addChunk(leftOutput, rightOutput);
+    int sounding = 0;
     for (size_t i = first; i < end; ++i) {
         if (stopping[i - first]) stopVoiceOfNote(static_cast<unsigned>(data->voices[i].noteNumber));
+        // A stop reaches the first voice of its note, never a later one: counted in order,
+        // the voices sounding on may be too many, never too few.
+        sounding += data->voices[i].noteNumber >= 0 ? 1 : 0;
     }
+    return sounding;
 }
 
-void TSCoreSampler::renderVoiceByVoice(const VoiceChunkParameters& chunk, float* leftOutput,
-                                       float* rightOutput) {
+int TSCoreSampler::renderVoiceByVoice(const VoiceChunkParameters& chunk, float* leftOutput,
+                                      float* rightOutput) {
     std::array<bool, CoreSamplerData::voiceCount> sounding{};
     std::array<bool, CoreSamplerData::voiceCount> finished{};
     for (size_t i = 0; i < data->voices.size(); ++i) {
@@ -538,6 +567,10 @@ void TSCoreSampler::renderVoiceByVoice(const VoiceChunkParameters& chunk, float*
             toStop = true;
         if (toStop) stopVoiceOfNote(static_cast<unsigned>(heldNote));
     }
+    int count = 0;
+    for (const auto& voice : data->voices)
+        count += voice.noteNumber >= 0 ? 1 : 0;
+    return count;
 }
 
 void TSCoreSampler::updateAmpEnvelopes() {

@@ -63,6 +63,12 @@ public:
     void stopAllVoices();
     void restartVoices();
     void render(unsigned channelCount, unsigned frameCount, float* leftOutput, float* rightOutput);
+    // Whether render() adds nothing and only moves the global vibrato on: no voice can
+    // sound, and skipsChunksWithoutVoices is on.
+    bool rendersNoVoice() const { return !voicesMaySound_ && skipsChunksWithoutVoices; }
+    // What chunkCount calls of render() do while rendersNoVoice(), with the vibrato's speed
+    // unchanged between them.
+    void advanceWithoutVoices(int chunkCount);
     // Hands replaced sets that no voice plays from any more to the loading side.
     void retireUnusedSampleSets();
     int soundingVoiceCount() const;
@@ -126,6 +132,10 @@ public:
     float pitchADSRSemitones = 0.0f;
     bool loopThruRelease = false;
     bool isStoppingAllVoices = false;
+    // While no voice sounds, a chunk adds nothing to the outputs: render() then only moves
+    // on what moves with time (the global vibrato) instead of going through every voice.
+    // Off, such chunks take the voices' loop too, with the same result (tests compare both).
+    bool skipsChunksWithoutVoices = true;
 
 private:
     bool appendBuffer(std::shared_ptr<KeyedSampleBuffer> buffer, TSSampleDescriptor& descriptor);
@@ -134,15 +144,23 @@ private:
     static constexpr size_t batchSize = 8;
     // Prepares a sounding voice; returns whether it has finished.
     bool prepareVoice(EngineVoice& voice, const VoiceChunkParameters& chunk);
-    void renderBatch(size_t first, const VoiceChunkParameters& chunk, float* leftOutput, float* rightOutput);
+    // The voice loops return how many of their voices sound on after the chunk.
+    int renderBatch(size_t first, const VoiceChunkParameters& chunk, float* leftOutput, float* rightOutput);
     // Renders chunks longer than a voice's stages take, one voice after another.
-    void renderVoiceByVoice(const VoiceChunkParameters& chunk, float* leftOutput, float* rightOutput);
+    int renderVoiceByVoice(const VoiceChunkParameters& chunk, float* leftOutput, float* rightOutput);
     void releaseNote(unsigned noteNumber);
     void updateAmpEnvelopes();
     void updateFilterEnvelopes();
     void updatePitchEnvelopes();
     bool isPlayedFromReplacedSet(const SampleSet& set) const;
     static void freeSets(SampleSet* first);
+
+    // False only while no voice sounds: a voice starts through playNote() alone, which sets
+    // it; a chunk that leaves no voice sounding, or a stop of all voices, clears it.
+    bool voicesMaySound_ = false;
+    // The restartVoiceLFO every voice holds: the voices take the core's value as they
+    // render a chunk, and start their next note with it.
+    bool voicesRestartVoiceLFO_ = false;
 };
 
 } // namespace tessaly

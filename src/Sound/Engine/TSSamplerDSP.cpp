@@ -19,6 +19,16 @@ constexpr std::array<int, tsSamplerParameterCount> rampIndices = [] {
     return indices;
 }();
 
+// The core's field of each ramp, in ramp order.
+constexpr std::array<float TSCoreSampler::*, tsSamplerRampCount> rampFields = [] {
+    std::array<float TSCoreSampler::*, tsSamplerRampCount> fields{};
+    for (const auto& info : tsSamplerParameters) {
+        if (rampIndices[info.address] >= 0)
+            fields[static_cast<size_t>(rampIndices[info.address])] = info.field;
+    }
+    return fields;
+}();
+
 int rampIndex(uint64_t address) {
     return address < rampIndices.size() ? rampIndices[address] : -1;
 }
@@ -196,6 +206,7 @@ void TSSamplerDSP::applyParameter(uint64_t address, float value, bool immediate)
     switch (info.kind) {
     case Kind::ramped:
         ramps_[static_cast<size_t>(rampIndices[address])].setTarget(rampValue(address, value), immediate);
+        rampsAtTargetFrom_ = notAtTarget;
         break;
     case Kind::envelope:
         (this->*info.setEnvelope)(value);
@@ -214,6 +225,7 @@ void TSSamplerDSP::applyRampDurations() {
     const auto samples = static_cast<int64_t>(wholeRate * rampDurationSeconds_);
     for (auto& ramp : ramps_)
         ramp.setDurationInSamples(samples);
+    rampsAtTargetFrom_ = notAtTarget;
 }
 
 float TSSamplerDSP::getParameter(uint64_t address) {
@@ -232,13 +244,16 @@ float TSSamplerDSP::getParameter(uint64_t address) {
 }
 
 void TSSamplerDSP::advanceRamps(int64_t sampleTime) {
-    for (const auto& info : tsSamplerParameters) {
-        const int ramp = rampIndices[info.address];
-        if (ramp < 0) continue;
-        auto& smoothed = ramps_[static_cast<size_t>(ramp)];
+    // Ramps at their targets would give the fields the values they hold already.
+    if (sampleTime >= rampsAtTargetFrom_) return;
+    bool allAtTarget = true;
+    for (size_t ramp = 0; ramp < ramps_.size(); ++ramp) {
+        auto& smoothed = ramps_[ramp];
         smoothed.advanceTo(sampleTime);
-        this->*info.field = smoothed.value();
+        this->*rampFields[ramp] = smoothed.value();
+        allAtTarget = allAtTarget && smoothed.isAtTarget();
     }
+    rampsAtTargetFrom_ = allAtTarget ? sampleTime : notAtTarget;
 }
 
 void TSSamplerDSP::process(uint32_t frameCount, int32_t bufferOffset) {
@@ -249,11 +264,16 @@ void TSSamplerDSP::process(uint32_t frameCount, int32_t bufferOffset) {
                                             std::memory_order_relaxed))
         return;
     drainCommands();
-    for (uint32_t offset = 0; offset < frameCount; offset += chunkSize) {
-        advanceRamps(now_ + bufferOffset + offset);
-        float* left = outputBuffers_[0] + bufferOffset + offset;
-        float* right = outputBuffers_[1] + bufferOffset + offset;
-        render(2, std::min(chunkSize, frameCount - offset), left, right);
+    if (rendersNoVoice() && now_ + bufferOffset >= rampsAtTargetFrom_) {
+        // Nothing sounds and the ramps hold: the chunks only move the vibrato on, all at once.
+        advanceWithoutVoices(static_cast<int>((frameCount + chunkSize - 1) / chunkSize));
+    } else {
+        for (uint32_t offset = 0; offset < frameCount; offset += chunkSize) {
+            advanceRamps(now_ + bufferOffset + offset);
+            float* left = outputBuffers_[0] + bufferOffset + offset;
+            float* right = outputBuffers_[1] + bufferOffset + offset;
+            render(2, std::min(chunkSize, frameCount - offset), left, right);
+        }
     }
     retireUnusedSampleSets();
     publishVoices();

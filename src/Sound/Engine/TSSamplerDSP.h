@@ -76,6 +76,10 @@ private:
     void publishVoices();
 
     std::array<audio::ParameterRamp, tsSamplerRampCount> ramps_;
+    // The sample time from which every ramp stays at its target (and its field holds it),
+    // until a target or the duration changes.
+    static constexpr int64_t notAtTarget = INT64_MAX;
+    int64_t rampsAtTargetFrom_ = notAtTarget;
     // The values last set for the addresses without a ramp, read back by getParameter.
     std::array<float, tsSamplerParameterCount + 1> settings_{};
     float rampDurationSeconds_ = 0.0f;

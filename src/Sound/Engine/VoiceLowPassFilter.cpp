@@ -246,6 +246,8 @@ bool ranAway(const FilterLane& lane) {
 } // namespace
 
 void filterSideBySide(const FilterLane* lanes, int laneCount) {
+    // Most batches of voices have no filter running: they need no group, nor its filler below.
+    if (laneCount <= 0) return;
     // A group with fewer lanes is filled with a filter without coefficients, filtering silence.
     VoiceLowPassFilter idleFilter;
     float idleOutput[maxRun];

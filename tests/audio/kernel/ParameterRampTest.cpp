@@ -62,5 +62,31 @@ TEST(ParameterRampTest, AReportedTargetReadsBackWithoutMovingTheRamp) {
     EXPECT_EQ(ramp.target(), 9.0f);
 }
 
+// At its target, a ramp gives the target at every later time; a new target or a new
+// duration (which may put an ended ramp back on its way) takes that back.
+TEST(ParameterRampTest, TellsWhenItHasReachedItsTarget) {
+    ParameterRamp ramp(0.0f);
+    ramp.setDurationInSamples(100);
+    ramp.advanceTo(100);
+    EXPECT_TRUE(ramp.isAtTarget()) << "nothing to move to";
+    ramp.setTarget(4.0f, false);
+    EXPECT_FALSE(ramp.isAtTarget());
+    ramp.advanceTo(100);
+    ramp.advanceTo(199);
+    EXPECT_FALSE(ramp.isAtTarget());
+    ramp.advanceTo(200);
+    EXPECT_TRUE(ramp.isAtTarget());
+    EXPECT_EQ(ramp.value(), 4.0f);
+    ramp.setDurationInSamples(400);
+    EXPECT_FALSE(ramp.isAtTarget());
+    ramp.advanceTo(300);
+    EXPECT_FALSE(ramp.isAtTarget());
+    EXPECT_FLOAT_EQ(ramp.value(), 2.0f) << "halfway under the longer duration";
+    ramp.advanceTo(500);
+    EXPECT_TRUE(ramp.isAtTarget());
+    ramp.setTarget(1.0f, true);
+    EXPECT_FALSE(ramp.isAtTarget());
+}
+
 } // namespace
 } // namespace audio

@@ -1,6 +1,8 @@
 #include "Sound/Engine/TSSampler.h"
 #include "Sound/Engine/TSSamplerParameters.h"
 #include "audio/FlushDenormalsScope.h"
+#include "audio/io/AudioEngine.h"
+#include "audio/io/OfflineDriver.h"
 #include "tests/TestSupport/Engine/EngineTestSupport.h"
 #include "tests/TestSupport/RenderThread/RenderThreadCallCounter.h"
 #include "tests/TestSupport/RenderThread/WatchedRenderThread.h"
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -115,6 +118,66 @@ TEST(RealTimeRenderTest, RenderThreadNeitherAllocatesNorLocksDuringASixtyFourVoi
 }
 
 int* volatile escaped = nullptr;
+
+// Buffers in which nothing sounds take a short way through the engine, the unit, the kernel
+// and the core: it must neither allocate nor lock either, whatever waits to apply.
+TEST(RealTimeRenderTest, SilentBuffersNeitherAllocateNorLock) {
+    constexpr int frames = 128;
+    auto sampler =
+        std::make_shared<TSSampler>(TSSamplerSettings{.vibratoDepth = 0.2, .releaseDuration = 0.01});
+    test::SineSample sample(60, 48000.0, 4800);
+    sampler->loadRawSampleData(sample.descriptor);
+    sampler->buildSimpleKeyMap();
+    audio::AudioEngine engine(std::make_shared<audio::OfflineDriver>(), {48000.0, frames});
+    engine.setOutputNode(sampler);
+    ASSERT_TRUE(engine.start());
+    std::vector<float> out(2 * frames);
+    float peak = 0.0f;
+    auto renderWatched = [&](int buffers) {
+        test::watchCurrentThread(true);
+        for (int i = 0; i < buffers; ++i) {
+            engine.renderInterleaved(out.data(), frames);
+            for (const float value : out)
+                peak = std::max(peak, std::fabs(value));
+        }
+        test::watchCurrentThread(false);
+    };
+
+    // The counter sees what this thread does while watched.
+    const int before = test::forbiddenCallCount();
+    test::watchCurrentThread(true);
+    escaped = new int(1);
+    test::watchCurrentThread(false);
+    delete escaped;
+    ASSERT_EQ(test::forbiddenCallCount() - before, 1);
+
+    const int callsBefore = test::forbiddenCallCount();
+    renderWatched(40);
+    EXPECT_EQ(peak, 0.0f);
+    // Ramps and other changes taken while silent.
+    sampler->set_rampDuration(0.01);
+    sampler->set_masterVolume(0.5);
+    sampler->set_vibratoFrequency(8.0);
+    sampler->set_restartVoiceLFO(true);
+    sampler->set_attackDuration(0.002);
+    renderWatched(40);
+    EXPECT_EQ(peak, 0.0f);
+    // A note, its end, and silence after it.
+    sampler->play(60, 100);
+    renderWatched(4);
+    EXPECT_GT(peak, 0.0f);
+    sampler->stop(60);
+    renderWatched(200);
+    EXPECT_EQ(sampler->internalAU->samplerDSP()->activeVoiceCount(), 0);
+    // A stop of all voices while silent, and the restart.
+    sampler->stopAllVoices();
+    renderWatched(10);
+    sampler->restartVoices();
+    renderWatched(10);
+    engine.stop();
+    if (!test::callCountingAvailable()) GTEST_SKIP() << "lock counting is unavailable under sanitizers";
+    EXPECT_EQ(test::forbiddenCallCount() - callsBefore, 0) << "last: " << test::lastForbiddenCall();
+}
 
 TEST(RealTimeRenderTest, CounterSeesAllocationsAndLocksOfAWatchedThread) {
     if (!test::callCountingAvailable()) GTEST_SKIP() << "no interposition under sanitizers";
