@@ -8,6 +8,7 @@
 // Baselines, each doing only the part that cannot be avoided:
 //   app.baseline.first_frame_ms        an SDL window presenting one empty frame
 //   app.baseline.idle_cpu_percent      an empty SDL event loop with the same sound card pulling silence
+//                                      from an engine with nothing attached, at the application's buffer
 //   app.baseline.touch_to_sound_ms     the note started directly on the sampler, no event dispatch
 
 #include "PacedDriver.h"
@@ -18,6 +19,8 @@
 #include "Keyboard/PianoApplication.h"
 #include "Screens/AppDelegate.h"
 #include "Sound/Sampler/Sampler.h"
+#include "Sound/Settings.h"
+#include "Support/SystemUtils.h"
 
 #include "audio/io/AudioSettings.h"
 #include "audio/io/EngineManager.h"
@@ -122,6 +125,8 @@ double baselineFirstFrame() {
 
 double baselineIdle(const std::shared_ptr<PacedDriver>& driver) {
     auto backend = ui::SdlBackend::open("Baseline", {1280, 720});
+    // The card wakes as often as it does for the application: its buffer is the application's.
+    audio::AudioSettings::setBufferLength(tessaly::Settings::defaultBufferLength(tessaly::deviceGeneration()));
     audio::EngineManager::engine().setDriver(driver);
     audio::EngineManager::start();
     double cpu = cpuSeconds();
