@@ -4,6 +4,22 @@
 
 namespace tessaly::test {
 
+SampleDataDescriptor keyboardWideSample(const std::vector<float>& data, int channels, int rootNote,
+                                        float rootFrequency, double sampleRate) {
+    SampleDataDescriptor descriptor;
+    descriptor.sampleDescriptor.noteNumber = rootNote;
+    descriptor.sampleDescriptor.noteFrequency = rootFrequency;
+    descriptor.sampleDescriptor.minimumNoteNumber = 0;
+    descriptor.sampleDescriptor.maximumNoteNumber = 127;
+    descriptor.sampleDescriptor.minimumVelocity = -1;
+    descriptor.sampleDescriptor.maximumVelocity = -1;
+    descriptor.sampleRate = static_cast<float>(sampleRate);
+    descriptor.channelCount = channels;
+    descriptor.sampleCount = static_cast<int32_t>(data.size() / static_cast<size_t>(channels));
+    descriptor.data = data.data();
+    return descriptor;
+}
+
 Stereo renderCore(TSCoreSampler& core, int frames) {
     Stereo out{std::vector<float>(static_cast<size_t>(frames)),
                std::vector<float>(static_cast<size_t>(frames))};
