@@ -1,6 +1,7 @@
 #include "Players/FixedPathInstrument.h"
 
 #include "Sound/FileUtils.h"
+#include "Support/TextCase.h"
 #include "audio/AudioFile.h"
 #include "audio/units/ExsChunks.h"
 #include "audio/units/ExsFolderRewrite.h"
@@ -12,7 +13,6 @@
 #include "foundation/Path.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -27,12 +27,6 @@ namespace {
 // The kinds of sample file a prepared copy takes along.
 constexpr const char* copiedSampleExtensions[] = {"wav", "caf", "aif", "aiff"};
 constexpr std::size_t maximumSourceRecordBytes = 16 * 1024;
-
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 // Only a sample file that opens as audio is copied: an exs file may name any file at all.
 bool isCopiableSample(const std::string& file) {

@@ -1,21 +1,11 @@
 #include "Sound/FileUtils.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "Support/SystemUtils.h"
+#include "Support/TextCase.h"
 #include "foundation/FileManager.h"
 #include "foundation/Path.h"
 
 namespace tessaly {
-
-namespace {
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-} // namespace
 
 std::string FileUtils::documentsDirectory() {
     return documentsPath();

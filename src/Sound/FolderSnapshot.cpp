@@ -1,9 +1,9 @@
 #include "Sound/FolderSnapshot.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "Sound/SampleFiles.h"
+#include "Support/TextCase.h"
 #include "foundation/FileManager.h"
 #include "foundation/Path.h"
 
@@ -12,12 +12,6 @@ namespace tessaly {
 namespace path = foundation::path;
 
 namespace {
-
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 bool isAudioFile(const std::string& file) {
     auto extension = path::pathExtension(file);

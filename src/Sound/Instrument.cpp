@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Support/SystemUtils.h"
+#include "Support/TextCase.h"
 #include "Sound/FolderSearch.h"
 #include "foundation/Bundle.h"
 #include "foundation/FileManager.h"
@@ -22,12 +23,6 @@ namespace path = foundation::path;
 // Notes an instrument may span; wider ranges come only from broken descriptors.
 constexpr long long lowestNote = -128;
 constexpr long long highestNote = 255;
-
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 void replaceAll(std::string& text, std::string_view from, std::string_view to) {
     if (from.empty()) return;

@@ -567,10 +567,7 @@ int TSCoreSampler::renderVoiceByVoice(const VoiceChunkParameters& chunk, float* 
             toStop = true;
         if (toStop) stopVoiceOfNote(static_cast<unsigned>(heldNote));
     }
-    int count = 0;
-    for (const auto& voice : data->voices)
-        count += voice.noteNumber >= 0 ? 1 : 0;
-    return count;
+    return soundingVoiceCount();
 }
 
 void TSCoreSampler::updateAmpEnvelopes() {

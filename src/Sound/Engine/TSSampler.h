@@ -69,7 +69,6 @@ public:
 
     // Any parameter by address, as its property would set it.
     void setValue(uint64_t address, double value);
-    double value(uint64_t address) const { return values_.at(address); }
 
     double rampDuration() const {
         return rampDuration_;

@@ -7,7 +7,6 @@
 #include "audio/AudioUnitBase.h"
 
 #include <array>
-
 #include <cstdint>
 
 namespace tessaly {

@@ -59,18 +59,10 @@ struct ToneSample {
                 data[static_cast<size_t>(channel * length + i)] = static_cast<float>(0.35 * value);
             }
         }
-        descriptor.sampleDescriptor.noteNumber = 60;
-        descriptor.sampleDescriptor.noteFrequency = static_cast<float>(root);
-        descriptor.sampleDescriptor.maximumNoteNumber = 127;
-        descriptor.sampleDescriptor.minimumVelocity = -1;
-        descriptor.sampleDescriptor.maximumVelocity = -1;
+        descriptor = test::keyboardWideSample(data, channels, 60, static_cast<float>(root), rate);
         descriptor.sampleDescriptor.isLooping = true;
         descriptor.sampleDescriptor.loopStartPoint = 2400.0f;
         descriptor.sampleDescriptor.loopEndPoint = 10800.0f;
-        descriptor.sampleRate = static_cast<float>(rate);
-        descriptor.channelCount = channels;
-        descriptor.sampleCount = length;
-        descriptor.data = data.data();
     }
 };
 

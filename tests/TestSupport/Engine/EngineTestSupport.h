@@ -16,6 +16,11 @@
 
 namespace tessaly::test {
 
+// Planar float data (channels one after another) as a sample rooted at rootNote, sounding
+// rootFrequency there, that every note and velocity play; the data must outlive the load.
+SampleDataDescriptor keyboardWideSample(const std::vector<float>& data, int channels, int rootNote,
+                                        float rootFrequency, double sampleRate);
+
 // A sample of a sine at the root note's frequency; the data must outlive the load.
 struct SineSample {
     std::vector<float> data;
@@ -23,17 +28,10 @@ struct SineSample {
 
     SineSample(int rootNote, double sampleRate, int frames, int minimumVelocity = -1,
                int maximumVelocity = -1, double amplitude = 0.5)
-        : data(sine(noteFrequency(rootNote), sampleRate, frames, amplitude)) {
-        descriptor.sampleDescriptor.noteNumber = rootNote;
-        descriptor.sampleDescriptor.noteFrequency = noteFrequency(rootNote);
-        descriptor.sampleDescriptor.minimumNoteNumber = 0;
-        descriptor.sampleDescriptor.maximumNoteNumber = 127;
+        : data(sine(noteFrequency(rootNote), sampleRate, frames, amplitude)),
+          descriptor(keyboardWideSample(data, 1, rootNote, noteFrequency(rootNote), sampleRate)) {
         descriptor.sampleDescriptor.minimumVelocity = minimumVelocity;
         descriptor.sampleDescriptor.maximumVelocity = maximumVelocity;
-        descriptor.sampleRate = static_cast<float>(sampleRate);
-        descriptor.channelCount = 1;
-        descriptor.sampleCount = frames;
-        descriptor.data = data.data();
     }
 };
 
@@ -43,17 +41,8 @@ struct ConstantSample {
     SampleDataDescriptor descriptor;
 
     ConstantSample(int rootNote, float value, int frames, double sampleRate = 44100.0)
-        : data(static_cast<size_t>(frames), value) {
-        descriptor.sampleDescriptor.noteNumber = rootNote;
-        descriptor.sampleDescriptor.noteFrequency = noteFrequency(rootNote);
-        descriptor.sampleDescriptor.maximumNoteNumber = 127;
-        descriptor.sampleDescriptor.minimumVelocity = -1;
-        descriptor.sampleDescriptor.maximumVelocity = -1;
-        descriptor.sampleRate = static_cast<float>(sampleRate);
-        descriptor.channelCount = 1;
-        descriptor.sampleCount = frames;
-        descriptor.data = data.data();
-    }
+        : data(static_cast<size_t>(frames), value),
+          descriptor(keyboardWideSample(data, 1, rootNote, noteFrequency(rootNote), sampleRate)) {}
 
     // Limits the sample to a velocity layer.
     ConstantSample& withVelocities(int minimum, int maximum) {

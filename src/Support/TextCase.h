@@ -1,0 +1,17 @@
+#pragma once
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+namespace tessaly {
+
+// The text in lower case, byte by byte (std::tolower): file extensions and descriptor words
+// compared without regard to case.
+inline std::string lowercased(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+} // namespace tessaly
