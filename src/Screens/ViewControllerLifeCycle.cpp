@@ -38,7 +38,6 @@ constexpr double sleepTimerInterval = 600;
 constexpr double idleLimit = 540;
 constexpr double screenEdgesTimerInterval = 0.2;
 constexpr double keyboardInUseSeconds = 1.2;
-constexpr double blinkDuration = 0.9;
 constexpr double indicatorFadeDuration = 0.2;
 constexpr double shortTakeSeconds = 4.0;
 
@@ -311,11 +310,7 @@ void ViewController::releaseUnheldNotes() {
 void ViewController::startRecording() {
     if (Recording::current) Recording::current->save();
     Recording::current = Recording::create();
-    if (!recordIndicator) return;
-    recordIndicator->isBlinking = true;
-    recordIndicator->setEnabled(true);
-    recordIndicator->removeAllLayerAnimations();
-    runBlinkAnimation(recordIndicator);
+    if (recordIndicator) recordIndicator->startBlinking();
 }
 
 void ViewController::stopRecording() {
