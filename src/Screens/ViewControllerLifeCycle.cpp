@@ -77,12 +77,6 @@ bool setUpAudioSession() {
     return session.setActive(true) && category;
 }
 
-void stopSoundingNotes() {
-    auto& sampler = Sampler::shared();
-    for (int note = 0; note < 128; ++note)
-        if (sampler.currentlyPlayedNote[size_t(note)]) sampler.stopNote(note);
-}
-
 } // namespace
 
 void resetLifeCycleRepeatGuards() {
@@ -314,7 +308,7 @@ void ViewController::startRecording() {
 }
 
 void ViewController::stopRecording() {
-    stopSoundingNotes();
+    Recording::stopSoundingNotes();
     releaseHardwareKeyNotes();
     if (recordIndicator) {
         recordIndicator->isBlinking = false;
