@@ -354,8 +354,7 @@ void ViewController::askWhatToDoWithTake() {
                           if (saveNamed()) Recording::current = nullptr;
                       }});
     alert->addAction({deleteTitle, ui::AlertActionStyle::destructive, [weak, take, saveNamed](const ui::AlertAction&) {
-                          double span = take->events.back().timestamp - take->events.front().timestamp;
-                          if (!(span > shortTakeSeconds)) {
+                          if (!(take->duration() > shortTakeSeconds)) {
                               Recording::current = nullptr;
                               return;
                           }
