@@ -181,9 +181,7 @@ void KeyboardView::layoutSubviews() {
     ui::View::layoutSubviews();
     const double height = bounds().size.height;
     for (auto& [index, keyView] : keyViews)
-        keyView->setBounds({{0, 0}, keyView->isBlack()
-                                        ? ui::Size{whiteKeyWidth * blackKeyUnits / whiteKeyUnits, KeyView::blackKeyHeight}
-                                        : ui::Size{whiteKeyWidth, height}});
+        keyView->setBounds({{0, 0}, keyView->keySize(whiteKeyWidth, height)});
 }
 
 void KeyboardView::setOffset(bool notify, double x) {
