@@ -1,10 +1,9 @@
 #include "widget/KeyView.h"
 
+#include "Keyboard/KeyImageName.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
 #include "widget/KeyPosition.h"
-
-#include <string>
 
 namespace tessaly::widget {
 
@@ -12,13 +11,9 @@ namespace {
 
 constexpr double topShare = 0.57;
 
-// The smallest normal key images: the prefix, the pitch class, then the part's suffix.
-constexpr const char* keyImagePrefix = "key_image_";
-constexpr const char* topImageSuffix = "_normal_top_very_small";
-constexpr const char* bottomImageSuffix = "_normal_bottom_very_small";
-
-std::shared_ptr<ui::ImageView> keyImage(int pitchClass, const char* suffix) {
-    auto image = ui::Image::named(keyImagePrefix + std::to_string(pitchClass) + suffix);
+// One part of the key from the smallest normal key images.
+std::shared_ptr<ui::ImageView> keyImage(int pitchClass, bool top) {
+    auto image = ui::Image::named(keyImageName(pitchClass, false, top, smallestKeyImageSuffix));
     auto view = std::make_shared<ui::ImageView>(image);
     view->setContentMode(ui::ContentMode::scaleToFill);
     view->setUserInteractionEnabled(false);
@@ -29,10 +24,10 @@ std::shared_ptr<ui::ImageView> keyImage(int pitchClass, const char* suffix) {
 
 KeyView::KeyView(std::shared_ptr<Key> key) : key_(std::move(key)) {
     const int pitchClass = key_->note % 12;
-    top_ = keyImage(pitchClass, topImageSuffix);
+    top_ = keyImage(pitchClass, true);
     addSubview(top_);
     if (isBlackKey(key_->note)) return;
-    bottom_ = keyImage(pitchClass, bottomImageSuffix);
+    bottom_ = keyImage(pitchClass, false);
     addSubview(bottom_);
 }
 

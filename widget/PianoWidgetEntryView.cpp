@@ -31,11 +31,9 @@ void PianoWidgetEntryView::layoutSubviews() {
 std::vector<std::shared_ptr<widgetkit::IntentButton>> PianoWidgetEntryView::keyboard(ui::Size size) const {
     if (size.width == 0) return {};
     const double whiteKeyWidth = size.width / range_.whiteKeyCount();
-    const double octaveWidth = 7 * whiteKeyWidth;
     std::vector<std::shared_ptr<widgetkit::IntentButton>> buttons;
     for (int note = range_.low; note <= range_.high; ++note)
-        buttons.push_back(
-            keyButton(std::make_shared<Key>(note), size, range_.low, octaveWidth, whiteKeyWidth));
+        buttons.push_back(keyButton(std::make_shared<Key>(note), size, whiteKeyWidth));
     // Black keys lie above white keys whatever the order of the notes.
     std::stable_sort(buttons.begin(), buttons.end(),
                      [](const auto& a, const auto& b) { return a->zPosition() < b->zPosition(); });
@@ -43,15 +41,15 @@ std::vector<std::shared_ptr<widgetkit::IntentButton>> PianoWidgetEntryView::keyb
 }
 
 std::shared_ptr<widgetkit::IntentButton> PianoWidgetEntryView::keyButton(const std::shared_ptr<Key>& key,
-                                                                         ui::Size size, int lowNote,
-                                                                         double octaveWidth,
+                                                                         ui::Size size,
                                                                          double whiteKeyWidth) const {
     const bool black = isBlackKey(key->note);
     const double width = black ? whiteKeyWidth * blackKeyWidthShare : whiteKeyWidth;
     const double height = black ? size.height * blackKeyHeightShare : size.height;
     auto button = std::make_shared<widgetkit::IntentButton>(std::make_shared<PlayNoteIntent>(key->note),
                                                             std::make_shared<KeyView>(key));
-    const double x = keyPosition(key->note, octaveWidth) - keyPosition(lowNote, octaveWidth);
+    const double octaveWidth = 7 * whiteKeyWidth;
+    const double x = keyPosition(key->note, octaveWidth) - keyPosition(range_.low, octaveWidth);
     button->setFrame({x, 0, width, height});
     button->setZPosition(black ? 1 : 0);
     return button;

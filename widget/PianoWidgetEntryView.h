@@ -26,7 +26,6 @@ public:
     std::vector<std::shared_ptr<widgetkit::IntentButton>> keyboard(ui::Size size) const;
     // The button of one key, with its frame, for white keys whiteKeyWidth wide.
     std::shared_ptr<widgetkit::IntentButton> keyButton(const std::shared_ptr<Key>& key, ui::Size size,
-                                                       int lowNote, double octaveWidth,
                                                        double whiteKeyWidth) const;
 
 private:

@@ -23,9 +23,12 @@ bool isBlackKey(int note) {
 }
 
 double keyPosition(int note, double whiteKeyWidth) {
-    const double octave = 7 * whiteKeyWidth;
-    return octave * octaveIndex(note) +
-           octave * keyPositionUnits[std::size_t(pitchClass(note))] / octaveUnits;
+    return keyPositionInOctave(note, 7 * whiteKeyWidth);
+}
+
+double keyPositionInOctave(int note, double octaveWidth) {
+    return octaveWidth * octaveIndex(note) +
+           octaveWidth * keyPositionUnits[std::size_t(pitchClass(note))] / octaveUnits;
 }
 
 } // namespace tessaly

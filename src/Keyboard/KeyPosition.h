@@ -27,5 +27,7 @@ std::string noteName(int note);
 
 // x of the left edge of a note's key, from the left edge of the octave of note 0.
 double keyPosition(int note, double whiteKeyWidth);
+// The same for keys sized by the octave they make up rather than by the white key.
+double keyPositionInOctave(int note, double octaveWidth);
 
 } // namespace tessaly

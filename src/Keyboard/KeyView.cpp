@@ -27,17 +27,6 @@ const ui::Color blackNormalColor = ui::Color::rgb(0.255, 0.25, 0.24);
 
 } // namespace
 
-std::string keyImageSizeSuffix(double blackKeyPixels) {
-    if (blackKeyPixels < 280) return "_very_small";
-    if (blackKeyPixels < 700) return "_small";
-    return "";
-}
-
-std::string keyImageName(int pitchClass, bool pressed, bool top, const std::string& sizeSuffix) {
-    return "key_image_" + std::to_string(pitchClass) + (pressed ? "_pressed" : "_normal") +
-           (top ? "_top" : "_bottom") + sizeSuffix;
-}
-
 void KeyView::resetClassValues() {
     blackKeyHeight = labelTop = lastPressTime = previousPressTime = 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Keyboard/Key.h"
+#include "Keyboard/KeyImageName.h"
 #include "Sound/KeyLabelType.h"
 #include "ui/View.h"
 
@@ -53,10 +54,5 @@ public:
     void release();
     void showNormalLook();
 };
-
-// Size suffix of the key images for black keys this many pixels high.
-std::string keyImageSizeSuffix(double blackKeyPixels);
-// "key_image_" + pitch class + "_normal"/"_pressed" + "_top"/"_bottom" + size suffix.
-std::string keyImageName(int pitchClass, bool pressed, bool top, const std::string& sizeSuffix);
 
 } // namespace tessaly

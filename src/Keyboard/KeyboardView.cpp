@@ -21,7 +21,6 @@ namespace tessaly {
 namespace {
 
 constexpr double deferredKeyViewsDelay = 0.4;
-constexpr double jumpDistance = 80;
 constexpr double dragThreshold = 42;
 constexpr double pressVelocity = 0.9;
 constexpr double blackKeyHitWidening = 0.2;
@@ -33,16 +32,11 @@ constexpr double wobbleAngleLimit = 0.0028;
 constexpr double wobblePivot = 0.9;
 constexpr double dragWobbleFactor = -1.8;
 
-bool jumped(ui::Touch& touch) {
-    const auto p = params(touch);
-    return (p->point - p->previousPoint).length() > jumpDistance;
-}
-
 // The event without the touches that jumped, so they count neither as moves nor in the mean step.
 ui::Event withoutJumps(const ui::Event& event) {
     ui::Event kept(event.type(), event.timestamp());
     for (const auto& touch : event.allTouches())
-        if (!jumped(*touch)) kept.addTouch(touch);
+        if (!params(*touch)->jumped()) kept.addTouch(touch);
     return kept;
 }
 
@@ -181,9 +175,7 @@ void KeyboardView::layoutSubviews() {
     ui::View::layoutSubviews();
     const double height = bounds().size.height;
     for (auto& [index, keyView] : keyViews)
-        keyView->setBounds({{0, 0}, keyView->isBlack()
-                                        ? ui::Size{whiteKeyWidth * blackKeyUnits / whiteKeyUnits, KeyView::blackKeyHeight}
-                                        : ui::Size{whiteKeyWidth, height}});
+        keyView->setBounds({{0, 0}, keyView->keySize(whiteKeyWidth, height)});
 }
 
 void KeyboardView::setOffset(bool notify, double x) {
@@ -253,7 +245,7 @@ void KeyboardView::touchesMoved(const ui::TouchSet& touches, ui::Event* event) {
     if (!event) return;
     const ui::Event moving = withoutJumps(*event);
     for (const auto& touch : touches) {
-        if (jumped(*touch)) continue;
+        if (params(*touch)->jumped()) continue;
         if (scrollWithFinger)
             wobble(*touch, dragStep(*touch, moving));
         else

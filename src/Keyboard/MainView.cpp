@@ -23,7 +23,6 @@ namespace tessaly {
 namespace {
 
 constexpr double instrumentLoadDelay = 0.01;
-constexpr double jumpDistance = 80;
 constexpr double menuEdgeWidth = 50;
 constexpr double menuPressAge = 1;
 constexpr double stackDragThreshold = 42;
@@ -315,11 +314,8 @@ void MainView::moveStack(const ui::Event& event) {
 
 void MainView::touchesMoved(const ui::TouchSet& touches, ui::Event* event) {
     if (!event || touches.empty()) return;
-    const bool jump = std::any_of(touches.begin(), touches.end(), [](const auto& touch) {
-        const auto p = params(*touch);
-        return (p->point - p->previousPoint).length() > jumpDistance;
-    });
-    if (jump) return;
+    if (std::any_of(touches.begin(), touches.end(), [](const auto& touch) { return params(*touch)->jumped(); }))
+        return;
     ui::Event owned = touchesOwnedBy(*event, this);
     // A lone finger from the left edge, long after the last playing, is taken for the side menu's drag.
     if (owned.allTouches().size() == 1 && params(*touches.front())->touchBeginPoint.x < menuEdgeWidth &&

@@ -16,7 +16,6 @@ namespace tessaly {
 namespace {
 
 constexpr double dragStartDistance = 30;
-constexpr double jumpDistance = 80;
 constexpr double fullSpeed = 500;
 constexpr double slowestStep = 0.2;
 constexpr double beyondLimitsStep = 0.25;
@@ -133,7 +132,7 @@ void Scrollbar::touchesMoved(const ui::TouchSet& touches, ui::Event* event) {
     if (!touch || keyboardViews_.empty()) return;
     const auto record = params(*touch);
     if (std::abs(record->farthestDeltaFromTouchBegin.x) < dragStartDistance) return;
-    if ((record->point - record->previousPoint).length() > jumpDistance) return;
+    if (record->jumped()) return;
     const double dx = record->deltaFromPreviousPoint.x;
     double k = std::clamp(record->averageSpeed / fullSpeed, slowestStep, 1.0);
     if (std::any_of(keyboardViews_.begin(), keyboardViews_.end(), [](auto& row) { return row->isBeyondLimits(); }))

@@ -50,6 +50,10 @@ public:
     ui::Point previousSignificantPoint;
     ui::Point point10pixelsAgo;
 
+    // The last step was longer than a finger moves between two events: another finger was
+    // taken for this one, and the step is no move.
+    bool jumped() const { return (point - previousPoint).length() > jumpDistance; }
+
     // One update from the touch's phase, window location p, timestamp t and absolute time a.
     void update(ui::TouchPhase phase, ui::Point p, double t, double a);
 
@@ -57,6 +61,8 @@ public:
     std::string description() const;
 
 private:
+    static constexpr double jumpDistance = 80;
+
     void updateSpeed(ui::TouchPhase phase, double t);
 };
 

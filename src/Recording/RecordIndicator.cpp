@@ -16,6 +16,13 @@ constexpr double pressedBrightness = 0.6;
 constexpr double feedbackDuration = 0.2;
 const auto feedbackOptions = ui::allowUserInteraction | ui::beginFromCurrentState;
 
+void runBlinkAnimation(const std::shared_ptr<RecordIndicatorView>& indicator) {
+    ui::animateKeyframes(indicator, blinkDuration, 0,
+                         ui::keyframeRepeat | ui::keyframeAutoreverse | ui::allowUserInteraction |
+                             ui::beginFromCurrentState,
+                         [&] { indicator->addBlinkKeyframes(); });
+}
+
 } // namespace
 
 RecordIndicatorView::RecordIndicatorView(ui::Rect frame) : ui::Control(frame), color(ui::Color::systemPink()) {
@@ -42,13 +49,6 @@ void RecordIndicatorView::clearColor() {
 void RecordIndicatorView::removeAllLayerAnimations() {
     ui::removeKeyframeAnimations(*this);
     removeAllAnimations();
-}
-
-void runBlinkAnimation(const std::shared_ptr<RecordIndicatorView>& indicator) {
-    ui::animateKeyframes(indicator, blinkDuration, 0,
-                         ui::keyframeRepeat | ui::keyframeAutoreverse | ui::allowUserInteraction |
-                             ui::beginFromCurrentState,
-                         [&] { indicator->addBlinkKeyframes(); });
 }
 
 void RecordIndicatorView::startBlinking() {

@@ -25,7 +25,4 @@ public:
     void setHighlighted(bool highlighted) override;
 };
 
-// The blink cycle's animation as the keyboard screen's controller and the indicator both run it.
-void runBlinkAnimation(const std::shared_ptr<RecordIndicatorView>& indicator);
-
 } // namespace tessaly

@@ -78,6 +78,8 @@ public:
     void playEvent(std::size_t index);
     // Moves playback to the first event at or after `seconds`.
     void seek(double seconds);
+    // Stops every note the sampler front is sounding.
+    static void stopSoundingNotes();
 
     bool operator==(const Recording& other) const { return url == other.url; }
 
@@ -86,7 +88,6 @@ private:
     std::optional<std::string> fileData() const;
     void placeFile(const std::string& temporaryPath, std::error_code& error);
     void stopSteps();
-    static void stopSoundingNotes();
 
     // The file at `url` is this take's own: written by it, or the one it was loaded from.
     bool ownsFile_ = false;

@@ -117,7 +117,8 @@ bool Recording::save() {
 }
 
 std::shared_ptr<Recording> Recording::load(const std::string& fileURL) {
-    auto take = create();
+    // Not through create(): the free-name search it does would only be thrown away.
+    std::shared_ptr<Recording> take(new Recording());
     take->url = fileURL;
     take->ownsFile_ = true;
     std::error_code ec;

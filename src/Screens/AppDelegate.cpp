@@ -57,16 +57,13 @@ void AppDelegate::applyAppearance() {
     ui::Appearance::setTintColor(ui::Color::systemPink());
 }
 
-// The sound engine's calls into the later parts: audio back after an idle stop, the keyboard's
-// instrument, the take being recorded and the idle timer's sense of activity.
+// The sound engine's calls into the later parts: audio back after an idle stop, the take being
+// recorded and the idle timer's sense of activity. The keyboard's instrument is tied in by
+// MainView::make.
 void AppDelegate::connectSoundEngine() {
     auto& hooks = Sampler::shared().hooks;
     hooks.restoreAudio = [] {
         if (auto* controller = currentViewController()) controller->restoreAudio();
-    };
-    hooks.mainViewInstrument = []() -> std::shared_ptr<Instrument> {
-        auto mainView = MainView::shared();
-        return mainView ? mainView->instrument() : nullptr;
     };
     captureNotesIntoCurrentRecording(Sampler::shared());
     hooks.recordNoteOn = [capture = hooks.recordNoteOn](int note, double velocity) {

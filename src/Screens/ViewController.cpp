@@ -145,11 +145,11 @@ void ViewController::rebuildIfSettled(ui::Rect seen) {
 }
 
 std::shared_ptr<Instrument> ViewController::initialInstrument() {
-    auto descriptor =
-        foundation::Bundle::pathForResource(startInstrumentResource, startInstrumentType, startInstrumentFolder);
     auto stored = foundation::UserDefaults::standard().stringForKey(instrumentDefaultsKey);
     if (stored)
         if (auto instrument = Instrument::fromPath(*stored)) return instrument;
+    auto descriptor =
+        foundation::Bundle::pathForResource(startInstrumentResource, startInstrumentType, startInstrumentFolder);
     return descriptor ? Instrument::fromPath(*descriptor) : nullptr;
 }
 

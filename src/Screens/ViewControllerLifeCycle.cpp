@@ -38,7 +38,6 @@ constexpr double sleepTimerInterval = 600;
 constexpr double idleLimit = 540;
 constexpr double screenEdgesTimerInterval = 0.2;
 constexpr double keyboardInUseSeconds = 1.2;
-constexpr double blinkDuration = 0.9;
 constexpr double indicatorFadeDuration = 0.2;
 constexpr double shortTakeSeconds = 4.0;
 
@@ -76,12 +75,6 @@ bool setUpAudioSession() {
     bool category = session.setCategory(audio::AudioSession::Category::playback,
                                         audio::AudioSession::Mode::defaultMode, audio::AudioSession::mixWithOthers);
     return session.setActive(true) && category;
-}
-
-void stopSoundingNotes() {
-    auto& sampler = Sampler::shared();
-    for (int note = 0; note < 128; ++note)
-        if (sampler.currentlyPlayedNote[size_t(note)]) sampler.stopNote(note);
 }
 
 } // namespace
@@ -311,15 +304,11 @@ void ViewController::releaseUnheldNotes() {
 void ViewController::startRecording() {
     if (Recording::current) Recording::current->save();
     Recording::current = Recording::create();
-    if (!recordIndicator) return;
-    recordIndicator->isBlinking = true;
-    recordIndicator->setEnabled(true);
-    recordIndicator->removeAllLayerAnimations();
-    runBlinkAnimation(recordIndicator);
+    if (recordIndicator) recordIndicator->startBlinking();
 }
 
 void ViewController::stopRecording() {
-    stopSoundingNotes();
+    Recording::stopSoundingNotes();
     releaseHardwareKeyNotes();
     if (recordIndicator) {
         recordIndicator->isBlinking = false;
@@ -365,8 +354,7 @@ void ViewController::askWhatToDoWithTake() {
                           if (saveNamed()) Recording::current = nullptr;
                       }});
     alert->addAction({deleteTitle, ui::AlertActionStyle::destructive, [weak, take, saveNamed](const ui::AlertAction&) {
-                          double span = take->events.back().timestamp - take->events.front().timestamp;
-                          if (!(span > shortTakeSeconds)) {
+                          if (!(take->duration() > shortTakeSeconds)) {
                               Recording::current = nullptr;
                               return;
                           }
