@@ -2,6 +2,7 @@
 
 #include "Screens/Utilities/ViewUtilities.h"
 #include "Support/SystemUtils.h"
+#include "Support/TextCase.h"
 
 #include "foundation/DispatchQueue.h"
 #include "ui/Application.h"
@@ -36,12 +37,6 @@ std::string trimmed(const std::string& text) {
     auto begin = std::find_if_not(text.begin(), text.end(), isSpace);
     auto end = std::find_if_not(text.rbegin(), text.rend(), isSpace).base();
     return begin < end ? std::string(begin, end) : std::string();
-}
-
-std::string lowercased(std::string text) {
-    for (auto& c : text)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The desktop entry validates, the sound-bank types register with shared-mime-info, and, when
-# the build holds the application, `cmake --install` lays out a working installation.
+# The desktop entry validates, the sound-bank types register with shared-mime-info, and
+# `cmake --install` lays out a working installation.
 #   desktop_integration_test.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
 source_dir=$1
@@ -19,13 +19,12 @@ grep -q '^audio/dls$' "$scratch/mime/types"
 grep -q 'audio/x-sf2:\*\.sf2' "$scratch/mime/globs2"
 grep -q 'audio/dls:\*\.dls' "$scratch/mime/globs2"
 
-if [[ -x "$build_dir/bin/Tessaly" ]]; then
-  prefix="$scratch/prefix"
-  DESTDIR= cmake --install "$build_dir" --prefix "$prefix" >/dev/null
-  desktop-file-validate "$prefix/share/applications/tessaly.desktop"
-  [[ -f "$prefix/share/mime/packages/tessaly.xml" ]]
-  [[ -x "$prefix/bin/tessaly" ]]
-  [[ -f "$prefix/lib/tessaly/resources/Instruments/Grand Piano/instrument.json" ]]
-  [[ "$(readlink -f "$prefix/bin/tessaly")" == "$(readlink -f "$prefix/lib/tessaly/bin/Tessaly")" ]]
-fi
+[[ -x "$build_dir/bin/Tessaly" ]]
+prefix="$scratch/prefix"
+DESTDIR= cmake --install "$build_dir" --prefix "$prefix" >/dev/null
+desktop-file-validate "$prefix/share/applications/tessaly.desktop"
+[[ -f "$prefix/share/mime/packages/tessaly.xml" ]]
+[[ -x "$prefix/bin/tessaly" ]]
+[[ -f "$prefix/lib/tessaly/resources/Instruments/Grand Piano/instrument.json" ]]
+[[ "$(readlink -f "$prefix/bin/tessaly")" == "$(readlink -f "$prefix/lib/tessaly/bin/Tessaly")" ]]
 echo "desktop integration ok"
