@@ -26,10 +26,6 @@ Error makeError(const std::error_code& ec, const std::string& path) {
                  "The operation on \"" + path + "\" could not be completed. " + ec.message()};
 }
 
-Error errnoError(int err, const std::string& path) {
-    return makeError(std::error_code(err, std::generic_category()), path);
-}
-
 void listTree(const std::string& root, const std::string& prefix, std::vector<std::string>& out) {
     Error error;
     auto names = contentsOfDirectory(path::appendingPathComponent(root, prefix), &error);
@@ -59,6 +55,10 @@ bool syncDirectory(const std::string& dir) {
 }
 
 } // namespace
+
+Error errnoError(int err, const std::string& path) {
+    return makeError(std::error_code(err, std::generic_category()), path);
+}
 
 bool fileExists(const std::string& path, bool* isDirectory) {
     std::error_code ec;

@@ -14,6 +14,9 @@ namespace foundation::files {
 
 inline constexpr const char* errorDomain = "foundation.files";
 
+// The error this module reports for a failed system call on `path`.
+Error errnoError(int err, const std::string& path);
+
 // True when something exists at the path (symbolic links followed).
 bool fileExists(const std::string& path, bool* isDirectory = nullptr);
 bool isDirectory(const std::string& path);
