@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/AffineTransform.h"
 #include "ui/Canvas.h"
 #include "ui/Color.h"
 #include "ui/Geometry.h"
@@ -93,6 +94,12 @@ private:
         Point lastOrigin{1e300, 1e300};  // the view's device position in the previous frame
         unsigned lastUsed = 0, moves = 0, still = 0; // frames moving, and standing, in a row
     };
+
+    // Whether what the renderer kept for a view still belongs to `view`, and not to one that was
+    // made where a destroyed one was.
+    static bool keptFor(const std::weak_ptr<View>& kept, const View& view) { return kept.lock().get() == &view; }
+    // From the view's bounds coordinates to its superview's, as it is shown now.
+    static AffineTransform toSuperview(View& view);
 
     void drawView(cairo_t* cr, View& view);
     // Draws the view from its moving layer when it has one or should get one; false: draw it
