@@ -351,7 +351,8 @@ Renderer::Raster& Renderer::raster(View& view, const RasterKind& kind) {
 
 Renderer::Raster* Renderer::reuseRaster(View& view, const RasterKind& kind) {
     Raster& r = cache_[&view];
-    if (keptFor(r.view, view) && r.surface && r.version == view.contentVersion() && r.scale == scale_ && r.kind == kind)
+    if (keptFor(r.view, view) && r.surface && r.version == view.contentVersion() && r.scale == scale_ &&
+        r.kind == kind)
         return &r;
     if (r.surface) cairo_surface_destroy(r.surface);
     r.surface = nullptr;

@@ -97,7 +97,9 @@ private:
 
     // Whether what the renderer kept for a view still belongs to `view`, and not to one that was
     // made where a destroyed one was.
-    static bool keptFor(const std::weak_ptr<View>& kept, const View& view) { return kept.lock().get() == &view; }
+    static bool keptFor(const std::weak_ptr<View>& kept, const View& view) {
+        return kept.lock().get() == &view;
+    }
     // From the view's bounds coordinates to its superview's, as it is shown now.
     static AffineTransform toSuperview(View& view);
 
