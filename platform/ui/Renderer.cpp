@@ -349,11 +349,14 @@ Renderer::Raster& Renderer::raster(View& view, const RasterKind& kind) {
     return keepRaster(view, kind, s);
 }
 
+bool Renderer::isCurrent(const Raster& r, const View& view, const RasterKind& kind) const {
+    return keptFor(r.view, view) && r.surface && r.version == view.contentVersion() && r.scale == scale_ &&
+           r.kind == kind;
+}
+
 Renderer::Raster* Renderer::reuseRaster(View& view, const RasterKind& kind) {
     Raster& r = cache_[&view];
-    if (keptFor(r.view, view) && r.surface && r.version == view.contentVersion() && r.scale == scale_ &&
-        r.kind == kind)
-        return &r;
+    if (isCurrent(r, view, kind)) return &r;
     if (r.surface) cairo_surface_destroy(r.surface);
     r.surface = nullptr;
     r.view = view.sharedView();

@@ -145,6 +145,8 @@ private:
     RasterKind rasterKind(View& view, double alpha) const;
     void drawContent(cairo_t* cr, View& view, const RasterKind& kind, double alpha);
     Raster& raster(View& view, const RasterKind& kind);
+    // Whether the kept raster shows the view's drawing as it is now, as `kind` at this scale.
+    bool isCurrent(const Raster& r, const View& view, const RasterKind& kind) const;
     // The view's raster when it is current or a view of equal content has one to share; null when
     // it is to be painted (and kept with keepRaster).
     Raster* reuseRaster(View& view, const RasterKind& kind);
