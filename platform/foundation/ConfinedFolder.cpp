@@ -148,17 +148,10 @@ std::optional<std::string> ConfinedFolder::readFile(const std::string& name, std
     int descriptor = ::openat(descriptor_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) return std::nullopt;
     std::string content;
-    char buffer[16384];
-    while (true) {
-        auto n = ::read(descriptor, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0 || content.size() + static_cast<std::size_t>(n) > maximumSize) {
-            ::close(descriptor);
-            if (n == 0) return content;
-            return std::nullopt;
-        }
-        content.append(buffer, static_cast<std::size_t>(n));
-    }
+    int err = readToEnd(descriptor, maximumSize, content);
+    ::close(descriptor);
+    if (err != 0) return std::nullopt;
+    return content;
 }
 
 std::optional<Error> ConfinedFolder::writeWith(const std::string& name,
