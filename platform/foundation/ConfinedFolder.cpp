@@ -17,14 +17,6 @@ namespace {
 
 constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-Error errorFor(int err, const std::string& path) {
-    return Error{errorDomain,
-                 err,
-                 {{"path", path}},
-                 "The operation on \"" + path + "\" could not be completed. " +
-                     std::error_code(err, std::generic_category()).message()};
-}
-
 // One path component that stays where it is named.
 bool isPlainName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
@@ -95,7 +87,7 @@ int removeAt(int parent, const std::string& name) {
 std::optional<ConfinedFolder> ConfinedFolder::open(const std::string& root, const std::vector<std::string>& components,
                                                    bool create, Error* error) {
     auto fail = [&](int err, const std::string& path) -> std::optional<ConfinedFolder> {
-        if (error) *error = errorFor(err, path);
+        if (error) *error = errnoError(err, path);
         return std::nullopt;
     };
     // The root itself is trusted and may be reached through links.
@@ -117,13 +109,13 @@ std::optional<ConfinedFolder> ConfinedFolder::open(const std::string& root, cons
 std::optional<ConfinedFolder> ConfinedFolder::subfolder(const std::string& name, bool create, Error* error) const {
     std::string path = path::appendingPathComponent(path_, name);
     if (!isPlainName(name)) {
-        if (error) *error = errorFor(EINVAL, path);
+        if (error) *error = errnoError(EINVAL, path);
         return std::nullopt;
     }
     int descriptor = openFolderAt(descriptor_, name, create);
     if (descriptor < 0) {
         // A link in the way reads as "too many levels of links" (ELOOP) or "not a folder".
-        if (error) *error = errorFor(errno, path);
+        if (error) *error = errnoError(errno, path);
         return std::nullopt;
     }
     return ConfinedFolder(descriptor, path);
@@ -156,32 +148,25 @@ std::optional<std::string> ConfinedFolder::readFile(const std::string& name, std
     int descriptor = ::openat(descriptor_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) return std::nullopt;
     std::string content;
-    char buffer[16384];
-    while (true) {
-        auto n = ::read(descriptor, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0 || content.size() + static_cast<std::size_t>(n) > maximumSize) {
-            ::close(descriptor);
-            if (n == 0) return content;
-            return std::nullopt;
-        }
-        content.append(buffer, static_cast<std::size_t>(n));
-    }
+    int err = readToEnd(descriptor, maximumSize, content);
+    ::close(descriptor);
+    if (err != 0) return std::nullopt;
+    return content;
 }
 
 std::optional<Error> ConfinedFolder::writeWith(const std::string& name,
                                                const std::function<std::optional<Error>(int)>& fill) const {
     std::string path = path::appendingPathComponent(path_, name);
-    if (!isPlainName(name)) return errorFor(EINVAL, path);
+    if (!isPlainName(name)) return errnoError(EINVAL, path);
     const std::string temporary = "." + name + ".partial";
-    if (int err = removeAt(descriptor_, temporary); err != 0) return errorFor(err, path);
+    if (int err = removeAt(descriptor_, temporary); err != 0) return errnoError(err, path);
     int descriptor =
         ::openat(descriptor_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (descriptor < 0) return errorFor(errno, path);
+    if (descriptor < 0) return errnoError(errno, path);
     auto failure = fill(descriptor);
-    if (::close(descriptor) != 0 && !failure) failure = errorFor(errno, path);
+    if (::close(descriptor) != 0 && !failure) failure = errnoError(errno, path);
     if (!failure && ::renameat(descriptor_, temporary.c_str(), descriptor_, name.c_str()) != 0)
-        failure = errorFor(errno, path);
+        failure = errnoError(errno, path);
     if (failure) ::unlinkat(descriptor_, temporary.c_str(), 0);
     return failure;
 }
@@ -189,27 +174,27 @@ std::optional<Error> ConfinedFolder::writeWith(const std::string& name,
 std::optional<Error> ConfinedFolder::writeFile(const std::string& name, std::span<const std::uint8_t> bytes) const {
     return writeWith(name, [&](int descriptor) -> std::optional<Error> {
         if (writeAll(descriptor, reinterpret_cast<const char*>(bytes.data()), bytes.size())) return std::nullopt;
-        return errorFor(errno, path::appendingPathComponent(path_, name));
+        return errnoError(errno, path::appendingPathComponent(path_, name));
     });
 }
 
 std::optional<Error> ConfinedFolder::copyFile(const std::string& source, const std::string& name) const {
     int input = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (input < 0) return errorFor(errno, source);
+    if (input < 0) return errnoError(errno, source);
     struct stat info {};
     if (::fstat(input, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(input);
-        return errorFor(EINVAL, source);
+        return errnoError(EINVAL, source);
     }
     auto failure = writeWith(name, [&](int output) -> std::optional<Error> {
         char buffer[65536];
         while (true) {
             auto n = ::read(input, buffer, sizeof buffer);
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return errorFor(errno, source);
+            if (n < 0) return errnoError(errno, source);
             if (n == 0) return std::nullopt;
             if (!writeAll(output, buffer, static_cast<std::size_t>(n)))
-                return errorFor(errno, path::appendingPathComponent(path_, name));
+                return errnoError(errno, path::appendingPathComponent(path_, name));
         }
     });
     ::close(input);
@@ -217,9 +202,9 @@ std::optional<Error> ConfinedFolder::copyFile(const std::string& source, const s
 }
 
 std::optional<Error> ConfinedFolder::removeItem(const std::string& name) const {
-    if (!isPlainName(name)) return errorFor(EINVAL, path::appendingPathComponent(path_, name));
+    if (!isPlainName(name)) return errnoError(EINVAL, path::appendingPathComponent(path_, name));
     if (int err = removeAt(descriptor_, name); err != 0)
-        return errorFor(err, path::appendingPathComponent(path_, name));
+        return errnoError(err, path::appendingPathComponent(path_, name));
     return std::nullopt;
 }
 

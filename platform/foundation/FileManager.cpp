@@ -26,10 +26,6 @@ Error makeError(const std::error_code& ec, const std::string& path) {
                  "The operation on \"" + path + "\" could not be completed. " + ec.message()};
 }
 
-Error errnoError(int err, const std::string& path) {
-    return makeError(std::error_code(err, std::generic_category()), path);
-}
-
 void listTree(const std::string& root, const std::string& prefix, std::vector<std::string>& out) {
     Error error;
     auto names = contentsOfDirectory(path::appendingPathComponent(root, prefix), &error);
@@ -59,6 +55,10 @@ bool syncDirectory(const std::string& dir) {
 }
 
 } // namespace
+
+Error errnoError(int err, const std::string& path) {
+    return makeError(std::error_code(err, std::generic_category()), path);
+}
 
 bool fileExists(const std::string& path, bool* isDirectory) {
     std::error_code ec;
@@ -156,6 +156,18 @@ std::error_code renameWithoutReplacing(const std::string& from, const std::strin
     return {errno, std::generic_category()};
 }
 
+int readToEnd(int descriptor, std::size_t maximumSize, std::string& content) {
+    char buffer[65536];
+    while (true) {
+        auto n = ::read(descriptor, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return 0;
+        if (content.size() + static_cast<std::size_t>(n) > maximumSize) return EFBIG;
+        content.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
 std::optional<std::string> readFile(const std::string& path, Error* error, std::size_t maximumSize) {
     auto failed = [&](int err) -> std::optional<std::string> {
         if (error) *error = errnoError(err, path);
@@ -174,25 +186,11 @@ std::optional<std::string> readFile(const std::string& path, Error* error, std::
         ::close(fd);
         return failed(err);
     }
+    // The file may have grown since it was measured: the limit holds while reading too.
     std::string content;
-    char buffer[65536];
-    while (true) {
-        auto n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            err = errno;
-            ::close(fd);
-            return failed(err);
-        }
-        if (n == 0) break;
-        // The file may have grown since it was measured.
-        if (content.size() + static_cast<size_t>(n) > maximumSize) {
-            ::close(fd);
-            return failed(EFBIG);
-        }
-        content.append(buffer, static_cast<size_t>(n));
-    }
+    err = readToEnd(fd, maximumSize, content);
     ::close(fd);
+    if (err != 0) return failed(err);
     return content;
 }
 

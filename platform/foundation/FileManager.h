@@ -14,6 +14,12 @@ namespace foundation::files {
 
 inline constexpr const char* errorDomain = "foundation.files";
 
+// The error this module reports for a failed system call on `path`.
+Error errnoError(int err, const std::string& path);
+// Appends what is left to read of the open file to `content`: 0, or the errno of the failure
+// (EFBIG once `content` would pass maximumSize bytes). The descriptor stays open.
+int readToEnd(int descriptor, std::size_t maximumSize, std::string& content);
+
 // True when something exists at the path (symbolic links followed).
 bool fileExists(const std::string& path, bool* isDirectory = nullptr);
 bool isDirectory(const std::string& path);

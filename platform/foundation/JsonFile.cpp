@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string_view>
 
 #include "foundation/FileManager.h"
 
 namespace foundation::json {
 
+namespace {
+
+// The deepest nesting of arrays and objects in the text, brackets inside strings not counted.
 int nestingDepth(std::string_view text) {
     int depth = 0;
     int deepest = 0;
@@ -33,6 +37,8 @@ int nestingDepth(std::string_view text) {
     return deepest;
 }
 
+// The parsed text; none, with the reason in *problem, when it is deeper than the limit or not
+// valid JSON.
 std::optional<nlohmann::json> parse(std::string_view text, int maximumDepth, std::string* problem) {
     if (nestingDepth(text) > maximumDepth) {
         if (problem) *problem = "it is nested more than " + std::to_string(maximumDepth) + " levels deep";
@@ -45,6 +51,8 @@ std::optional<nlohmann::json> parse(std::string_view text, int maximumDepth, std
     }
     return parsed;
 }
+
+} // namespace
 
 std::optional<nlohmann::json> readFile(const std::string& path, const Limits& limits, std::string* problem) {
     Error error;

@@ -4,7 +4,6 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-#include <string_view>
 
 // Reading JSON that a user may have written or damaged. Size and nesting are bounded before
 // anything is parsed, so a hostile file costs at most a bounded read and never a deep recursion
@@ -15,13 +14,6 @@ struct Limits {
     std::size_t maximumBytes;
     int maximumDepth; // arrays and objects nested inside one another
 };
-
-// The deepest nesting of arrays and objects in the text, brackets inside strings not counted.
-int nestingDepth(std::string_view text);
-
-// The parsed text; none, with the reason in *problem, when it is deeper than the limit or not
-// valid JSON.
-std::optional<nlohmann::json> parse(std::string_view text, int maximumDepth, std::string* problem = nullptr);
 
 // The parsed file; none, with the reason in *problem, when it cannot be read, is longer than the
 // limit, is nested deeper than the limit or is not valid JSON.

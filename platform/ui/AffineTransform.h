@@ -27,6 +27,11 @@ struct AffineTransform {
     AffineTransform translatedBy(double x, double y) const { return translation(x, y).concatenating(*this); }
     AffineTransform scaledBy(double sx, double sy) const { return scale(sx, sy).concatenating(*this); }
     AffineTransform rotatedBy(double radians) const { return rotation(radians).concatenating(*this); }
+    // Each coefficient `t` of the way from this map's to `to`'s (0: this one, 1: `to`).
+    AffineTransform interpolated(const AffineTransform& to, double t) const {
+        auto mix = [t](double from, double target) { return from + (target - from) * t; };
+        return {mix(a, to.a), mix(b, to.b), mix(c, to.c), mix(d, to.d), mix(tx, to.tx), mix(ty, to.ty)};
+    }
     // The identity when the map cannot be inverted.
     AffineTransform inverted() const;
 

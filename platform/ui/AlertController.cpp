@@ -14,10 +14,6 @@ namespace ui {
 
 namespace {
 
-constexpr int returnKey = 40; // HID usages
-constexpr int keypadEnterKey = 88;
-constexpr int escapeKey = 41;
-
 constexpr double alertWidth = 270;
 constexpr double sheetMaxWidth = 400;
 constexpr double margin = 16;
@@ -124,9 +120,9 @@ void AlertController::viewDidAppear(bool) {
 
 void AlertController::pressesBegan(const PressSet& presses, Event*) {
     for (auto& press : presses) {
-        if (press.keyCode == escapeKey) {
+        if (press.keyCode == escapeKeyCode) {
             if (auto cancel = cancelActionIndex()) chooseAction(*cancel);
-        } else if ((press.keyCode == returnKey || press.keyCode == keypadEnterKey) &&
+        } else if ((press.keyCode == returnKeyCode || press.keyCode == keypadEnterKeyCode) &&
                    style_ == AlertControllerStyle::alert) {
             for (size_t i = 0; i < actions_.size(); ++i)
                 if (actions_[i].style == AlertActionStyle::defaultStyle) {

@@ -22,7 +22,6 @@ public:
     // Draws into `pixels` from now on: native-endian xRGB words, `stride` bytes a row, which stay
     // valid until the next wrap, resize or the canvas's end.
     void wrap(unsigned char* pixels, int pixelWidth, int pixelHeight, int stride);
-    bool wraps(const unsigned char* pixels) const { return pixels && lent_ == pixels; }
     cairo_surface_t* surface() const { return surface_; }
     int pixelWidth() const { return width_; }
     int pixelHeight() const { return height_; }

@@ -31,11 +31,8 @@ struct State {
         });
     }
     State towards(const State& to, double t) const {
-        auto mix = [t](double a, double b) { return a + (b - a) * t; };
-        const AffineTransform &p = transform, &q = to.transform;
-        return {backgroundColor.interpolated(to.backgroundColor, t),
-                {mix(p.a, q.a), mix(p.b, q.b), mix(p.c, q.c), mix(p.d, q.d), mix(p.tx, q.tx), mix(p.ty, q.ty)},
-                mix(alpha, to.alpha)};
+        return {backgroundColor.interpolated(to.backgroundColor, t), transform.interpolated(to.transform, t),
+                alpha + (to.alpha - alpha) * t};
     }
 };
 

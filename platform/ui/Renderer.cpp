@@ -245,13 +245,8 @@ void Renderer::drawSubviews(cairo_t* cr, View& parent) {
 
 bool Renderer::outsidePass(cairo_t* cr, View& sub) const {
     if (sub.isHidden()) return true;
-    Rect b = sub.presentationBounds();
-    Point c = sub.presentationCenter();
-    AffineTransform toParent = AffineTransform::translation(-b.midX(), -b.midY())
-                                   .concatenating(sub.presentationTransform())
-                                   .concatenating(AffineTransform::translation(c.x, c.y));
     double x0, y0, x1, y1;
-    deviceBox(cr, toParent.apply(b), x0, y0, x1, y1);
+    deviceBox(cr, toSuperview(sub).apply(sub.presentationBounds()), x0, y0, x1, y1);
     if (drawn_.meets(x0, y0, x1, y1)) return false;
     if (sub.clipsToBounds() || sub.subviews().empty()) return true;
     // Subviews may reach beyond the bounds: the whole subtree's extent decides.
@@ -285,7 +280,7 @@ bool Renderer::rasterCover(View& view, const RasterKind& kind, double scale, dou
     if (it == cache_.end() || !it->second.surface || !it->second.opaque || it->second.version != view.contentVersion())
         return false;
     const Raster& r = it->second;
-    if (!(r.kind == kind) || r.view.expired() || r.view.lock().get() != &view) return false;
+    if (!(r.kind == kind) || !keptFor(r.view, view)) return false;
     const Rect& e = kind.rect;
     out = blitBox(r.surface, scale * e.minX() + zeroX, scale * e.minY() + zeroY,
                   scale * e.maxX() + zeroX, scale * e.maxY() + zeroY);
@@ -354,11 +349,14 @@ Renderer::Raster& Renderer::raster(View& view, const RasterKind& kind) {
     return keepRaster(view, kind, s);
 }
 
+bool Renderer::isCurrent(const Raster& r, const View& view, const RasterKind& kind) const {
+    return keptFor(r.view, view) && r.surface && r.version == view.contentVersion() && r.scale == scale_ &&
+           r.kind == kind;
+}
+
 Renderer::Raster* Renderer::reuseRaster(View& view, const RasterKind& kind) {
     Raster& r = cache_[&view];
-    bool sameView = !r.view.expired() && r.view.lock().get() == &view;
-    if (sameView && r.surface && r.version == view.contentVersion() && r.scale == scale_ && r.kind == kind)
-        return &r;
+    if (isCurrent(r, view, kind)) return &r;
     if (r.surface) cairo_surface_destroy(r.surface);
     r.surface = nullptr;
     r.view = view.sharedView();

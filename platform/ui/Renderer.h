@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/AffineTransform.h"
 #include "ui/Canvas.h"
 #include "ui/Color.h"
 #include "ui/Geometry.h"
@@ -94,6 +95,14 @@ private:
         unsigned lastUsed = 0, moves = 0, still = 0; // frames moving, and standing, in a row
     };
 
+    // Whether what the renderer kept for a view still belongs to `view`, and not to one that was
+    // made where a destroyed one was.
+    static bool keptFor(const std::weak_ptr<View>& kept, const View& view) {
+        return kept.lock().get() == &view;
+    }
+    // From the view's bounds coordinates to its superview's, as it is shown now.
+    static AffineTransform toSuperview(View& view);
+
     void drawView(cairo_t* cr, View& view);
     // Draws the view from its moving layer when it has one or should get one; false: draw it
     // directly.
@@ -136,6 +145,8 @@ private:
     RasterKind rasterKind(View& view, double alpha) const;
     void drawContent(cairo_t* cr, View& view, const RasterKind& kind, double alpha);
     Raster& raster(View& view, const RasterKind& kind);
+    // Whether the kept raster shows the view's drawing as it is now, as `kind` at this scale.
+    bool isCurrent(const Raster& r, const View& view, const RasterKind& kind) const;
     // The view's raster when it is current or a view of equal content has one to share; null when
     // it is to be painted (and kept with keepRaster).
     Raster* reuseRaster(View& view, const RasterKind& kind);

@@ -23,7 +23,7 @@ bool Renderer::drawTurned(cairo_t* cr, View& view) {
     state.insert(state.end(), {m.xx, m.yx, m.xy, m.yy, scale_});
     TurnedLayer& layer = layers_[&view];
     layer.lastUsed = frame_;
-    bool current = layer.surface && layer.state == state && !layer.view.expired() && layer.view.lock().get() == &view;
+    bool current = layer.surface && layer.state == state && keptFor(layer.view, view);
     if (!current) {
         // A turn that changes every frame is drawn directly; one that holds for a second frame
         // gets its layer.
@@ -97,13 +97,16 @@ Rect Renderer::subtreeExtent(View& v) {
     return extent;
 }
 
+AffineTransform Renderer::toSuperview(View& view) {
+    Rect b = view.presentationBounds();
+    Point c = view.presentationCenter();
+    return AffineTransform::translation(-b.midX(), -b.midY())
+        .concatenating(view.presentationTransform())
+        .concatenating(AffineTransform::translation(c.x, c.y));
+}
+
 Rect Renderer::extentInSuperview(View& sub) {
-    Rect sb = sub.presentationBounds();
-    Point c = sub.presentationCenter();
-    AffineTransform toParent = AffineTransform::translation(-sb.midX(), -sb.midY())
-                                   .concatenating(sub.presentationTransform())
-                                   .concatenating(AffineTransform::translation(c.x, c.y));
-    return toParent.apply(subtreeExtent(sub));
+    return toSuperview(sub).apply(subtreeExtent(sub));
 }
 
 namespace {
@@ -167,7 +170,7 @@ bool Renderer::drawMoving(cairo_t* cr, View& view) {
     bool straight = m.xy == 0 && m.yx == 0 && std::abs(m.xx - scale_) < 1e-9 && std::abs(m.yy - scale_) < 1e-9;
     if (!straight || view.presentationAlpha() < 1 || view.shadowOpacity() > 0) return false;
     MovingLayer& layer = moving_[&view];
-    if (layer.view.expired() || layer.view.lock().get() != &view) {
+    if (!keptFor(layer.view, view)) {
         destroy(layer);
         layer = MovingLayer{};
         layer.view = view.sharedView();

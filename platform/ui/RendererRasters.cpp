@@ -23,11 +23,16 @@ void Renderer::prepareRasters(cairo_t* cr, const std::vector<View*>& subviews) {
         // painted side by side (an image's smaller levels are made on first use: one painter
         // for each).
         auto* view = dynamic_cast<ImageView*>(sub);
-        if (!view || !view->image() || view->presentationAlpha() < 1 || outsidePass(cr, *view)) continue;
-        const ImagePixels* pixels = view->image()->pixels().get();
-        if (std::find(images.begin(), images.end(), pixels) != images.end()) continue;
+        if (!view || !view->image() || view->presentationAlpha() < 1) continue;
         RasterKind kind = rasterKind(*view, 1);
-        if (kind.rect.width() <= 0 || kind.rect.height() <= 0 || reuseRaster(*view, kind)) continue;
+        if (kind.rect.width() <= 0 || kind.rect.height() <= 0) continue;
+        // Most frames every raster is current: that settles it before the view's place is worked out.
+        if (auto kept = cache_.find(view); kept != cache_.end() && isCurrent(kept->second, *view, kind))
+            continue;
+        if (outsidePass(cr, *view)) continue;
+        const ImagePixels* pixels = view->image()->pixels().get();
+        if (std::find(images.begin(), images.end(), pixels) != images.end() || reuseRaster(*view, kind))
+            continue;
         images.push_back(pixels);
         jobs.push_back({view, kind});
     }

@@ -39,6 +39,18 @@ InterfaceOrientation interfaceOrientation(int sdlOrientation) {
     }
 }
 
+// Opens the files that the "file:" lines of dropped text name.
+void openFileURLLines(const std::string& text) {
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (line.rfind("file:", 0) == 0)
+            if (auto path = foundation::pathFromFileURL(line)) Application::shared().deliverOpenFile(*path);
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+}
+
 } // namespace
 
 std::unique_ptr<SdlBackend> SdlBackend::open(const std::string& title, Size size) {
@@ -184,18 +196,10 @@ void SdlBackend::handle(const SDL_Event& e, std::vector<TouchChange>& batch) {
         if (e.drop.file) {
             std::string dropped = e.drop.file;
             SDL_free(e.drop.file);
-            if (e.type == SDL_DROPFILE) {
-                if (auto path = foundation::pathFromFileURL(dropped)) app.deliverOpenFile(*path);
-                return;
-            }
-            size_t start = 0;
-            while (start < dropped.size()) {
-                size_t end = dropped.find_first_of("\r\n", start);
-                std::string line = dropped.substr(start, end == std::string::npos ? std::string::npos : end - start);
-                if (line.rfind("file:", 0) == 0)
-                    if (auto path = foundation::pathFromFileURL(line)) app.deliverOpenFile(*path);
-                start = end == std::string::npos ? dropped.size() : end + 1;
-            }
+            if (e.type == SDL_DROPTEXT)
+                openFileURLLines(dropped);
+            else if (auto path = foundation::pathFromFileURL(dropped))
+                app.deliverOpenFile(*path);
         }
         return;
     case SDL_QUIT:

@@ -12,7 +12,6 @@ namespace ui {
 
 namespace {
 
-constexpr int backspaceKey = 42; // HID usage of Backspace
 constexpr double horizontalInset = 6;
 constexpr double clearButtonSize = 22;
 constexpr double caretWidth = 2;
@@ -110,7 +109,7 @@ void TextField::deleteBackward() {
 void TextField::pressesBegan(const PressSet& presses, Event* event) {
     PressSet others;
     for (auto& press : presses) {
-        if (press.keyCode == backspaceKey)
+        if (press.keyCode == backspaceKeyCode)
             deleteBackward();
         else
             others.push_back(press);

@@ -514,9 +514,7 @@ template <class T> T View::presentation(AnimatableProperty property, const T& mo
                     f.size.width + (model.size.width - f.size.width) * k,
                     f.size.height + (model.size.height - f.size.height) * k};
         } else if constexpr (std::is_same_v<T, AffineTransform>) {
-            const AffineTransform& f = anim->fromTransform;
-            return {f.a + (model.a - f.a) * k, f.b + (model.b - f.b) * k,    f.c + (model.c - f.c) * k,
-                    f.d + (model.d - f.d) * k, f.tx + (model.tx - f.tx) * k, f.ty + (model.ty - f.ty) * k};
+            return anim->fromTransform.interpolated(model, k);
         } else if constexpr (std::is_same_v<T, double>) {
             return std::clamp(anim->fromNumber + (model - anim->fromNumber) * k, 0.0, 1.0);
         } else {

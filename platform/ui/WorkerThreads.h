@@ -21,8 +21,6 @@ public:
     WorkerThreads(const WorkerThreads&) = delete;
     WorkerThreads& operator=(const WorkerThreads&) = delete;
 
-    // Threads besides the caller's.
-    int helpers() const { return int(threads_.size()); }
     // Runs job(i) for each i below count, on the calling thread and the helpers that are awake
     // to take a share; returns when every job is done. One batch at a time.
     void run(size_t count, const std::function<void(size_t)>& job);
