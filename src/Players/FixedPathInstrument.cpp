@@ -1,7 +1,6 @@
 #include "Players/FixedPathInstrument.h"
 
 #include "Sound/FileUtils.h"
-#include "Support/TextCase.h"
 #include "audio/AudioFile.h"
 #include "audio/units/ExsChunks.h"
 #include "audio/units/ExsFolderRewrite.h"
@@ -11,6 +10,7 @@
 #include "foundation/FileManager.h"
 #include "foundation/Log.h"
 #include "foundation/Path.h"
+#include "foundation/TextCase.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -30,7 +30,7 @@ constexpr std::size_t maximumSourceRecordBytes = 16 * 1024;
 
 // Only a sample file that opens as audio is copied: an exs file may name any file at all.
 bool isCopiableSample(const std::string& file) {
-    const std::string extension = lowercased(path::pathExtension(file));
+    const std::string extension = foundation::lowercased(path::pathExtension(file));
     if (std::none_of(std::begin(copiedSampleExtensions), std::end(copiedSampleExtensions),
                      [&](const char* kind) { return extension == kind; }))
         return false;

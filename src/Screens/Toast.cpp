@@ -2,9 +2,9 @@
 
 #include "Screens/Utilities/ViewUtilities.h"
 #include "Support/SystemUtils.h"
-#include "Support/TextCase.h"
 
 #include "foundation/DispatchQueue.h"
+#include "foundation/TextCase.h"
 #include "ui/Application.h"
 #include "ui/HapticFeedback.h"
 #include "ui/Label.h"
@@ -42,7 +42,7 @@ std::string trimmed(const std::string& text) {
 } // namespace
 
 bool Toast::wantsHaptic(const std::string& text, std::optional<bool> haptic) {
-    std::string lower = lowercased(text);
+    std::string lower = foundation::lowercased(text);
     bool mentionsError = lower.find(errorWord) != std::string::npos;
     bool mentionsUnable = lower.find(unableWord) != std::string::npos;
     return haptic.value_or(mentionsError) || mentionsUnable;

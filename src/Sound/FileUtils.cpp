@@ -1,9 +1,9 @@
 #include "Sound/FileUtils.h"
 
 #include "Support/SystemUtils.h"
-#include "Support/TextCase.h"
 #include "foundation/FileManager.h"
 #include "foundation/Path.h"
+#include "foundation/TextCase.h"
 
 namespace tessaly {
 
@@ -15,9 +15,9 @@ std::vector<std::string> FileUtils::files(const std::string& folder, const std::
     std::vector<std::string> result;
     auto subpaths = foundation::files::subpathsOfDirectory(folder);
     if (!subpaths) return result;
-    std::string wanted = lowercased(extension);
+    std::string wanted = foundation::lowercased(extension);
     for (const auto& relative : *subpaths) {
-        if (lowercased(foundation::path::pathExtension(relative)) == wanted)
+        if (foundation::lowercased(foundation::path::pathExtension(relative)) == wanted)
             result.push_back(foundation::path::appendingPathComponent(folder, relative));
     }
     return result;

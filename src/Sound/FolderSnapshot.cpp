@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "Sound/SampleFiles.h"
-#include "Support/TextCase.h"
 #include "foundation/FileManager.h"
 #include "foundation/Path.h"
+#include "foundation/TextCase.h"
 
 namespace tessaly {
 
@@ -26,7 +26,7 @@ FolderSnapshot::FolderSnapshot(const std::string& root) : root_(path::standardiz
     paths_.reserve(relative->size());
     for (const auto& entry : *relative) {
         paths_.push_back(path::appendingPathComponent(root_, entry));
-        extensions_.push_back(lowercased(path::pathExtension(entry)));
+        extensions_.push_back(foundation::lowercased(path::pathExtension(entry)));
         indexOf_.emplace(paths_.back(), paths_.size() - 1);
     }
     // The walk lists a folder right before everything below it, so the run below an entry
@@ -70,7 +70,7 @@ std::optional<std::string> FolderSnapshot::firstFile(const std::string& folder,
     auto run = runOf(folder);
     if (!run) return FolderSearch::firstFile(folder, extension);
     std::lock_guard lock(mutex_);
-    std::size_t first = nextWithExtension(lowercased(extension))[run->begin];
+    std::size_t first = nextWithExtension(foundation::lowercased(extension))[run->begin];
     if (first >= run->end) return std::nullopt;
     return paths_[first];
 }

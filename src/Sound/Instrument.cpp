@@ -6,12 +6,12 @@
 #include <nlohmann/json.hpp>
 
 #include "Support/SystemUtils.h"
-#include "Support/TextCase.h"
 #include "Sound/FolderSearch.h"
 #include "foundation/Bundle.h"
 #include "foundation/FileManager.h"
 #include "foundation/Path.h"
 #include "foundation/UserDefaults.h"
+#include "foundation/TextCase.h"
 
 namespace tessaly {
 
@@ -75,7 +75,7 @@ bool truthValue(const Json& value) {
     if (value.is_boolean()) return value.get<bool>();
     if (value.is_number()) return value.get<double>() != 0;
     if (value.is_string()) {
-        auto text = lowercased(value.get<std::string>());
+        auto text = foundation::lowercased(value.get<std::string>());
         return text == "true" || text == "y" || text == "t" || text == "yes" || text == "1";
     }
     return false;
@@ -151,7 +151,7 @@ std::shared_ptr<Instrument> Instrument::fromPath(const std::string& rawPath, con
 
     bool isFolder = false;
     if (!foundation::files::fileExists(fullPath, &isFolder)) return nullptr;
-    std::string extension = lowercased(path::pathExtension(fullPath));
+    std::string extension = foundation::lowercased(path::pathExtension(fullPath));
     if (extension == "mid") return nullptr;
 
     auto instrument = std::make_shared<Instrument>();

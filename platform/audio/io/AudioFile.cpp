@@ -4,9 +4,8 @@
 #include "audio/io/AudioFileLimits.h"
 #include "audio/io/FfmpegAudioFile.h"
 #include "audio/io/SndFileAudioFile.h"
+#include "foundation/TextCase.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -18,9 +17,7 @@ namespace {
 std::string lowercasedExtension(const std::string& path) {
     std::string extension = std::filesystem::path(path).extension().string();
     if (!extension.empty()) extension.erase(0, 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension;
+    return foundation::lowercased(extension);
 }
 
 } // namespace

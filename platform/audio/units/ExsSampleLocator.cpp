@@ -1,11 +1,11 @@
 #include "audio/units/ExsSampleLocator.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <vector>
 
 #include "foundation/Log.h"
+#include "foundation/TextCase.h"
 
 namespace audio {
 
@@ -20,16 +20,11 @@ bool isFile(const fs::path& path) {
     return fs::is_regular_file(path, ec);
 }
 
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
 // The shallowest file of that name (without regard to case) below the folder, searched level by
 // level. Hidden folders and folder links are not entered; a folder that cannot be read is
 // skipped and logged.
 std::optional<std::string> searchBelow(const fs::path& folder, const std::string& fileName) {
-    const std::string wanted = lowered(fileName);
+    const std::string wanted = foundation::lowercased(fileName);
     std::vector<fs::path> level{folder};
     while (!level.empty()) {
         std::vector<fs::path> next;
@@ -42,7 +37,7 @@ std::optional<std::string> searchBelow(const fs::path& folder, const std::string
                 std::error_code kindError;
                 if (it->is_directory(kindError) && !it->is_symlink(kindError)) {
                     if (!name.empty() && name[0] != '.') next.push_back(it->path());
-                } else if (!found && lowered(name) == wanted) {
+                } else if (!found && foundation::lowercased(name) == wanted) {
                     found = it->path().string();
                 }
             }

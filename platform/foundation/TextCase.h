@@ -4,9 +4,9 @@
 #include <cctype>
 #include <string>
 
-namespace tessaly {
+namespace foundation {
 
-// The text in lower case, byte by byte (std::tolower): file extensions and descriptor words
+// The text in lower case, byte by byte (std::tolower): file names, extensions and words
 // compared without regard to case.
 inline std::string lowercased(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -14,4 +14,4 @@ inline std::string lowercased(std::string text) {
     return text;
 }
 
-} // namespace tessaly
+} // namespace foundation
