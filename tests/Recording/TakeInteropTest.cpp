@@ -2,35 +2,18 @@
 // what we write; files mido writes load into takes.
 
 #include "RecordingFixture.h"
-
-#include <cstdio>
+#include "tests/TestSupport/ProcessRun.h"
 
 using namespace tessaly;
 using Event = RecordingEvent;
 
 namespace {
 
-// Runs a command and gives its standard output.
-std::string outputOf(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-        out.append(buffer, n);
-    ::pclose(pipe);
-    return out;
-}
-
-std::string shellQuoted(const std::string& text) {
-    return "'" + text + "'";
-}
-
 // A python script run with mido; the path to work on is its first argument.
 std::string runMido(const std::string& folder, const std::string& script, const std::string& path) {
     const std::string scriptPath = folder + "/script.py";
     std::ofstream(scriptPath) << "import sys, mido\n" << script;
-    return outputOf("/usr/bin/python3 " + shellQuoted(scriptPath) + " " + shellQuoted(path) + " 2>&1");
+    return process_run::run({"/usr/bin/python3", scriptPath, path}, {.mergeErrors = true}).output;
 }
 
 const char* listMessages = R"(
@@ -64,16 +47,16 @@ TEST_F(RecordingTest, MidoReadsOurTakeFile) {
 TEST_F(RecordingTest, MidicsvReadsOurTakeFile) {
     auto recording = take({Event::noteOn(0.0, 60, 0.9), Event::noteOff(1.5, 60)});
     ASSERT_TRUE(recording->save());
-    EXPECT_EQ(outputOf("midicsv " + shellQuoted(recording->url)), "0, 0, Header, 1, 2, 480\n"
-                                                                  "1, 0, Start_track\n"
-                                                                  "1, 0, Tempo, 500000\n"
-                                                                  "1, 1440, End_track\n"
-                                                                  "2, 0, Start_track\n"
-                                                                  "2, 0, Title_t, \"Unnamed\"\n"
-                                                                  "2, 0, Note_on_c, 0, 60, 114\n"
-                                                                  "2, 1440, Note_off_c, 0, 60, 0\n"
-                                                                  "2, 1440, End_track\n"
-                                                                  "0, 0, End_of_file\n");
+    EXPECT_EQ(process_run::run({"midicsv", recording->url}).output, "0, 0, Header, 1, 2, 480\n"
+                                                                    "1, 0, Start_track\n"
+                                                                    "1, 0, Tempo, 500000\n"
+                                                                    "1, 1440, End_track\n"
+                                                                    "2, 0, Start_track\n"
+                                                                    "2, 0, Title_t, \"Unnamed\"\n"
+                                                                    "2, 0, Note_on_c, 0, 60, 114\n"
+                                                                    "2, 1440, Note_off_c, 0, 60, 0\n"
+                                                                    "2, 1440, End_track\n"
+                                                                    "0, 0, End_of_file\n");
 }
 
 TEST_F(RecordingTest, FormatZeroFileWithRunningStatusFromMidoLoads) {

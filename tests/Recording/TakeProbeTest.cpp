@@ -1,35 +1,27 @@
 // The probe's take-save, take-load and take-play commands, run as a separate process.
 
+#include "tests/TestSupport/ProcessRun.h"
 #include "tests/TestSupport/TemporaryDirectory.h"
+#include "tests/tools/ProbePath.h"
 
 #include <sndfile.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <sys/wait.h>
 
 namespace {
 
-std::string shellQuoted(const std::string& text) {
-    return "'" + text + "'";
-}
+using process_run::quoted;
 
-// Runs the probe with a private home and the build's bundle; standard error is dropped.
+// Runs the probe with a private home and the build's bundle; standard error is set aside.
 std::pair<int, std::string> probe(const TemporaryDirectory& root, const std::string& arguments) {
     const char* bundle = std::getenv("TESSALY_BUNDLE");
-    const std::string command = "TESSALY_HOME=" + shellQuoted(root / "home") +
-                                " TESSALY_BUNDLE=" + shellQuoted(bundle ? bundle : "") + " " +
-                                shellQuoted(TESSALY_PROBE) + " " + arguments + " 2>/dev/null";
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    char buffer[512];
-    while (pipe && std::fgets(buffer, sizeof buffer, pipe))
-        out += buffer;
-    const int status = pipe ? ::pclose(pipe) : -1;
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+    const auto result = process_run::runShell("TESSALY_HOME=" + quoted(root / "home") +
+                                              " TESSALY_BUNDLE=" + quoted(bundle ? bundle : "") + " " +
+                                              quoted(probePath()) + " " + arguments);
+    return {result.status, result.output};
 }
 
 // Root mean square of the left channel between two times.
@@ -46,12 +38,12 @@ double level(const std::vector<float>& left, int rate, double from, double to) {
 TEST(TakeProbeTest, SavesLoadsAndPlaysATake) {
     TemporaryDirectory root;
     const auto script = root.write("script.txt", "2.0 on 60 0.9\n2.5 on 64 1.0\n3.5 off 60\n3.5 off 64\n");
-    const auto saved = probe(root, "take-save --events " + shellQuoted(script) + " --out 'Evening/Take'");
+    const auto saved = probe(root, "take-save --events " + quoted(script) + " --out 'Evening/Take'");
     ASSERT_EQ(saved.first, 0);
     const std::string file = root / "home/Documents/Evening-Take.mid";
     EXPECT_EQ(saved.second, file + "\n");
 
-    EXPECT_EQ(probe(root, "take-load " + shellQuoted(file)).second,
+    EXPECT_EQ(probe(root, "take-load " + quoted(file)).second,
               "name Evening-Take\nduration 1.500000\n"
               "noteOn 0.000000 60 0.897638\nnoteOn 0.500000 64 1.000000\n"
               "noteOff 1.500000 60\nnoteOff 1.500000 64\n");
@@ -59,9 +51,9 @@ TEST(TakeProbeTest, SavesLoadsAndPlaysATake) {
     const char* bundle = std::getenv("TESSALY_BUNDLE");
     ASSERT_TRUE(bundle);
     const std::string wav = root / "take.wav";
-    const auto played = probe(root, "take-play " + shellQuoted(file) + " --instrument " +
-                                        shellQuoted(std::string(bundle) + "/Instruments/Grand Piano") +
-                                        " --out " + shellQuoted(wav));
+    const auto played = probe(root, "take-play " + quoted(file) + " --instrument " +
+                                        quoted(std::string(bundle) + "/Instruments/Grand Piano") +
+                                        " --out " + quoted(wav));
     ASSERT_EQ(played.first, 0);
     EXPECT_EQ(played.second, "at 0.000000: recordingStartedPlaying\n"
                              "at 0.000000: playNote 60 0.897638\n"
@@ -91,9 +83,9 @@ TEST(TakeProbeTest, SavesLoadsAndPlaysATake) {
 TEST(TakeProbeTest, UnreadableFilesLoadEmptyAndWrongUsageExitsWithTwo) {
     TemporaryDirectory root;
     const auto junk = root.write("junk.mid", "MThd\x00\x00\x00\x06");
-    EXPECT_EQ(probe(root, "take-load " + shellQuoted(junk)).second, "name junk\nduration 0.000000\n");
+    EXPECT_EQ(probe(root, "take-load " + quoted(junk)).second, "name junk\nduration 0.000000\n");
     for (const char* arguments : {"take-save", "take-save --events x", "take-save --events x --out y --z w",
                                   "take-load", "take-load a b", "take-play f --out x.wav"})
         EXPECT_EQ(probe(root, arguments).first, 2) << arguments;
-    EXPECT_EQ(probe(root, "take-save --events " + shellQuoted(root / "missing.txt") + " --out x").first, 1);
+    EXPECT_EQ(probe(root, "take-save --events " + quoted(root / "missing.txt") + " --out x").first, 1);
 }

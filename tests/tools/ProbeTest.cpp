@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <nlohmann/json.hpp>
-#include <sys/wait.h>
 
+#include "tests/TestSupport/ProcessRun.h"
 #include "tests/TestSupport/TemporaryDirectory.h"
 #include "tests/tools/ProbePath.h"
 
@@ -12,34 +10,12 @@ using Json = nlohmann::json;
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string output;
-};
-
-std::string quoted(const std::string& argument) {
-    std::string result = "'";
-    for (char c : argument)
-        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return result + "'";
-}
-
-// Runs the probe with a private home and bundle; standard error is dropped.
-Result probe(const TemporaryDirectory& root, const std::vector<std::string>& arguments) {
-    std::string command = "TESSALY_HOME=" + quoted(root / "home") +
-                          " TESSALY_BUNDLE=" + quoted(root / "bundle") + " " + quoted(probePath());
-    for (const auto& argument : arguments)
-        command += " " + quoted(argument);
-    command += " 2>/dev/null";
-    Result result;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return result;
-    std::array<char, 4096> buffer{};
-    while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
-        result.output.append(buffer.data(), n);
-    int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+// Runs the probe with a private home and bundle; standard error is set aside.
+process_run::Outcome probe(const TemporaryDirectory& root, const std::vector<std::string>& arguments) {
+    std::vector<std::string> command = {"env", "TESSALY_HOME=" + root / "home",
+                                        "TESSALY_BUNDLE=" + root / "bundle", probePath()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return process_run::run(command);
 }
 
 } // namespace

@@ -2,31 +2,17 @@
 // note's sample through SDL's disk audio driver.
 #include "audio/AudioFile.h"
 
+#include "tests/TestSupport/ProcessRun.h"
 #include "tests/TestSupport/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <cairo.h>
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <sys/wait.h>
 
 namespace {
-
-struct Result {
-    int status = -1;
-    std::string output;
-    std::string errors;
-};
-
-std::string quoted(const std::string& argument) {
-    std::string result = "'";
-    for (char c : argument)
-        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return result + "'";
-}
 
 std::string contents(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -36,21 +22,13 @@ std::string contents(const std::string& path) {
 }
 
 // Runs the host with extra environment settings ("NAME=value").
-Result host(const TemporaryDirectory& scratch, const std::vector<std::string>& arguments,
-            const std::vector<std::string>& environment = {}) {
-    std::string command;
-    for (const auto& setting : environment)
-        command += quoted(setting) + " ";
-    command += quoted(TESSALY_WIDGET_HOST);
-    for (const auto& argument : arguments)
-        command += " " + quoted(argument);
-    command += " >" + quoted(scratch / "stdout") + " 2>" + quoted(scratch / "stderr");
-    Result result;
-    int status = std::system(("env " + command).c_str());
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.output = contents(scratch / "stdout");
-    result.errors = contents(scratch / "stderr");
-    return result;
+process_run::Outcome host(const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& environment = {}) {
+    std::vector<std::string> command = {"env"};
+    command.insert(command.end(), environment.begin(), environment.end());
+    command.push_back(TESSALY_WIDGET_HOST);
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return process_run::run(command);
 }
 
 // The strongest period between the lags, by autocorrelation.
@@ -67,8 +45,7 @@ double dominantFrequency(const std::vector<float>& samples, double sampleRate, i
 }
 
 TEST(WidgetHostProcessTest, InfoNamesTheBundleItsFamiliesAndItsIntent) {
-    TemporaryDirectory scratch;
-    auto result = host(scratch, {"--info"});
+    auto result = host({"--info"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.output, "kind: PianoWidget\n"
                              "name: Piano Widget\n"
@@ -78,8 +55,7 @@ TEST(WidgetHostProcessTest, InfoNamesTheBundleItsFamiliesAndItsIntent) {
 }
 
 TEST(WidgetHostProcessTest, LayoutListsEveryKeysNoteAndFrame) {
-    TemporaryDirectory scratch;
-    auto result = host(scratch, {"--layout", "systemMedium"});
+    auto result = host({"--layout", "systemMedium"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.output, "Play Note, Note 60: 0 2 47 153\n"
                              "Play Note, Note 62: 47 2 47 153\n"
@@ -105,7 +81,7 @@ TEST(WidgetHostProcessTest, SnapshotWritesAPngOfEachFamily) {
     for (const auto& f : families) {
         SCOPED_TRACE(f.family);
         const std::string file = scratch / (std::string(f.family) + ".png");
-        EXPECT_EQ(host(scratch, {"--snapshot", f.family, file}).status, 0);
+        EXPECT_EQ(host({"--snapshot", f.family, file}).status, 0);
         cairo_surface_t* png = cairo_image_surface_create_from_png(file.c_str());
         ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
         EXPECT_EQ(cairo_image_surface_get_width(png), f.width);
@@ -116,13 +92,13 @@ TEST(WidgetHostProcessTest, SnapshotWritesAPngOfEachFamily) {
 
 TEST(WidgetHostProcessTest, RefusesWhatItCannotDo) {
     TemporaryDirectory scratch;
-    auto unsupported = host(scratch, {"--snapshot", "systemSmall", scratch / "small.png"});
+    auto unsupported = host({"--snapshot", "systemSmall", scratch / "small.png"});
     EXPECT_EQ(unsupported.status, 1);
     EXPECT_NE(unsupported.errors.find("does not support the family systemSmall"), std::string::npos);
-    EXPECT_EQ(host(scratch, {"--layout", "hugeFamily"}).status, 1);
-    EXPECT_EQ(host(scratch, {"--tap", "systemMedium", "400", "10"}).status, 1) << "no key there";
-    EXPECT_EQ(host(scratch, {"--snapshot"}).status, 2);
-    auto noExtension = host(scratch, {"--info"}, {"TESSALY_WIDGET_EXTENSION=" + scratch / "none.so"});
+    EXPECT_EQ(host({"--layout", "hugeFamily"}).status, 1);
+    EXPECT_EQ(host({"--tap", "systemMedium", "400", "10"}).status, 1) << "no key there";
+    EXPECT_EQ(host({"--snapshot"}).status, 2);
+    auto noExtension = host({"--info"}, {"TESSALY_WIDGET_EXTENSION=" + scratch / "none.so"});
     EXPECT_EQ(noExtension.status, 1);
     EXPECT_NE(noExtension.errors.find("none.so"), std::string::npos);
 }
@@ -132,7 +108,7 @@ TEST(WidgetHostProcessTest, RefusesWhatItCannotDo) {
 TEST(WidgetHostProcessTest, TapPlaysTheNotesSampleThroughTheSoundDevice) {
     TemporaryDirectory scratch;
     const std::string wav = scratch / "tap.wav", raw = scratch / "device.raw";
-    auto result = host(scratch, {"--tap", "systemMedium", "117", "140", "--out", wav},
+    auto result = host({"--tap", "systemMedium", "117", "140", "--out", wav},
                        {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw});
     ASSERT_EQ(result.status, 0) << result.errors;
     EXPECT_NE(result.output.find("Performing note intent 64\n"), std::string::npos);
@@ -174,7 +150,7 @@ TEST(WidgetHostProcessTest, TapPlaysTheNotesSampleThroughTheSoundDevice) {
 
 TEST(WidgetHostProcessTest, TapOnANoteWithoutSampleLogsTheErrorAndFails) {
     TemporaryDirectory scratch;
-    auto result = host(scratch, {"--tap", "systemMedium", "117", "140"},
+    auto result = host({"--tap", "systemMedium", "117", "140"},
                        {"TESSALY_BUNDLE=" + scratch.path(), "SDL_AUDIODRIVER=dummy"});
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.errors.find("Play Note failed"), std::string::npos) << result.errors;
@@ -186,7 +162,8 @@ TEST(WidgetHostProcessTest, DesktopEntryStartsTheHost) {
     EXPECT_NE(entry.find("[Desktop Entry]\n"), std::string::npos);
     EXPECT_NE(entry.find("Exec=" + std::string(TESSALY_WIDGET_HOST) + "\n"), std::string::npos);
     EXPECT_NE(entry.find("Name=Piano Widget\n"), std::string::npos);
-    EXPECT_EQ(std::system(("desktop-file-validate " + quoted(TESSALY_DESKTOP_ENTRY)).c_str()), 0);
+    const auto validation = process_run::run({"desktop-file-validate", TESSALY_DESKTOP_ENTRY});
+    EXPECT_EQ(validation.status, 0) << validation.output;
 }
 
 } // namespace

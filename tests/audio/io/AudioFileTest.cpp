@@ -2,13 +2,13 @@
 #include "audio/io/AudioFileError.h"
 
 #include "tests/TestSupport/PitchMeasure.h"
+#include "tests/TestSupport/ProcessRun.h"
 #include "tests/TestSupport/TemporaryDirectory.h"
 #include "tests/TestSupport/TestSignals.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <limits>
 
@@ -36,9 +36,11 @@ void writeWithSndFile(const std::filesystem::path& path, int format,
 
 void encodeWithFfmpeg(const std::filesystem::path& source, const std::filesystem::path& target,
                       const std::string& options) {
-    std::string command =
-        "ffmpeg -nostdin -v error -y -i '" + source.string() + "' " + options + " '" + target.string() + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    using process_run::quoted;
+    const std::string command =
+        "ffmpeg -nostdin -v error -y -i " + quoted(source.string()) + " " + options + " " + quoted(target.string());
+    const auto result = process_run::runShell(command, {.mergeErrors = true});
+    ASSERT_EQ(result.status, 0) << command << "\n" << result.output;
 }
 
 struct FileCase {

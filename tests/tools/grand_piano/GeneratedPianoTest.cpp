@@ -1,6 +1,7 @@
 // Checks the piano the build rendered into the resources folder.
 
 #include "tests/TestSupport/PitchMeasure.h"
+#include "tests/TestSupport/ProcessRun.h"
 
 #include <nlohmann/json.hpp>
 #include <sndfile.h>
@@ -8,11 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 
 namespace fs = std::filesystem;
 
@@ -45,15 +44,6 @@ Wav readWav(const fs::path& path) {
         wav.right.push_back(frames[std::size_t(i * info.channels + info.channels - 1)]);
     }
     return wav;
-}
-
-std::string run(const std::string& command) {
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    char buffer[256];
-    while (pipe && fgets(buffer, sizeof buffer, pipe.get()))
-        out += buffer;
-    return out;
 }
 
 } // namespace
@@ -102,9 +92,10 @@ TEST(GeneratedPiano, ShortSamplesAreOneSecondOfAacInMpeg4) {
     for (int note = 60; note <= 71; ++note) {
         const fs::path path = resources() / "Short Samples" / "Grand Piano" / (std::to_string(note) + ".m4a");
         ASSERT_TRUE(fs::exists(path)) << path;
-        const std::string probe = run("ffprobe -v error -show_entries stream=codec_name,duration "
-                                      "-show_entries format=format_name -of default=nw=1 '" +
-                                      path.string() + "'");
+        const std::string probe =
+            process_run::run({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,duration",
+                              "-show_entries", "format=format_name", "-of", "default=nw=1", path.string()})
+                .output;
         EXPECT_NE(probe.find("codec_name=aac"), std::string::npos) << probe;
         EXPECT_NE(probe.find("mp4"), std::string::npos) << probe;
         const auto at = probe.find("duration=");

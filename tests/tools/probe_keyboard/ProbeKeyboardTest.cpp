@@ -3,7 +3,8 @@
 #include <filesystem>
 
 #include "tests/TestSupport/TemporaryDirectory.h"
-#include "tests/tools/probe_sound/ProbeProcess.h"
+#include "tests/TestSupport/ProcessRun.h"
+#include "tests/tools/ProbePath.h"
 
 namespace {
 
@@ -12,12 +13,14 @@ struct Result {
     std::string output;
 };
 
+using process_run::quoted;
+
 // Runs the probe with a private home; the bundle is the build's (TESSALY_BUNDLE), for the key images.
+// Standard error is set aside.
 Result probe(const TemporaryDirectory& root, const std::string& arguments) {
-    auto [status, output] = probe_process::run("TESSALY_HOME=" + probe_process::quoted(root / "home") + " " +
-                                               probe_process::quoted(TESSALY_PROBE) + " " + arguments +
-                                               " 2>/dev/null");
-    return {status, output};
+    const auto result = process_run::runShell("TESSALY_HOME=" + quoted(root / "home") + " " +
+                                              quoted(probePath()) + " " + arguments);
+    return {result.status, result.output};
 }
 
 // One row of notes 48 to 72 (15 white keys), 7 on a 700-point screen: white keys 100 points wide,
@@ -31,8 +34,8 @@ protected:
     std::string keyboard(const std::string& script, const std::string& extra = "") {
         root.write("touches.txt", script);
         const auto result = probe(root, "keyboard --size 700x200 --rows 1 --white-keys 7 --labels plainEach "
-                                        "--instrument '" + root / "Probe Keys" + "' --touches '" +
-                                            root / "touches.txt" + "' " + extra);
+                                        "--instrument " + quoted(root / "Probe Keys") + " --touches " +
+                                            quoted(root / "touches.txt") + " " + extra);
         EXPECT_EQ(result.status, 0);
         return result.output;
     }
@@ -48,7 +51,7 @@ TEST_F(ProbeKeyboardTest, PrintsNotesSavedOffsetsAndFinalPositions) {
                                "0.32 moved 2 340 150\n"
                                "0.33 ended 2 340 150\n"
                                "1 wait\n";
-    EXPECT_EQ(keyboard(script, "--snapshot '" + root / "frame.png" + "'"),
+    EXPECT_EQ(keyboard(script, "--snapshot " + quoted(root / "frame.png")),
               "0.000 offset keyboard_offset_0_of_1_Probe Keys 7\n"
               "0.010 loadInstrument Probe Keys\n"
               "0.100 playNote 60 0.9\n"
@@ -73,7 +76,7 @@ TEST_F(ProbeKeyboardTest, FingersOfOneMomentFormOneEvent) {
               "0.200 stopNote 62\n"
               "row 0 x -700\n");
     root.write("bad.txt", "0.1 pressed 1 50 150\n");
-    EXPECT_EQ(probe(root, "keyboard --size 700x200 --touches '" + root / "bad.txt" + "'").status, 1);
+    EXPECT_EQ(probe(root, "keyboard --size 700x200 --touches " + quoted(root / "bad.txt")).status, 1);
     EXPECT_EQ(probe(root, "keyboard --size 700 --touches x").status, 2);
 }
 

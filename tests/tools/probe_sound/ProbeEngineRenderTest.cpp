@@ -1,8 +1,8 @@
 // The probe's engine-render command, run as a separate process on a generated sample.
 
 #include "tests/TestSupport/PitchMeasure.h"
+#include "tests/TestSupport/ProcessRun.h"
 #include "../ProbePath.h"
-#include "ProbeProcess.h"
 #include "audio/io/WavWriter.h"
 
 #include <sndfile.h>
@@ -20,7 +20,7 @@ namespace {
 
 constexpr double rate = 48000.0;
 
-using probe_process::quoted;
+using process_run::quoted;
 
 class ProbeEngineRenderTest : public ::testing::Test {
 protected:
@@ -44,8 +44,9 @@ protected:
     std::pair<int, std::string> run(const std::string& notes, const std::string& extra = "") {
         const std::string command = quoted(probePath()) + " engine-render --sample " +
                                     quoted(root_ / "a4.wav") + " --root 69 --notes " + quoted(notes) +
-                                    " --out " + quoted(root_ / "out.wav") + " " + extra + " 2>&1";
-        return probe_process::run(command);
+                                    " --out " + quoted(root_ / "out.wav") + " " + extra;
+        const auto result = process_run::runShell(command, {.mergeErrors = true});
+        return {result.status, result.output};
     }
 
     std::vector<float> left() {

@@ -2,8 +2,8 @@
 // instruments and on the built-in grand piano.
 
 #include "../ProbePath.h"
-#include "ProbeProcess.h"
 #include "tests/TestSupport/PitchMeasure.h"
+#include "tests/TestSupport/ProcessRun.h"
 #include "tests/TestSupport/Sound/InstrumentFixtures.h"
 #include "tests/TestSupport/TemporaryDirectory.h"
 
@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using probe_process::quoted;
+using process_run::quoted;
 
 class ProbeRenderTest : public ::testing::Test {
 protected:
@@ -35,8 +35,9 @@ protected:
         const std::string command = (workingFolder.empty() ? "" : "cd " + quoted(workingFolder) + " && ") +
                                     "TESSALY_HOME=" + quoted(root_ / "home") +
                                     " TESSALY_BUNDLE=" + quoted(bundle ? bundle : "") + " " +
-                                    quoted(probePath()) + " " + arguments + " 2>&1";
-        return probe_process::run(command);
+                                    quoted(probePath()) + " " + arguments;
+        const auto result = process_run::runShell(command, {.mergeErrors = true});
+        return {result.status, result.output};
     }
 
     // Renders the script of a4.txt and returns the left channel of the result.
