@@ -40,9 +40,8 @@ std::vector<std::shared_ptr<widgetkit::IntentButton>> PianoWidgetEntryView::keyb
     return buttons;
 }
 
-std::shared_ptr<widgetkit::IntentButton> PianoWidgetEntryView::keyButton(const std::shared_ptr<Key>& key,
-                                                                         ui::Size size,
-                                                                         double whiteKeyWidth) const {
+std::shared_ptr<widgetkit::IntentButton>
+PianoWidgetEntryView::keyButton(const std::shared_ptr<Key>& key, ui::Size size, double whiteKeyWidth) const {
     const bool black = isBlackKey(key->note);
     const double width = black ? whiteKeyWidth * blackKeyWidthShare : whiteKeyWidth;
     const double height = black ? size.height * blackKeyHeightShare : size.height;

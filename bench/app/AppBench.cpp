@@ -60,7 +60,8 @@ double msSince(Clock::time_point start, Clock::time_point end = Clock::now()) {
 double cpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 double residentMb() {
@@ -88,9 +89,11 @@ template <class Done> bool runUntil(ui::MainLoop& loop, Done done, double second
 }
 
 void waitForSilence(ui::MainLoop& loop, PacedDriver& driver) {
-    runUntil(loop, [&] { return driver.lastBufferSilent(); }, 5);
+    runUntil(
+        loop, [&] { return driver.lastBufferSilent(); }, 5);
     auto settle = Clock::now();
-    runUntil(loop, [&] { return msSince(settle) > 50; }, 1);
+    runUntil(
+        loop, [&] { return msSince(settle) > 50; }, 1);
 }
 
 // Where a white key near the middle of the window is, and its note.
@@ -118,7 +121,8 @@ double baselineFirstFrame() {
     auto backend = ui::SdlBackend::open("Baseline", {1280, 720});
     if (!backend) return 0;
     ui::Canvas canvas;
-    canvas.resize(int(backend->size().width * backend->scale()), int(backend->size().height * backend->scale()));
+    canvas.resize(int(backend->size().width * backend->scale()),
+                  int(backend->size().height * backend->scale()));
     backend->present(canvas);
     return msSince(start);
 }
@@ -126,7 +130,8 @@ double baselineFirstFrame() {
 double baselineIdle(const std::shared_ptr<PacedDriver>& driver) {
     auto backend = ui::SdlBackend::open("Baseline", {1280, 720});
     // The card wakes as often as it does for the application: its buffer is the application's.
-    audio::AudioSettings::setBufferLength(tessaly::Settings::defaultBufferLength(tessaly::deviceGeneration()));
+    audio::AudioSettings::setBufferLength(
+        tessaly::Settings::defaultBufferLength(tessaly::deviceGeneration()));
     audio::EngineManager::engine().setDriver(driver);
     audio::EngineManager::start();
     double cpu = cpuSeconds();
@@ -168,7 +173,8 @@ int main() {
     backend->attach(window);
     app.setApplicationState(ui::ApplicationState::active);
     ui::MainLoop loop(*backend, window);
-    runUntil(loop, [&] { return loop.framesDrawn() > 0; }, 10);
+    runUntil(
+        loop, [&] { return loop.framesDrawn() > 0; }, 10);
     std::printf("app.first_frame_ms: %.1f ms\n", msSince(launch));
 
     // Middle C is playable once a note started on it sounds.
@@ -179,7 +185,8 @@ int main() {
             driver->mark();
             auto asked = Clock::now();
             sampler.playNote(middleC, 0.9);
-            bool sounded = runUntil(loop, [&] { return driver->soundAfterMark().has_value(); }, 0.01);
+            bool sounded = runUntil(
+                loop, [&] { return driver->soundAfterMark().has_value(); }, 0.01);
             sampler.stopNote(middleC);
             if (sounded) std::printf("app.middle_c_playable_ms: %.1f ms\n", msSince(launch, asked));
             return sounded;
@@ -187,7 +194,8 @@ int main() {
         20);
     if (!playable) std::printf("app.middle_c_playable_ms: never ms\n");
     // The whole piano: loading settles, then memory is read.
-    runUntil(loop, [] { return false; }, 2.0);
+    runUntil(
+        loop, [] { return false; }, 2.0);
     std::printf("app.rss_mb: %.1f MB\n", residentMb());
     std::fflush(stdout);
 
@@ -211,7 +219,8 @@ int main() {
         driver->mark();
         auto at = Clock::now();
         app.deliverTouches({{1, ui::TouchPhase::began, point}}, ui::uptime());
-        runUntil(loop, [&] { return driver->soundAfterMark().has_value(); }, 1);
+        runUntil(
+            loop, [&] { return driver->soundAfterMark().has_value(); }, 1);
         if (auto sound = driver->soundAfterMark()) touch.push_back(msSince(at, *sound));
         app.deliverTouches({{1, ui::TouchPhase::ended, point}}, ui::uptime());
 
@@ -219,7 +228,8 @@ int main() {
         driver->mark();
         at = Clock::now();
         sampler.playNote(note, 0.9);
-        runUntil(loop, [&] { return driver->soundAfterMark().has_value(); }, 1);
+        runUntil(
+            loop, [&] { return driver->soundAfterMark().has_value(); }, 1);
         if (auto sound = driver->soundAfterMark()) direct.push_back(msSince(at, *sound));
         sampler.stopNote(note);
     }

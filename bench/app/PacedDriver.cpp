@@ -32,7 +32,8 @@ std::optional<PacedDriver::Clock::time_point> PacedDriver::soundAfterMark() cons
 
 void PacedDriver::run(audio::AudioEngine* engine, int frames, double sampleRate) {
     std::vector<float> buffer(size_t(frames) * audio::AudioEngine::channelCount);
-    auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(frames / sampleRate));
+    auto period =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(frames / sampleRate));
     auto next = Clock::now();
     while (running_) {
         engine->renderInterleaved(buffer.data(), frames);

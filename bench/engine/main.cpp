@@ -225,8 +225,9 @@ int main() {
         return 1;
     }
 
-    std::printf("# FluidSynth runs its voice filter even when no filter is asked for, so filter_off against it is "
-                "not work-matched; ratio_vs_floor.filter_off is the honest figure for our own loop.\n");
+    std::printf(
+        "# FluidSynth runs its voice filter even when no filter is asked for, so filter_off against it is "
+        "not work-matched; ratio_vs_floor.filter_off is the honest figure for our own loop.\n");
     const double voiceFrames = voices * seconds * sampleRate;
     for (const Filtering filtering : {Filtering::off, Filtering::on, Filtering::moving}) {
         const std::string mode = nameOf(filtering);

@@ -75,7 +75,8 @@ void runUnderXvfbIfNeeded(char** argv) {
     }
     if (std::getenv("TESSALY_BENCH_UNDER_XVFB")) return;
     ::setenv("TESSALY_BENCH_UNDER_XVFB", "1", 1);
-    const std::string screen = "-screen 0 " + std::to_string(int(width)) + "x" + std::to_string(int(height)) + "x24";
+    const std::string screen =
+        "-screen 0 " + std::to_string(int(width)) + "x" + std::to_string(int(height)) + "x24";
     std::vector<const char*> command = {"xvfb-run", "-a", "-s", screen.c_str(), argv[0], nullptr};
     ::execvp("xvfb-run", const_cast<char* const*>(command.data()));
     std::fprintf(stderr, "bench_keyboard: no xvfb-run, presenting through SDL's own video driver\n");
@@ -101,7 +102,8 @@ struct Bench {
         const auto limit = Steady::now() + std::chrono::seconds(60);
         while (samplesAdded.load() < samples && Steady::now() < limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        if (samplesAdded.load() < samples) std::fprintf(stderr, "bench_keyboard: the piano did not load in time\n");
+        if (samplesAdded.load() < samples)
+            std::fprintf(stderr, "bench_keyboard: the piano did not load in time\n");
     }
 };
 

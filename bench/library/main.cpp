@@ -67,7 +67,8 @@ int main() {
     char home[] = "/tmp/tessaly-bench-library-XXXXXX";
     if (!::mkdtemp(home)) return 1;
     ::setenv("TESSALY_HOME", home, 1);
-    const std::pair<const char*, void (*)(const fs::path&)> trees[] = {{"nested_300", nested}, {"flat_2000", flat}};
+    const std::pair<const char*, void (*)(const fs::path&)> trees[] = {{"nested_300", nested},
+                                                                       {"flat_2000", flat}};
     for (const auto& [name, build] : trees) {
         std::error_code ec;
         fs::remove_all(fs::path(home) / "Documents", ec);

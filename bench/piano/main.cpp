@@ -3,11 +3,11 @@
 //   piano.first_note_ms, piano.all_loaded_ms, piano.rss_mb
 
 #include "Players/SamplePlayer.h"
-#include "Support/SystemUtils.h"
 #include "Sound/Instrument.h"
 #include "Sound/SampleFiles.h"
 #include "Sound/Sampler/Sampler.h"
 #include "Sound/Settings.h"
+#include "Support/SystemUtils.h"
 #include "audio/io/EngineManager.h"
 #include "audio/io/OfflineDriver.h"
 #include "foundation/Clock.h"

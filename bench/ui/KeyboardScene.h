@@ -90,7 +90,9 @@ private:
     }
     double keyX(int note) const {
         static const double position[12] = {0, 15, 24, 43, 48, 72, 85, 96, 113, 120, 141, 144};
-        auto at = [&](int n) { return 7 * whiteWidth_ * (n / 12) + 7 * whiteWidth_ * position[n % 12] / 168; };
+        auto at = [&](int n) {
+            return 7 * whiteWidth_ * (n / 12) + 7 * whiteWidth_ * position[n % 12] / 168;
+        };
         return at(note) - at(lowNote);
     }
 

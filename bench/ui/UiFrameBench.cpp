@@ -17,8 +17,8 @@
 #include <SDL.h>
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -125,7 +125,8 @@ std::unique_ptr<SdlBackend> openWindow(Size size) {
 
 int main(int argc, char** argv) {
     // `--png PREFIX` keeps the last frame of each run for a look; `--frames PREFIX` writes each
-    // frame's time (frame, wall ms, thread processor ms, page faults) to PREFIX-RUN.txt to see which are slow.
+    // frame's time (frame, wall ms, thread processor ms, page faults) to PREFIX-RUN.txt to see which are
+    // slow.
     std::string png, times;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string option = argv[i];
@@ -150,7 +151,8 @@ int main(int argc, char** argv) {
         std::printf("ui.frame_ms.p99: %.3f ms\n", shown.p99);
         Figures steady = steadyCopy(shown.median);
         std::printf("ui.machine.steady_copy_ms.median: %.3f ms\n", steady.median);
-        std::printf("ui.machine.steady_copy_ms.p99: %.3f ms (a fixed copy as long as a median frame: the machine's own spread)\n",
+        std::printf("ui.machine.steady_copy_ms.p99: %.3f ms (a fixed copy as long as a median frame: the "
+                    "machine's own spread)\n",
                     steady.p99);
     } else {
         std::fprintf(stderr, "bench_ui: no X display, the SDL figures are left out\n");
@@ -164,7 +166,8 @@ int main(int argc, char** argv) {
         std::printf("ui.frame_ms.uhd.median: %.3f ms\n", shown.median);
         std::printf("ui.frame_ms.uhd.p99: %.3f ms\n", shown.p99);
     } else {
-        std::fprintf(stderr, "bench_ui: no 3840x2160 window (%s), the uhd figures are left out\n", SDL_GetError());
+        std::fprintf(stderr, "bench_ui: no 3840x2160 window (%s), the uhd figures are left out\n",
+                     SDL_GetError());
     }
     return 0;
 }

@@ -26,7 +26,8 @@ public:
 
     // All frames as float, one vector per channel. Returns nullopt (and fills
     // error when given) when the samples cannot be decoded.
-    virtual std::optional<std::vector<std::vector<float>>> readChannels(foundation::Error* error = nullptr) = 0;
+    virtual std::optional<std::vector<std::vector<float>>>
+    readChannels(foundation::Error* error = nullptr) = 0;
 };
 
 } // namespace audio

@@ -79,7 +79,8 @@ bool AudioUnitBase::allocateRenderResources(double sampleRate, int channelCount,
         return false;
     }
     // An infinite rate would reach integer conversions of frame counts and ramp lengths.
-    if (channelCount != 2 || !std::isfinite(sampleRate) || !(sampleRate > 0.0) || maximumFramesToRender <= 0) {
+    if (channelCount != 2 || !std::isfinite(sampleRate) || !(sampleRate > 0.0) ||
+        maximumFramesToRender <= 0) {
         fill(error, -3, "The audio unit renders stereo output at a finite, positive sample rate only.");
         return false;
     }

@@ -84,8 +84,9 @@ int removeAt(int parent, const std::string& name) {
 
 } // namespace
 
-std::optional<ConfinedFolder> ConfinedFolder::open(const std::string& root, const std::vector<std::string>& components,
-                                                   bool create, Error* error) {
+std::optional<ConfinedFolder> ConfinedFolder::open(const std::string& root,
+                                                   const std::vector<std::string>& components, bool create,
+                                                   Error* error) {
     auto fail = [&](int err, const std::string& path) -> std::optional<ConfinedFolder> {
         if (error) *error = errnoError(err, path);
         return std::nullopt;
@@ -106,7 +107,8 @@ std::optional<ConfinedFolder> ConfinedFolder::open(const std::string& root, cons
     return folder;
 }
 
-std::optional<ConfinedFolder> ConfinedFolder::subfolder(const std::string& name, bool create, Error* error) const {
+std::optional<ConfinedFolder> ConfinedFolder::subfolder(const std::string& name, bool create,
+                                                        Error* error) const {
     std::string path = path::appendingPathComponent(path_, name);
     if (!isPlainName(name)) {
         if (error) *error = errnoError(EINVAL, path);
@@ -171,9 +173,11 @@ std::optional<Error> ConfinedFolder::writeWith(const std::string& name,
     return failure;
 }
 
-std::optional<Error> ConfinedFolder::writeFile(const std::string& name, std::span<const std::uint8_t> bytes) const {
+std::optional<Error> ConfinedFolder::writeFile(const std::string& name,
+                                               std::span<const std::uint8_t> bytes) const {
     return writeWith(name, [&](int descriptor) -> std::optional<Error> {
-        if (writeAll(descriptor, reinterpret_cast<const char*>(bytes.data()), bytes.size())) return std::nullopt;
+        if (writeAll(descriptor, reinterpret_cast<const char*>(bytes.data()), bytes.size()))
+            return std::nullopt;
         return errnoError(errno, path::appendingPathComponent(path_, name));
     });
 }

@@ -21,10 +21,12 @@ public:
     // root/components..., each component created (mode 0755) when missing and `create` is set.
     // None, with the reason in *error, when a component is a link or no folder, cannot be made,
     // or the folder does not lie inside the root.
-    static std::optional<ConfinedFolder> open(const std::string& root, const std::vector<std::string>& components,
-                                              bool create, Error* error = nullptr);
+    static std::optional<ConfinedFolder> open(const std::string& root,
+                                              const std::vector<std::string>& components, bool create,
+                                              Error* error = nullptr);
     // A folder inside this one, opened the same way.
-    std::optional<ConfinedFolder> subfolder(const std::string& name, bool create, Error* error = nullptr) const;
+    std::optional<ConfinedFolder> subfolder(const std::string& name, bool create,
+                                            Error* error = nullptr) const;
 
     ConfinedFolder(ConfinedFolder&& other) noexcept;
     ConfinedFolder& operator=(ConfinedFolder&& other) noexcept;

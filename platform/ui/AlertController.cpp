@@ -1,7 +1,7 @@
 #include "ui/AlertController.h"
 
-#include "ui/Application.h"
 #include "ui/Appearance.h"
+#include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/Press.h"
@@ -69,8 +69,8 @@ void AlertController::chooseAction(size_t index) {
     if (chosen_ || index >= actions_.size()) return;
     chosen_ = true;
     AlertAction action = actions_[index];
-    if (isFirstResponder() || std::any_of(textFields_.begin(), textFields_.end(),
-                                          [](auto& f) { return f->isFirstResponder(); }))
+    if (isFirstResponder() ||
+        std::any_of(textFields_.begin(), textFields_.end(), [](auto& f) { return f->isFirstResponder(); }))
         Application::shared().setFirstResponder({});
     // Keeps itself alive until the handler has run: the presenter lets go of it here.
     auto self = sharedAs<AlertController>();
@@ -96,7 +96,8 @@ void AlertController::loadView() {
         button->setTitle(actions_[i].title);
         button->setTitleColor(actions_[i].style == AlertActionStyle::destructive ? Color::systemRed()
                                                                                  : Appearance::tintColor());
-        if (actions_[i].style == AlertActionStyle::cancel) button->titleLabel()->setFont(Font::boldSystemFont(17));
+        if (actions_[i].style == AlertActionStyle::cancel)
+            button->titleLabel()->setFont(Font::boldSystemFont(17));
         button->addAction([this, i](Control&, Event*) { chooseAction(i); }, touchUpInside);
         buttons_.push_back(button);
         if (style_ == AlertControllerStyle::actionSheet && actions_[i].style == AlertActionStyle::cancel) {
@@ -180,7 +181,8 @@ void AlertController::viewWillLayoutSubviews() {
         double cancelSpace = cancel ? buttonHeight + gap : 0;
         panel_->setFrame({(size.width - width) / 2, bottom - cancelSpace - panelHeight, width, panelHeight});
         if (cancel)
-            buttons_[*cancel]->setFrame({(size.width - width) / 2, bottom - buttonHeight, width, buttonHeight});
+            buttons_[*cancel]->setFrame(
+                {(size.width - width) / 2, bottom - buttonHeight, width, buttonHeight});
     } else {
         panel_->setFrame({(size.width - width) / 2, (size.height - panelHeight) / 2, width, panelHeight});
     }

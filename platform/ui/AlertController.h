@@ -30,8 +30,8 @@ struct AlertAction {
 // Choosing an action dismisses the controller, then runs the action's handler.
 class AlertController : public ViewController {
 public:
-    static std::shared_ptr<AlertController> make(std::optional<std::string> title,
-                                                 std::optional<std::string> message, AlertControllerStyle style);
+    static std::shared_ptr<AlertController>
+    make(std::optional<std::string> title, std::optional<std::string> message, AlertControllerStyle style);
 
     const std::optional<std::string>& title() const { return title_; }
     const std::optional<std::string>& message() const { return message_; }

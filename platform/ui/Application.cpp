@@ -65,11 +65,20 @@ struct PhasedTouches {
 
     void add(const std::shared_ptr<Touch>& touch) {
         switch (touch->phase()) {
-        case TouchPhase::began: began.push_back(touch); break;
-        case TouchPhase::moved: moved.push_back(touch); break;
-        case TouchPhase::ended: ended.push_back(touch); break;
-        case TouchPhase::cancelled: cancelled.push_back(touch); break;
-        case TouchPhase::stationary: break;
+        case TouchPhase::began:
+            began.push_back(touch);
+            break;
+        case TouchPhase::moved:
+            moved.push_back(touch);
+            break;
+        case TouchPhase::ended:
+            ended.push_back(touch);
+            break;
+        case TouchPhase::cancelled:
+            cancelled.push_back(touch);
+            break;
+        case TouchPhase::stationary:
+            break;
         }
     }
 };

@@ -16,7 +16,8 @@ void Canvas::release() {
 }
 
 void Canvas::wrap(unsigned char* pixels, int pixelWidth, int pixelHeight, int stride) {
-    if (surface_ && lent_ == pixels && pixelWidth == width_ && pixelHeight == height_ && stride == this->stride())
+    if (surface_ && lent_ == pixels && pixelWidth == width_ && pixelHeight == height_ &&
+        stride == this->stride())
         return;
     release();
     width_ = pixelWidth;

@@ -10,7 +10,8 @@ namespace ui {
 // Device-space helpers of the renderer.
 
 // Device-space box of a rectangle under a transformation, or under the current one.
-inline void deviceBox(const cairo_matrix_t& m, const Rect& r, double& x0, double& y0, double& x1, double& y1) {
+inline void deviceBox(const cairo_matrix_t& m, const Rect& r, double& x0, double& y0, double& x1,
+                      double& y1) {
     double xs[4] = {r.minX(), r.maxX(), r.minX(), r.maxX()};
     double ys[4] = {r.minY(), r.minY(), r.maxY(), r.maxY()};
     x0 = y0 = 1e300;

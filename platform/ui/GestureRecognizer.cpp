@@ -63,7 +63,9 @@ void GestureRecognizer::recognize() {
         if (t.target.lock()) t.action(*this);
 }
 
-void GestureRecognizer::fail() { state_ = State::failed; }
+void GestureRecognizer::fail() {
+    state_ = State::failed;
+}
 
 // ---- tap
 
@@ -96,19 +98,31 @@ void SwipeGestureRecognizer::touchesBegan(const TouchSet& touches) {
     startTime_ = touches.front()->timestamp();
 }
 
-void SwipeGestureRecognizer::touchesMoved(const TouchSet& touches) { judge(*touches.front(), false); }
+void SwipeGestureRecognizer::touchesMoved(const TouchSet& touches) {
+    judge(*touches.front(), false);
+}
 
-void SwipeGestureRecognizer::touchesEnded(const TouchSet& touches) { judge(*touches.front(), true); }
+void SwipeGestureRecognizer::touchesEnded(const TouchSet& touches) {
+    judge(*touches.front(), true);
+}
 
 void SwipeGestureRecognizer::judge(const Touch& touch, bool lifted) {
     Point p = touch.windowLocation();
     double dx = p.x - start_.x, dy = p.y - start_.y;
     double along = 0, across = 0;
     switch (direction_) {
-    case SwipeDirection::right: along = dx, across = dy; break;
-    case SwipeDirection::left: along = -dx, across = dy; break;
-    case SwipeDirection::up: along = -dy, across = dx; break;
-    case SwipeDirection::down: along = dy, across = dx; break;
+    case SwipeDirection::right:
+        along = dx, across = dy;
+        break;
+    case SwipeDirection::left:
+        along = -dx, across = dy;
+        break;
+    case SwipeDirection::up:
+        along = -dy, across = dx;
+        break;
+    case SwipeDirection::down:
+        along = dy, across = dx;
+        break;
     }
     if (touch.timestamp() - startTime_ > maximumDuration) return fail();
     bool farEnough = along >= minimumDistance && std::abs(across) <= maximumDrift * along;

@@ -23,7 +23,8 @@ enum KeyframeAnimationOptions : unsigned {
 // left. The view shows the first state until its keyframe begins. Removing the animation, or
 // the end of a non-repeating one, leaves the view showing the state it has then.
 void animateKeyframes(const std::shared_ptr<View>& view, double duration, double delay, unsigned options,
-                      const std::function<void()>& animations, std::function<void(bool)> completion = nullptr);
+                      const std::function<void()>& animations,
+                      std::function<void(bool)> completion = nullptr);
 // Only valid inside the `animations` of animateKeyframes.
 void addKeyframe(double relativeStartTime, double relativeDuration, const std::function<void()>& changes);
 

@@ -84,7 +84,8 @@ void MainLoop::render() {
     if (window_) {
         double scale = backend_.scale();
         Rect b = window_->bounds();
-        Canvas* lent = backend_.frameCanvas(int(std::lround(b.width() * scale)), int(std::lround(b.height() * scale)));
+        Canvas* lent =
+            backend_.frameCanvas(int(std::lround(b.width() * scale)), int(std::lround(b.height() * scale)));
         target_ = lent ? lent : &canvas_;
         renderer_.render(*window_, *target_, scale);
     }

@@ -25,11 +25,13 @@ struct Band {
 
 void copyBand(const Band& b) {
     for (int y = 0; y < b.rows; ++y)
-        std::memcpy(b.to + std::ptrdiff_t(y) * b.toStride, b.from + std::ptrdiff_t(y) * b.fromStride, size_t(b.bytes));
+        std::memcpy(b.to + std::ptrdiff_t(y) * b.toStride, b.from + std::ptrdiff_t(y) * b.fromStride,
+                    size_t(b.bytes));
 }
 
 bool plainImage(cairo_surface_t* s) {
-    if (cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE || cairo_surface_status(s) != CAIRO_STATUS_SUCCESS)
+    if (cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_surface_status(s) != CAIRO_STATUS_SUCCESS)
         return false;
     double ox, oy, sx, sy;
     cairo_surface_get_device_offset(s, &ox, &oy);
@@ -83,7 +85,8 @@ bool copyPixels(cairo_t* cr, cairo_surface_t* source, int dx, int dy, const cair
     if (!area) return false;
     // What is asked for; where the source does not reach, SOURCE leaves nothing.
     cairo_region_intersect(area, const_cast<cairo_region_t*>(region));
-    cairo_rectangle_int_t placed{dx, dy, cairo_image_surface_get_width(source), cairo_image_surface_get_height(source)};
+    cairo_rectangle_int_t placed{dx, dy, cairo_image_surface_get_width(source),
+                                 cairo_image_surface_get_height(source)};
     cairo_region_t* beyond = cairo_region_copy(area);
     cairo_region_subtract_rectangle(beyond, &placed);
     cairo_region_intersect_rectangle(area, &placed);
@@ -92,7 +95,8 @@ bool copyPixels(cairo_t* cr, cairo_surface_t* source, int dx, int dy, const cair
     cairo_surface_flush(target);
     unsigned char* toData = cairo_image_surface_get_data(target);
     const unsigned char* fromData = cairo_image_surface_get_data(source);
-    int toStride = cairo_image_surface_get_stride(target), fromStride = cairo_image_surface_get_stride(source);
+    int toStride = cairo_image_surface_get_stride(target),
+        fromStride = cairo_image_surface_get_stride(source);
     std::vector<Band> bands;
     size_t bytes = 0;
     int n = cairo_region_num_rectangles(area);
@@ -101,15 +105,17 @@ bool copyPixels(cairo_t* cr, cairo_surface_t* source, int dx, int dy, const cair
         cairo_region_get_rectangle(area, i, &r);
         bytes += size_t(r.width) * size_t(r.height) * 4;
         for (int y = 0; y < r.height; y += bandRows)
-            bands.push_back({toData + std::ptrdiff_t(r.y + y) * toStride + std::ptrdiff_t(r.x) * 4,
-                             fromData + std::ptrdiff_t(r.y - dy + y) * fromStride + std::ptrdiff_t(r.x - dx) * 4,
-                             toStride, fromStride, r.width * 4, std::min(bandRows, r.height - y)});
+            bands.push_back(
+                {toData + std::ptrdiff_t(r.y + y) * toStride + std::ptrdiff_t(r.x) * 4,
+                 fromData + std::ptrdiff_t(r.y - dy + y) * fromStride + std::ptrdiff_t(r.x - dx) * 4,
+                 toStride, fromStride, r.width * 4, std::min(bandRows, r.height - y)});
     }
     for (int i = 0; i < cairo_region_num_rectangles(beyond); ++i) {
         cairo_rectangle_int_t r;
         cairo_region_get_rectangle(beyond, i, &r);
         for (int y = r.y; y < r.y + r.height; ++y)
-            std::memset(toData + std::ptrdiff_t(y) * toStride + std::ptrdiff_t(r.x) * 4, 0, size_t(r.width) * 4);
+            std::memset(toData + std::ptrdiff_t(y) * toStride + std::ptrdiff_t(r.x) * 4, 0,
+                        size_t(r.width) * 4);
     }
     if (bytes >= sharedCopyBytes) {
         WorkerThreads::shared().run(bands.size(), [&](size_t i) { copyBand(bands[i]); });

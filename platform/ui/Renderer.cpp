@@ -189,7 +189,8 @@ void Renderer::drawSubviews(cairo_t* cr, View& parent) {
     order.reserve(subviews.size());
     for (auto& s : subviews)
         order.push_back(s.get());
-    std::stable_sort(order.begin(), order.end(), [](View* a, View* b) { return a->zPosition() < b->zPosition(); });
+    std::stable_sort(order.begin(), order.end(),
+                     [](View* a, View* b) { return a->zPosition() < b->zPosition(); });
     prepareRasters(cr, order);
 
     // Where the parent's coordinates are whole device pixels apart, the pixels that an opaque
@@ -207,8 +208,8 @@ void Renderer::drawSubviews(cairo_t* cr, View& parent) {
         if (outsidePass(cr, sub)) continue;
         double x0, y0, x1, y1;
         deviceBox(cr, sub.convertRect(sub.bounds(), &parent), x0, y0, x1, y1);
-        cairo_rectangle_int_t box{int(std::floor(x0)), int(std::floor(y0)), int(std::ceil(x1) - std::floor(x0)),
-                                  int(std::ceil(y1) - std::floor(y0))};
+        cairo_rectangle_int_t box{int(std::floor(x0)), int(std::floor(y0)),
+                                  int(std::ceil(x1) - std::floor(x0)), int(std::ceil(y1) - std::floor(y0))};
         cairo_region_t* visible = nullptr;
         for (size_t j = i + 1; j < order.size(); ++j) {
             if (!covering[j]) continue;
@@ -277,13 +278,14 @@ bool Renderer::rasterCover(View& view, const RasterKind& kind, double scale, dou
                            cairo_rectangle_int_t& out) const {
     if (!view.hasCustomDrawing() || scale != scale_) return false;
     auto it = cache_.find(&view);
-    if (it == cache_.end() || !it->second.surface || !it->second.opaque || it->second.version != view.contentVersion())
+    if (it == cache_.end() || !it->second.surface || !it->second.opaque ||
+        it->second.version != view.contentVersion())
         return false;
     const Raster& r = it->second;
     if (!(r.kind == kind) || !keptFor(r.view, view)) return false;
     const Rect& e = kind.rect;
-    out = blitBox(r.surface, scale * e.minX() + zeroX, scale * e.minY() + zeroY,
-                  scale * e.maxX() + zeroX, scale * e.maxY() + zeroY);
+    out = blitBox(r.surface, scale * e.minX() + zeroX, scale * e.minY() + zeroY, scale * e.maxX() + zeroX,
+                  scale * e.maxY() + zeroY);
     return true;
 }
 
@@ -306,7 +308,8 @@ void Renderer::fillBackground(cairo_t* cr, View& view, const RasterKind& kind, c
     double x0 = m.xx * bounds.minX() + m.x0, x1 = m.xx * bounds.maxX() + m.x0;
     double y0 = m.yy * bounds.minY() + m.y0, y1 = m.yy * bounds.maxY() + m.y0;
     int ix0 = int(std::ceil(std::max(x0, drawn_.x0 - 1))), iy0 = int(std::ceil(std::max(y0, drawn_.y0 - 1)));
-    int ix1 = int(std::floor(std::min(x1, drawn_.x1 + 1))), iy1 = int(std::floor(std::min(y1, drawn_.y1 + 1)));
+    int ix1 = int(std::floor(std::min(x1, drawn_.x1 + 1))),
+        iy1 = int(std::floor(std::min(y1, drawn_.y1 + 1)));
     if (ix1 <= ix0 || iy1 <= iy0) return;
     cairo_rectangle_int_t inner{ix0, iy0, ix1 - ix0, iy1 - iy0};
     cairo_region_t* region = cairo_region_create_rectangle(&inner);
@@ -367,8 +370,9 @@ Renderer::Raster* Renderer::reuseRaster(View& view, const RasterKind& kind) {
     auto content = view.sharedContent(variant);
     if (!content) return nullptr;
     auto same = std::find_if(shared_.begin(), shared_.end(), [&](const SharedRaster& s) {
-        return s.content == content && s.variant == variant && s.size == kind.rect.size && s.drawn == kind.drawn &&
-               s.scale == r.scale && s.baked == kind.baked && s.background == kind.background;
+        return s.content == content && s.variant == variant && s.size == kind.rect.size &&
+               s.drawn == kind.drawn && s.scale == r.scale && s.baked == kind.baked &&
+               s.background == kind.background;
     });
     if (same == shared_.end()) return nullptr;
     r.surface = cairo_surface_reference(same->surface);

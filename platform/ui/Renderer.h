@@ -83,15 +83,15 @@ private:
     // changed inside it and what scrolled into sight.
     struct MovingLayer {
         std::weak_ptr<View> view;
-        std::vector<double> own;       // the view's own drawing, and the scale
-        std::vector<double> children;  // each subview's subtree, one after another
-        std::vector<size_t> ends;      // where each subview's part of `children` ends
+        std::vector<double> own;                  // the view's own drawing, and the scale
+        std::vector<double> children;             // each subview's subtree, one after another
+        std::vector<size_t> ends;                 // where each subview's part of `children` ends
         std::vector<cairo_rectangle_int_t> boxes; // the layer pixels each subview painted
         cairo_surface_t* surface = nullptr;
-        int originX = 0, originY = 0;  // the layer's pixel zero in the view's device pixels
-        cairo_rectangle_int_t interior{}; // layer pixels the view paints opaquely whatever happens
-        cairo_region_t* valid = nullptr; // layer pixels that show the subtree as it is
-        Point lastOrigin{1e300, 1e300};  // the view's device position in the previous frame
+        int originX = 0, originY = 0;                // the layer's pixel zero in the view's device pixels
+        cairo_rectangle_int_t interior{};            // layer pixels the view paints opaquely whatever happens
+        cairo_region_t* valid = nullptr;             // layer pixels that show the subtree as it is
+        Point lastOrigin{1e300, 1e300};              // the view's device position in the previous frame
         unsigned lastUsed = 0, moves = 0, still = 0; // frames moving, and standing, in a row
     };
 
@@ -132,8 +132,8 @@ private:
     bool outsidePass(cairo_t* cr, View& sub) const;
     // Fills the background where neither the view's own opaque content nor an opaque subview
     // will paint over it anyway.
-    void fillBackground(cairo_t* cr, View& view, const RasterKind& kind, const Rect& bounds, const Color& color,
-                        double radius);
+    void fillBackground(cairo_t* cr, View& view, const RasterKind& kind, const Rect& bounds,
+                        const Color& color, double radius);
     // The device pixels an opaque subview will paint whole, given the parent's scale and the
     // device position of the parent's bounds origin.
     bool coversOpaquely(View& view, double scale, double ox, double oy, cairo_rectangle_int_t& out) const;

@@ -36,7 +36,8 @@ bool Renderer::drawTurned(cairo_t* cr, View& view) {
     }
     cairo_save(cr);
     cairo_identity_matrix(cr);
-    cairo_set_source_surface(cr, layer.surface, std::round(m.x0) + layer.originX, std::round(m.y0) + layer.originY);
+    cairo_set_source_surface(cr, layer.surface, std::round(m.x0) + layer.originX,
+                             std::round(m.y0) + layer.originY);
     cairo_paint(cr);
     cairo_restore(cr);
     return true;
@@ -72,11 +73,34 @@ bool Renderer::subtreeState(View& v, bool root, std::vector<double>& out) {
     if (v.shadowOpacity() > 0) return false;
     Rect pb = v.presentationBounds(), b = v.bounds(), e = v.contentExtent();
     Color pc = v.presentationBackgroundColor(), c = v.backgroundColor();
-    out.insert(out.end(), {double(reinterpret_cast<std::uintptr_t>(&v)), double(v.isHidden()), v.presentationAlpha(),
-                           double(v.contentVersion()), double(v.clipsToBounds()), v.cornerRadius(), v.zPosition(),
-                           double(v.subviews().size()), pb.minX(), pb.minY(), pb.width(), pb.height(), b.minX(),
-                           b.minY(), b.width(), b.height(), e.minX(), e.minY(), e.width(), e.height(), pc.red,
-                           pc.green, pc.blue, pc.alpha, c.red, c.green, c.blue, c.alpha});
+    out.insert(out.end(), {double(reinterpret_cast<std::uintptr_t>(&v)),
+                           double(v.isHidden()),
+                           v.presentationAlpha(),
+                           double(v.contentVersion()),
+                           double(v.clipsToBounds()),
+                           v.cornerRadius(),
+                           v.zPosition(),
+                           double(v.subviews().size()),
+                           pb.minX(),
+                           pb.minY(),
+                           pb.width(),
+                           pb.height(),
+                           b.minX(),
+                           b.minY(),
+                           b.width(),
+                           b.height(),
+                           e.minX(),
+                           e.minY(),
+                           e.width(),
+                           e.height(),
+                           pc.red,
+                           pc.green,
+                           pc.blue,
+                           pc.alpha,
+                           c.red,
+                           c.green,
+                           c.blue,
+                           c.alpha});
     if (!root) {
         Point p = v.presentationCenter();
         AffineTransform t = v.presentationTransform();
@@ -120,8 +144,8 @@ constexpr int layerMargin = 3;
 
 bool sameRange(const std::vector<double>& a, size_t aBegin, size_t aEnd, const std::vector<double>& b,
                size_t bBegin, size_t bEnd) {
-    return aEnd - aBegin == bEnd - bBegin && std::equal(a.begin() + long(aBegin), a.begin() + long(aEnd),
-                                                        b.begin() + long(bBegin));
+    return aEnd - aBegin == bEnd - bBegin &&
+           std::equal(a.begin() + long(aBegin), a.begin() + long(aEnd), b.begin() + long(bBegin));
 }
 
 } // namespace
@@ -153,10 +177,14 @@ void Renderer::resetLayer(MovingLayer& layer, View& view) {
     int h = int(std::ceil(scale_ * b.maxY())) + layerMargin - layer.originY;
     layer.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(w, 1), std::max(h, 1));
     // The whole pixels inside the bounds, which an opaque square background fills.
-    int ix0 = int(std::ceil(scale_ * b.minX())) - layer.originX, iy0 = int(std::ceil(scale_ * b.minY())) - layer.originY;
-    int ix1 = int(std::floor(scale_ * b.maxX())) - layer.originX, iy1 = int(std::floor(scale_ * b.maxY())) - layer.originY;
-    bool opaque = view.presentationBackgroundColor().alpha >= 1 && view.cornerRadius() <= 0 && ix1 > ix0 && iy1 > iy0;
-    layer.interior = opaque ? cairo_rectangle_int_t{ix0, iy0, ix1 - ix0, iy1 - iy0} : cairo_rectangle_int_t{0, 0, 0, 0};
+    int ix0 = int(std::ceil(scale_ * b.minX())) - layer.originX,
+        iy0 = int(std::ceil(scale_ * b.minY())) - layer.originY;
+    int ix1 = int(std::floor(scale_ * b.maxX())) - layer.originX,
+        iy1 = int(std::floor(scale_ * b.maxY())) - layer.originY;
+    bool opaque =
+        view.presentationBackgroundColor().alpha >= 1 && view.cornerRadius() <= 0 && ix1 > ix0 && iy1 > iy0;
+    layer.interior =
+        opaque ? cairo_rectangle_int_t{ix0, iy0, ix1 - ix0, iy1 - iy0} : cairo_rectangle_int_t{0, 0, 0, 0};
     layer.valid = cairo_region_create();
     layer.children.clear();
     layer.ends.clear();
@@ -167,7 +195,8 @@ bool Renderer::drawMoving(cairo_t* cr, View& view) {
     if (building_ || view.subviews().size() < movingLayerSubviews) return false;
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
-    bool straight = m.xy == 0 && m.yx == 0 && std::abs(m.xx - scale_) < 1e-9 && std::abs(m.yy - scale_) < 1e-9;
+    bool straight =
+        m.xy == 0 && m.yx == 0 && std::abs(m.xx - scale_) < 1e-9 && std::abs(m.yy - scale_) < 1e-9;
     if (!straight || view.presentationAlpha() < 1 || view.shadowOpacity() > 0) return false;
     MovingLayer& layer = moving_[&view];
     if (!keptFor(layer.view, view)) {
@@ -194,10 +223,27 @@ bool Renderer::drawMoving(cairo_t* cr, View& view) {
     }
     // The view's own drawing: a change there redraws the whole layer.
     Color pc = view.presentationBackgroundColor(), c = view.backgroundColor();
-    std::vector<double> own{scale_, double(view.contentVersion()), double(view.clipsToBounds()), view.cornerRadius(),
-                            double(view.subviews().size()), pb.minX(), pb.minY(), pb.width(), pb.height(), b.minX(),
-                            b.minY(), b.width(), b.height(), pc.red, pc.green, pc.blue, pc.alpha, c.red,
-                            c.green, c.blue, c.alpha};
+    std::vector<double> own{scale_,
+                            double(view.contentVersion()),
+                            double(view.clipsToBounds()),
+                            view.cornerRadius(),
+                            double(view.subviews().size()),
+                            pb.minX(),
+                            pb.minY(),
+                            pb.width(),
+                            pb.height(),
+                            b.minX(),
+                            b.minY(),
+                            b.width(),
+                            b.height(),
+                            pc.red,
+                            pc.green,
+                            pc.blue,
+                            pc.alpha,
+                            c.red,
+                            c.green,
+                            c.blue,
+                            c.alpha};
     std::vector<double> children;
     std::vector<size_t> ends;
     for (auto& sub : view.subviews()) {
@@ -238,8 +284,10 @@ bool Renderer::drawMoving(cairo_t* cr, View& view) {
     // The part of the layer on the canvas, brought up to date where it is not.
     int dx = int(std::lround(m.x0)) + layer.originX, dy = int(std::lround(m.y0)) + layer.originY;
     int lw = cairo_image_surface_get_width(layer.surface), lh = cairo_image_surface_get_height(layer.surface);
-    int vx0 = std::max(0, int(std::floor(drawn_.x0)) - dx), vy0 = std::max(0, int(std::floor(drawn_.y0)) - dy);
-    int vx1 = std::min(lw, int(std::ceil(drawn_.x1)) - dx), vy1 = std::min(lh, int(std::ceil(drawn_.y1)) - dy);
+    int vx0 = std::max(0, int(std::floor(drawn_.x0)) - dx),
+        vy0 = std::max(0, int(std::floor(drawn_.y0)) - dy);
+    int vx1 = std::min(lw, int(std::ceil(drawn_.x1)) - dx),
+        vy1 = std::min(lh, int(std::ceil(drawn_.y1)) - dy);
     if (vx1 <= vx0 || vy1 <= vy0) return true;
     cairo_rectangle_int_t seen{vx0, vy0, vx1 - vx0, vy1 - vy0};
     cairo_region_t* stale = cairo_region_create_rectangle(&seen);
@@ -290,6 +338,5 @@ bool Renderer::drawMoving(cairo_t* cr, View& view) {
     cairo_restore(cr);
     return true;
 }
-
 
 } // namespace ui

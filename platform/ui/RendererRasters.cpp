@@ -40,7 +40,8 @@ void Renderer::prepareRasters(cairo_t* cr, const std::vector<View*>& subviews) {
     if (jobs.size() < 2) return;
     for (Job& job : jobs)
         job.surface = rasterSurface(job.kind);
-    WorkerThreads::shared().run(jobs.size(), [&](size_t i) { paintRaster(jobs[i].surface, *jobs[i].view, jobs[i].kind); });
+    WorkerThreads::shared().run(jobs.size(),
+                                [&](size_t i) { paintRaster(jobs[i].surface, *jobs[i].view, jobs[i].kind); });
     for (Job& job : jobs)
         keepRaster(*job.view, job.kind, job.surface);
 }

@@ -130,8 +130,8 @@ void TextField::layoutSubviews() {
     bool clear = isClearButtonShown();
     clearButton_->setHidden(!clear);
     double right = b.size.width - horizontalInset - (clear ? clearButtonSize + horizontalInset : 0);
-    clearButton_->setFrame({b.size.width - horizontalInset - clearButtonSize, (b.size.height - clearButtonSize) / 2,
-                            clearButtonSize, clearButtonSize});
+    clearButton_->setFrame({b.size.width - horizontalInset - clearButtonSize,
+                            (b.size.height - clearButtonSize) / 2, clearButtonSize, clearButtonSize});
     label_->setFrame({horizontalInset, 0, std::max(0.0, right - horizontalInset), b.size.height});
     double textWidth = text_.empty() ? 0 : label_->sizeThatFits({1e6, b.size.height}).width;
     caret_->setHidden(!isEditing());

@@ -102,7 +102,9 @@ public:
     // handling. A recognizer belongs to one view at a time.
     void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
     void removeGestureRecognizer(const GestureRecognizer* recognizer);
-    const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return gestureRecognizers_; }
+    const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const {
+        return gestureRecognizers_;
+    }
 
     // Layout.
     unsigned autoresizingMask() const { return autoresizingMask_; }

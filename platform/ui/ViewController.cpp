@@ -1,8 +1,8 @@
 #include "ui/ViewController.h"
 
 #include "ui/Screen.h"
-#include "ui/Window.h"
 #include "ui/View.h"
+#include "ui/Window.h"
 
 namespace ui {
 
@@ -55,8 +55,8 @@ bool ViewController::present(std::shared_ptr<ViewController> controller, bool an
         return true;
     }
     View::performWithoutAnimation([&] { shown->setAlpha(0); });
-    View::animate(presentationFadeDuration, [&] { shown->setAlpha(1); },
-                  [appeared](bool) { appeared(); });
+    View::animate(
+        presentationFadeDuration, [&] { shown->setAlpha(1); }, [appeared](bool) { appeared(); });
     return true;
 }
 
@@ -76,14 +76,15 @@ void ViewController::dismiss(bool animated, std::function<void()> completion) {
     }
     // Gone at once for input and for the next presentation; only the picture fades.
     shown->setUserInteractionEnabled(false);
-    View::animate(presentationFadeDuration, [&] { shown->setAlpha(0); },
-                  [gone, shown, completion](bool) {
-                      // Presented again meanwhile: it stays.
-                      if (!gone->presenting_) shown->removeFromSuperview();
-                      shown->setAlpha(1);
-                      shown->setUserInteractionEnabled(true);
-                      if (completion) completion();
-                  });
+    View::animate(
+        presentationFadeDuration, [&] { shown->setAlpha(0); },
+        [gone, shown, completion](bool) {
+            // Presented again meanwhile: it stays.
+            if (!gone->presenting_) shown->removeFromSuperview();
+            shown->setAlpha(1);
+            shown->setUserInteractionEnabled(true);
+            if (completion) completion();
+        });
 }
 
 Responder* ViewController::nextResponder() const {

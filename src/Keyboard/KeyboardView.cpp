@@ -78,8 +78,8 @@ ui::AffineTransform keyWobble(double s, double h) {
         .translatedBy(0, wobblePivot * h);
 }
 
-std::shared_ptr<KeyboardView> KeyboardView::make(std::shared_ptr<Instrument> instrument, KeyLabelType keyLabelType,
-                                                 int row, ui::Rect frame) {
+std::shared_ptr<KeyboardView> KeyboardView::make(std::shared_ptr<Instrument> instrument,
+                                                 KeyLabelType keyLabelType, int row, ui::Rect frame) {
     auto view = std::make_shared<KeyboardView>(Token(), std::move(instrument), keyLabelType, row, frame);
     view->setOffset(false, -(view->savedOffset() * view->whiteKeyWidth));
     view->makeKeys();
@@ -225,8 +225,8 @@ std::shared_ptr<KeyView> KeyboardView::keyViewAt(ui::Point point) const {
 }
 
 std::string KeyboardView::description() const {
-    return "KeyboardView #" + std::to_string(row) + ", offset = " +
-           std::to_string(static_cast<long long>(std::round(offset())));
+    return "KeyboardView #" + std::to_string(row) +
+           ", offset = " + std::to_string(static_cast<long long>(std::round(offset())));
 }
 
 void KeyboardView::touchesBegan(const ui::TouchSet& touches, ui::Event* event) {

@@ -42,8 +42,8 @@ public:
 class KeyboardView : public ui::View {
 public:
     // Makes a row at its saved position with the key views on screen; the rest follow 0.4 s later.
-    static std::shared_ptr<KeyboardView> make(std::shared_ptr<Instrument> instrument, KeyLabelType keyLabelType,
-                                              int row, ui::Rect frame);
+    static std::shared_ptr<KeyboardView> make(std::shared_ptr<Instrument> instrument,
+                                              KeyLabelType keyLabelType, int row, ui::Rect frame);
 
     const double keyShakeThreshold = 7;
     std::weak_ptr<KeyboardViewDelegate> delegate;
@@ -94,7 +94,8 @@ public:
         friend class KeyboardView;
         Token() = default;
     };
-    KeyboardView(Token, std::shared_ptr<Instrument> instrument, KeyLabelType keyLabelType, int row, ui::Rect frame);
+    KeyboardView(Token, std::shared_ptr<Instrument> instrument, KeyLabelType keyLabelType, int row,
+                 ui::Rect frame);
 
 private:
     double dragStep(ui::Touch& touch, const ui::Event& event);

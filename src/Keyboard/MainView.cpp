@@ -5,10 +5,10 @@
 #include "Keyboard/TouchParams.h"
 #include "Keyboard/TouchQueries.h"
 #include "Keyboard/TouchedView.h"
-#include "Support/SystemUtils.h"
 #include "Sound/Instrument.h"
 #include "Sound/Sampler/Sampler.h"
 #include "Sound/Settings.h"
+#include "Support/SystemUtils.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Event.h"
@@ -97,7 +97,8 @@ void MainView::setInstrument(std::shared_ptr<Instrument> instrument) {
     });
     // Written in the background, so the rebuilt rows show without waiting for the disk.
     foundation::UserDefaults::standard().setObjectWritingLater(
-        instrumentDefaultsKey, pathWithPlaceholders(instrument_->instrumentDataPath.value_or(instrument_->directory)));
+        instrumentDefaultsKey,
+        pathWithPlaceholders(instrument_->instrumentDataPath.value_or(instrument_->directory)));
 }
 
 double MainView::rowHeight() const {
@@ -109,12 +110,13 @@ void MainView::setupKeyboardViews() {
     for (auto& row : keyboardViews)
         row->removeFromSuperview();
     keyboardViews.clear();
-    const double width = bounds().size.width * std::max(1, instrument_->whiteKeyCount) /
-                         double(whiteKeysOnScreenSetting());
+    const double width =
+        bounds().size.width * std::max(1, instrument_->whiteKeyCount) / double(whiteKeysOnScreenSetting());
     const auto n = rowCountSetting();
     auto delegate = std::static_pointer_cast<KeyboardViewDelegate>(sharedAs<MainView>());
     for (long long i = 0; i < n; ++i) {
-        auto row = KeyboardView::make(instrument_, Settings::keyLabelType(), int(i), {0, 0, width, rowHeight()});
+        auto row =
+            KeyboardView::make(instrument_, Settings::keyLabelType(), int(i), {0, 0, width, rowHeight()});
         row->setBackgroundColor(ui::Color::black());
         row->scrollWithFinger = Settings::scrollWithFinger();
         row->delegate = delegate;
@@ -215,7 +217,8 @@ void MainView::alignRows(bool animated, bool asGroup, bool independent) {
         }
     }
     if (animated)
-        ui::View::animateSpring(alignSeconds, 0, 1.0, 0, springOptions, [this, targets] { applyRowPositions(targets); });
+        ui::View::animateSpring(alignSeconds, 0, 1.0, 0, springOptions,
+                                [this, targets] { applyRowPositions(targets); });
     else
         applyRowPositions(targets);
 }
@@ -250,13 +253,15 @@ double MainView::clampedIntoLimits(const KeyboardView& row) const {
 }
 
 bool MainView::anyRowBeyondLimits() const {
-    return std::any_of(keyboardViews.begin(), keyboardViews.end(), [](auto& row) { return row->isBeyondLimits(); });
+    return std::any_of(keyboardViews.begin(), keyboardViews.end(),
+                       [](auto& row) { return row->isBeyondLimits(); });
 }
 
 void MainView::enterStackDrag() {
     stackDragMode = true;
     if (auto first = firstTouchedKeyboardView.lock()) {
-        const auto index = std::find(keyboardViews.begin(), keyboardViews.end(), first) - keyboardViews.begin();
+        const auto index =
+            std::find(keyboardViews.begin(), keyboardViews.end(), first) - keyboardViews.begin();
         if (std::size_t(index) < scrollPositionsAtTouchBegan.size()) {
             const double delta = first->frame().origin.x - scrollPositionsAtTouchBegan[std::size_t(index)];
             ui::View::animateSpring(stackShiftSeconds, 0, 1.0, 0, springOptions,
@@ -296,7 +301,8 @@ void MainView::touchesBegan(const ui::TouchSet& touches, ui::Event* event) {
         for (auto& row : keyboardViews)
             scrollPositionsAtTouchBegan.push_back(clampedIntoLimits(*row));
     }
-    if (touchedRowCount(owned) >= 2 && std::abs(firstTouchTimestamp - event->timestamp()) < stackLandingWindow)
+    if (touchedRowCount(owned) >= 2 &&
+        std::abs(firstTouchTimestamp - event->timestamp()) < stackLandingWindow)
         enterStackDrag();
     DraggingDisplayLinkHandler::wake();
 }
@@ -314,7 +320,8 @@ void MainView::moveStack(const ui::Event& event) {
 
 void MainView::touchesMoved(const ui::TouchSet& touches, ui::Event* event) {
     if (!event || touches.empty()) return;
-    if (std::any_of(touches.begin(), touches.end(), [](const auto& touch) { return params(*touch)->jumped(); }))
+    if (std::any_of(touches.begin(), touches.end(),
+                    [](const auto& touch) { return params(*touch)->jumped(); }))
         return;
     ui::Event owned = touchesOwnedBy(*event, this);
     // A lone finger from the left edge, long after the last playing, is taken for the side menu's drag.

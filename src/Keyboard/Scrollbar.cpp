@@ -31,7 +31,8 @@ Scrollbar::Scrollbar(ui::Rect frame) : ui::View(frame) {
     background->setAutoresizingMask(ui::flexibleWidth | ui::flexibleHeight);
     addSubview(background);
     observer_ = foundation::NotificationCenter::defaultCenter().addObserver(
-        keyboardViewDidScrollNotification, nullptr, [this](const foundation::Notification&) { updateRegions(); });
+        keyboardViewDidScrollNotification, nullptr,
+        [this](const foundation::Notification&) { updateRegions(); });
 }
 
 Scrollbar::~Scrollbar() {
@@ -135,7 +136,8 @@ void Scrollbar::touchesMoved(const ui::TouchSet& touches, ui::Event* event) {
     if (record->jumped()) return;
     const double dx = record->deltaFromPreviousPoint.x;
     double k = std::clamp(record->averageSpeed / fullSpeed, slowestStep, 1.0);
-    if (std::any_of(keyboardViews_.begin(), keyboardViews_.end(), [](auto& row) { return row->isBeyondLimits(); }))
+    if (std::any_of(keyboardViews_.begin(), keyboardViews_.end(),
+                    [](auto& row) { return row->isBeyondLimits(); }))
         k *= beyondLimitsStep;
     const double scale = keyboardViews_.front()->bounds().size.width / bounds().size.width;
     for (auto& row : keyboardViews_) {

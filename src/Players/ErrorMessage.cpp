@@ -17,7 +17,8 @@ bool isConnectionError(int code) {
 } // namespace
 
 std::string errorMessage(const foundation::Error& error) {
-    if (const auto reason = error.userInfo.find(foundation::localizedFailureReasonKey); reason != error.userInfo.end())
+    if (const auto reason = error.userInfo.find(foundation::localizedFailureReasonKey);
+        reason != error.userInfo.end())
         return reason->second;
     if (error.code == -1001) return "Request timeout";
     if (error.code == -1011) return "Server error. Please try again later.";

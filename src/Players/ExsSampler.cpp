@@ -80,9 +80,9 @@ std::unique_ptr<ExsSampler> ExsSampler::load(const std::string& path, const std:
                              ? envelopeSeconds(instrument->parameter(ExsInstrument::ampRelease, 0))
                              : defaultReleaseSeconds;
     auto node = std::make_shared<tessaly::TSSampler>(tessaly::TSSamplerSettings{.attackDuration = attack,
-                                                                              .decayDuration = decay,
-                                                                              .sustainLevel = sustain,
-                                                                              .releaseDuration = release});
+                                                                                .decayDuration = decay,
+                                                                                .sustainLevel = sustain,
+                                                                                .releaseDuration = release});
     std::unique_ptr<ExsSampler> sampler(new ExsSampler(std::move(node)));
     if (sampler->loadZones(*instrument, path, documentsPath) == 0) {
         if (error)

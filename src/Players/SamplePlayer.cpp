@@ -1,9 +1,9 @@
 #include "Players/SamplePlayer.h"
 
-#include "Support/SystemUtils.h"
 #include "Sound/Engine/TSSampler.h"
 #include "Sound/SampleFiles.h"
 #include "Sound/Settings.h"
+#include "Support/SystemUtils.h"
 #include "audio/AudioFile.h"
 #include "foundation/DispatchQueue.h"
 

@@ -25,7 +25,8 @@ void runBlinkAnimation(const std::shared_ptr<RecordIndicatorView>& indicator) {
 
 } // namespace
 
-RecordIndicatorView::RecordIndicatorView(ui::Rect frame) : ui::Control(frame), color(ui::Color::systemPink()) {
+RecordIndicatorView::RecordIndicatorView(ui::Rect frame)
+    : ui::Control(frame), color(ui::Color::systemPink()) {
     tessaly::setCornerRadius(*this, frame.width() / 2);
     setBackgroundColor(color.withAlpha(0));
     setEnabled(false);

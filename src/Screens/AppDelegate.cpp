@@ -45,7 +45,8 @@ void AppDelegate::finishLaunching() {
                                                       audio::AudioSession::Mode::defaultMode,
                                                       audio::AudioSession::mixWithOthers);
     connectSoundEngine();
-    foundation::AlertSink::setPresenter([](const foundation::Alert& alert) { showAlert(alert.message, alert.title); });
+    foundation::AlertSink::setPresenter(
+        [](const foundation::Alert& alert) { showAlert(alert.message, alert.title); });
     window = std::make_shared<ui::Window>(ui::Screen::main().bounds());
     window->setRootViewController(std::make_shared<ViewController>());
     window->makeKeyAndVisible();

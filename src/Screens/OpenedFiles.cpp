@@ -95,7 +95,8 @@ OpenedItemImport importOpenedItem(const std::string& path) {
         name.replace_extension(midiExtension);
     result.destination = (documents / name).string();
     result.copyError = foundation::files::copyItem(item->string(), result.destination);
-    if (!result.copyError && fromInbox) result.removedOriginal = !foundation::files::removeItem(item->string());
+    if (!result.copyError && fromInbox)
+        result.removedOriginal = !foundation::files::removeItem(item->string());
     return result;
 }
 

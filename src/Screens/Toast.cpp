@@ -6,9 +6,9 @@
 #include "foundation/DispatchQueue.h"
 #include "foundation/TextCase.h"
 #include "ui/Application.h"
+#include "ui/GestureRecognizer.h"
 #include "ui/HapticFeedback.h"
 #include "ui/Label.h"
-#include "ui/GestureRecognizer.h"
 #include "ui/Window.h"
 
 #include <algorithm>
@@ -54,7 +54,8 @@ void Toast::show(const std::string& text, std::optional<bool> haptic) {
         panel->show(*window);
         delay(visibleSeconds, foundation::DispatchQueue::main(), [panel] { panel->hide(); });
     }
-    if (wantsHaptic(text, haptic)) ui::NotificationFeedbackGenerator().notificationOccurred(ui::NotificationFeedbackType::error);
+    if (wantsHaptic(text, haptic))
+        ui::NotificationFeedbackGenerator().notificationOccurred(ui::NotificationFeedbackType::error);
 }
 
 void Toast::showOnMain(const std::string& text, std::optional<bool> haptic) {
@@ -95,8 +96,8 @@ void Toast::View::show(ui::Window& window) {
         setTransform(ui::AffineTransform::translation(0, -frame().origin.y));
         setAlpha(0);
     });
-    ui::View::animateSpring(showDuration, 0, showDamping, 0, ui::allowUserInteraction | ui::beginFromCurrentState,
-                            [&] {
+    ui::View::animateSpring(showDuration, 0, showDamping, 0,
+                            ui::allowUserInteraction | ui::beginFromCurrentState, [&] {
                                 setTransform(ui::AffineTransform::identity());
                                 setAlpha(1);
                             });

@@ -148,8 +148,8 @@ std::shared_ptr<Instrument> ViewController::initialInstrument() {
     auto stored = foundation::UserDefaults::standard().stringForKey(instrumentDefaultsKey);
     if (stored)
         if (auto instrument = Instrument::fromPath(*stored)) return instrument;
-    auto descriptor =
-        foundation::Bundle::pathForResource(startInstrumentResource, startInstrumentType, startInstrumentFolder);
+    auto descriptor = foundation::Bundle::pathForResource(startInstrumentResource, startInstrumentType,
+                                                          startInstrumentFolder);
     return descriptor ? Instrument::fromPath(*descriptor) : nullptr;
 }
 

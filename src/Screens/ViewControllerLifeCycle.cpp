@@ -72,8 +72,9 @@ bool applicationIsActive() {
 
 bool setUpAudioSession() {
     auto& session = audio::AudioSession::sharedInstance();
-    bool category = session.setCategory(audio::AudioSession::Category::playback,
-                                        audio::AudioSession::Mode::defaultMode, audio::AudioSession::mixWithOthers);
+    bool category =
+        session.setCategory(audio::AudioSession::Category::playback, audio::AudioSession::Mode::defaultMode,
+                            audio::AudioSession::mixWithOthers);
     return session.setActive(true) && category;
 }
 
@@ -143,7 +144,8 @@ std::optional<std::string> audioStatusText(double outputVolume, double transpose
 }
 
 void ViewController::showAudioStatusToast() {
-    if (auto text = audioStatusText(audio::AudioSession::sharedInstance().outputVolume(), Settings::transpose()))
+    if (auto text =
+            audioStatusText(audio::AudioSession::sharedInstance().outputVolume(), Settings::transpose()))
         Toast::showOnMain(*text);
 }
 
@@ -177,9 +179,10 @@ void ViewController::midiInputsDidChange() {
 void ViewController::startSleepTimer() {
     if (sleepTimeoutTimer) return;
     std::weak_ptr<ViewController> weak = sharedAs<ViewController>();
-    sleepTimeoutTimer = foundation::Timer::scheduledTimer(sleepTimerInterval, true, [weak](foundation::Timer&) {
-        if (auto self = weak.lock()) self->sleepTimerFired();
-    });
+    sleepTimeoutTimer =
+        foundation::Timer::scheduledTimer(sleepTimerInterval, true, [weak](foundation::Timer&) {
+            if (auto self = weak.lock()) self->sleepTimerFired();
+        });
 }
 
 void ViewController::noteWasPlayed() {
@@ -216,7 +219,8 @@ void ViewController::restoreAudio() {
     if (!engineHasOutput()) {
         if (auto instrument = sampler.currentInstrument()) {
             sampler.currentPlayer = playerForInstrument(*instrument);
-            audio::EngineManager::setOutput(sampler.currentPlayer->loadInstrument(sampler.currentInstrument()));
+            audio::EngineManager::setOutput(
+                sampler.currentPlayer->loadInstrument(sampler.currentInstrument()));
             sampler.currentPlayer->setTranspose(sampler.transpose);
         }
     }
@@ -238,7 +242,8 @@ void ViewController::startScreenEdgesTimer() {
 }
 
 std::set<ScreenEdge> ViewController::preferredScreenEdges() const {
-    if (!Settings::deferSystemGestures() || !Settings::isLandscape() || !MainView::shared()) return {ScreenEdge::left};
+    if (!Settings::deferSystemGestures() || !Settings::isLandscape() || !MainView::shared())
+        return {ScreenEdge::left};
     auto& played = Sampler::shared().currentlyPlayedNote;
     bool sounding = std::find(played.begin(), played.end(), true) != played.end();
     bool inUse = ui::absoluteTime() - MainView::shared()->lastTouchTime < keyboardInUseSeconds || sounding;
@@ -350,27 +355,28 @@ void ViewController::askWhatToDoWithTake() {
         if (auto self = weak.lock()) self->askWhatToDoWithTake();
         return false;
     };
-    alert->addAction({saveTitle, ui::AlertActionStyle::defaultStyle, [take, saveNamed](const ui::AlertAction&) {
-                          if (saveNamed()) Recording::current = nullptr;
-                      }});
-    alert->addAction({deleteTitle, ui::AlertActionStyle::destructive, [weak, take, saveNamed](const ui::AlertAction&) {
-                          if (!(take->duration() > shortTakeSeconds)) {
-                              Recording::current = nullptr;
-                              return;
-                          }
-                          if (!saveNamed()) return;
-                          auto top = topViewController();
-                          showActionSheet(
-                              deleteRecordingQuestion, top ? top->view() : nullptr,
-                              {cancelTitle, ui::AlertActionStyle::cancel,
-                               [weak](const ui::AlertAction&) {
-                                   if (auto self = weak.lock()) self->stopRecording();
-                               }},
-                              {deleteTitle, ui::AlertActionStyle::destructive, [take](const ui::AlertAction&) {
-                                   take->deleteFile();
-                                   Recording::current = nullptr;
-                               }});
-                      }});
+    alert->addAction(
+        {saveTitle, ui::AlertActionStyle::defaultStyle, [take, saveNamed](const ui::AlertAction&) {
+             if (saveNamed()) Recording::current = nullptr;
+         }});
+    alert->addAction(
+        {deleteTitle, ui::AlertActionStyle::destructive, [weak, take, saveNamed](const ui::AlertAction&) {
+             if (!(take->duration() > shortTakeSeconds)) {
+                 Recording::current = nullptr;
+                 return;
+             }
+             if (!saveNamed()) return;
+             auto top = topViewController();
+             showActionSheet(deleteRecordingQuestion, top ? top->view() : nullptr,
+                             {cancelTitle, ui::AlertActionStyle::cancel,
+                              [weak](const ui::AlertAction&) {
+                                  if (auto self = weak.lock()) self->stopRecording();
+                              }},
+                             {deleteTitle, ui::AlertActionStyle::destructive, [take](const ui::AlertAction&) {
+                                  take->deleteFile();
+                                  Recording::current = nullptr;
+                              }});
+         }});
     present(alert, true);
 }
 

@@ -6,7 +6,8 @@
 
 namespace tessaly {
 
-std::optional<std::string> FolderSearch::firstFile(const std::string& folder, const std::string& extension) const {
+std::optional<std::string> FolderSearch::firstFile(const std::string& folder,
+                                                   const std::string& extension) const {
     auto found = FileUtils::files(folder, extension);
     if (found.empty()) return std::nullopt;
     return found.front();
@@ -17,8 +18,7 @@ bool FolderSearch::hasAudioFiles(const std::string& folder) const {
 }
 
 nlohmann::json FolderSearch::descriptor(const std::string& file) const {
-    auto parsed =
-        foundation::json::readFile(file, {maximumDescriptorBytes, maximumDescriptorDepth});
+    auto parsed = foundation::json::readFile(file, {maximumDescriptorBytes, maximumDescriptorDepth});
     return parsed ? std::move(*parsed) : nlohmann::json::object();
 }
 

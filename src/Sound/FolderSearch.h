@@ -15,7 +15,8 @@ public:
 
     // The first entry at any depth below the folder whose extension equals `extension` without
     // regard to case, in the order of FileUtils::files.
-    virtual std::optional<std::string> firstFile(const std::string& folder, const std::string& extension) const;
+    virtual std::optional<std::string> firstFile(const std::string& folder,
+                                                 const std::string& extension) const;
     // Whether the folder holds an audio file directly.
     virtual bool hasAudioFiles(const std::string& folder) const;
     // The parsed descriptor file; an empty object when it cannot be read, is too large or too

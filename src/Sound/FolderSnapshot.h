@@ -17,7 +17,8 @@ class FolderSnapshot final : public FolderSearch {
 public:
     explicit FolderSnapshot(const std::string& root);
 
-    std::optional<std::string> firstFile(const std::string& folder, const std::string& extension) const override;
+    std::optional<std::string> firstFile(const std::string& folder,
+                                         const std::string& extension) const override;
     bool hasAudioFiles(const std::string& folder) const override;
     nlohmann::json descriptor(const std::string& file) const override;
 

@@ -5,13 +5,13 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "Support/SystemUtils.h"
 #include "Sound/FolderSearch.h"
+#include "Support/SystemUtils.h"
 #include "foundation/Bundle.h"
 #include "foundation/FileManager.h"
 #include "foundation/Path.h"
-#include "foundation/UserDefaults.h"
 #include "foundation/TextCase.h"
+#include "foundation/UserDefaults.h"
 
 namespace tessaly {
 

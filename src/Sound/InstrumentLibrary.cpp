@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <set>
 
-#include "Support/SystemUtils.h"
 #include "Sound/FileUtils.h"
 #include "Sound/FolderSnapshot.h"
+#include "Support/SystemUtils.h"
 #include "foundation/Bundle.h"
 #include "foundation/Path.h"
 
@@ -36,7 +36,8 @@ EntryKind kindOf(const std::string& entry) {
     auto status = std::filesystem::symlink_status(entry, ec);
     if (ec) return EntryKind::other;
     if (std::filesystem::is_directory(status)) return EntryKind::folder;
-    if (std::filesystem::is_symlink(status) && std::filesystem::is_directory(std::filesystem::status(entry, ec)))
+    if (std::filesystem::is_symlink(status) &&
+        std::filesystem::is_directory(std::filesystem::status(entry, ec)))
         return EntryKind::folderLink;
     return EntryKind::other;
 }
@@ -67,7 +68,8 @@ void scan(const std::string& root, bool recursive, const FolderSearch& search, I
         // A link to a folder may lead anywhere, up to the root of the file system.
         const EntryKind kind = kindOf(entry);
         if (kind == EntryKind::folderLink) continue;
-        if (auto instrument = Instrument::fromPath(entry, search); instrument && !isPreparedCopy(*instrument)) {
+        if (auto instrument = Instrument::fromPath(entry, search);
+            instrument && !isPreparedCopy(*instrument)) {
             found.push_back(instrument);
             if (instrument->type == InstrumentType::samples || instrument->type == InstrumentType::exs24)
                 continue;

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <regex>
 
-#include "Support/SystemUtils.h"
 #include "Sound/FileUtils.h"
+#include "Support/SystemUtils.h"
 #include "foundation/Path.h"
 
 namespace tessaly {

@@ -75,7 +75,7 @@ template <typename T> UserDefaults::Value storedForm(T value) {
         return value;
 }
 
-#define TESSALY_CACHED_SETTING(Type, name, setter, registered, rule) \
+#define TESSALY_CACHED_SETTING(Type, name, setter, registered, rule)                                         \
     CachedSetting<Type> name##Value([] { return rule(SettingsKey::name); });
 TESSALY_STORED_SETTINGS(TESSALY_CACHED_SETTING)
 #undef TESSALY_CACHED_SETTING
@@ -114,19 +114,19 @@ void Settings::registerDefaultSettings() {
          foundation::Device::idiom() == foundation::UserInterfaceIdiom::pad ? 2 : 1},
         {SettingsKey::numberOfRowsPortrait, 2},
     };
-#define TESSALY_REGISTERED_SETTING(Type, name, setter, registeredDefault, rule) \
+#define TESSALY_REGISTERED_SETTING(Type, name, setter, registeredDefault, rule)                              \
     registered[SettingsKey::name] = storedForm<Type>(registeredDefault);
     TESSALY_STORED_SETTINGS(TESSALY_REGISTERED_SETTING)
 #undef TESSALY_REGISTERED_SETTING
     defaults().registerDefaults(registered);
 }
 
-#define TESSALY_SETTING_ACCESSORS(Type, name, setter, registered, rule) \
-    Type Settings::name() {                                              \
-        return name##Value.get();                                        \
-    }                                                                    \
-    void Settings::setter(Type value) {                                  \
-        name##Value.set(value);                                          \
+#define TESSALY_SETTING_ACCESSORS(Type, name, setter, registered, rule)                                      \
+    Type Settings::name() {                                                                                  \
+        return name##Value.get();                                                                            \
+    }                                                                                                        \
+    void Settings::setter(Type value) {                                                                      \
+        name##Value.set(value);                                                                              \
     }
 TESSALY_STORED_SETTINGS(TESSALY_SETTING_ACCESSORS)
 #undef TESSALY_SETTING_ACCESSORS
@@ -158,7 +158,7 @@ double Settings::sideInset() {
 
 nlohmann::json Settings::effectiveValues() {
     UserDefaults::Value values = UserDefaults::Value::object();
-#define TESSALY_EFFECTIVE_SETTING(Type, name, setter, registered, rule) \
+#define TESSALY_EFFECTIVE_SETTING(Type, name, setter, registered, rule)                                      \
     values[SettingsKey::name] = storedForm(name());
     TESSALY_STORED_SETTINGS(TESSALY_EFFECTIVE_SETTING)
 #undef TESSALY_EFFECTIVE_SETTING

@@ -9,7 +9,7 @@ namespace tessaly {
 
 // The sane bounds of the transposition: beyond them no note of the keyboard would sound. A stored
 // value outside them loads as 0.
-inline constexpr double maximumTranspose = 127;   // semitones
+inline constexpr double maximumTranspose = 127;  // semitones
 inline constexpr double maximumFineTuning = 100; // cents
 
 // User-defaults keys of the settings.
@@ -34,18 +34,18 @@ inline constexpr const char* numberOfRowsLandscape = "numberOfRows_landscape";
 // The stored settings, one row each: type, name (its user-defaults key is SettingsKey::name),
 // setter, registered default, and the rule that turns the stored value into the setting's value
 // (out-of-range and unreadable values give the rule's fallback).
-#define TESSALY_STORED_SETTINGS(X)                                                                     \
-    X(bool, showScrollbar, setShowScrollbar, true, storedBool())                                       \
-    X(bool, deferSystemGestures, setDeferSystemGestures, false, storedBool())                          \
-    X(KeyLabelType, keyLabelType, setKeyLabelType, KeyLabelType::plainSingle,                          \
-      storedCase(keyLabelTypeFromRaw, KeyLabelType::plainSingle))                                      \
-    X(bool, showSustainPedal, setShowSustainPedal, false, storedBool())                                \
-    X(bool, scrollWithFinger, setScrollWithFinger, true, storedBool())                                 \
-    X(bool, lockRows, setLockRows, true, storedBool())                                                 \
-    X(double, transpose, setTranspose, 0.0, storedNumber(-maximumTranspose, maximumTranspose, 0.0))    \
-    X(double, fineTuning, setFineTuning, 0.0, storedNumber(-maximumFineTuning, maximumFineTuning, 0.0)) \
-    X(ReleaseDuration, releaseDuration, setReleaseDuration, ReleaseDuration::normal,                   \
-      storedCase(releaseDurationFromRaw, ReleaseDuration::normal))                                     \
+#define TESSALY_STORED_SETTINGS(X)                                                                           \
+    X(bool, showScrollbar, setShowScrollbar, true, storedBool())                                             \
+    X(bool, deferSystemGestures, setDeferSystemGestures, false, storedBool())                                \
+    X(KeyLabelType, keyLabelType, setKeyLabelType, KeyLabelType::plainSingle,                                \
+      storedCase(keyLabelTypeFromRaw, KeyLabelType::plainSingle))                                            \
+    X(bool, showSustainPedal, setShowSustainPedal, false, storedBool())                                      \
+    X(bool, scrollWithFinger, setScrollWithFinger, true, storedBool())                                       \
+    X(bool, lockRows, setLockRows, true, storedBool())                                                       \
+    X(double, transpose, setTranspose, 0.0, storedNumber(-maximumTranspose, maximumTranspose, 0.0))          \
+    X(double, fineTuning, setFineTuning, 0.0, storedNumber(-maximumFineTuning, maximumFineTuning, 0.0))      \
+    X(ReleaseDuration, releaseDuration, setReleaseDuration, ReleaseDuration::normal,                         \
+      storedCase(releaseDurationFromRaw, ReleaseDuration::normal))                                           \
     X(int, bufferLength, setBufferLength, defaultBufferLength(deviceGeneration()), storedNumber(5, 12, 6))
 
 // The user's choices and the screen-layout values every screen needs. Each stored setting is
@@ -61,13 +61,15 @@ public:
 
     // A getter and a setter for each stored setting of the table: transpose() in semitones,
     // fineTuning() in cents, bufferLength() the exponent of the audio buffer (2^n samples, 5-12).
-#define TESSALY_SETTING_ACCESSORS(Type, name, setter, registered, rule) \
-    static Type name();                                                  \
+#define TESSALY_SETTING_ACCESSORS(Type, name, setter, registered, rule)                                      \
+    static Type name();                                                                                      \
     static void setter(Type value);
     TESSALY_STORED_SETTINGS(TESSALY_SETTING_ACCESSORS)
 #undef TESSALY_SETTING_ACCESSORS
     // Always false: the application stays in landscape.
-    static bool allowPortraitMode() { return false; }
+    static bool allowPortraitMode() {
+        return false;
+    }
 
     // Read from and written to the user defaults on every use, without clamping.
     static long long numberOfRows();
@@ -75,10 +77,18 @@ public:
     static long long whiteKeysOnScreen();
     static void setWhiteKeysOnScreen(long long value);
 
-    static bool isLandscape() { return true; }
-    static bool isPortrait() { return false; }
-    static double topInset() { return 0; }
-    static double headerHeight() { return 40; }
+    static bool isLandscape() {
+        return true;
+    }
+    static bool isPortrait() {
+        return false;
+    }
+    static double topInset() {
+        return 0;
+    }
+    static double headerHeight() {
+        return 40;
+    }
     static bool isNotchedPhone();
     static double sideInset();
 

@@ -1,6 +1,6 @@
+#include "Keyboard/KeyView.h"
 #include "Keyboard/Key.h"
 #include "Keyboard/KeyLabel.h"
-#include "Keyboard/KeyView.h"
 #include "tests/Keyboard/KeyboardFixture.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
@@ -105,8 +105,9 @@ TEST_F(KeyViewTest, LabelsOfTheFourTypes) {
         KeyLabelType type;
         bool onC, onD;
     };
-    for (const Case& c : {Case{KeyLabelType::none, false, false}, Case{KeyLabelType::plainSingle, true, false},
-                          Case{KeyLabelType::plainEach, true, true}, Case{KeyLabelType::colorEach, true, true}}) {
+    for (const Case& c :
+         {Case{KeyLabelType::none, false, false}, Case{KeyLabelType::plainSingle, true, false},
+          Case{KeyLabelType::plainEach, true, true}, Case{KeyLabelType::colorEach, true, true}}) {
         EXPECT_EQ(bool(keyView(60, c.type)->octaveView), c.onC) << int(c.type);
         EXPECT_EQ(bool(keyView(62, c.type)->octaveView), c.onD) << int(c.type);
         EXPECT_FALSE(keyView(61, c.type)->octaveView) << "black keys carry no label";
@@ -137,8 +138,16 @@ TEST_F(KeyViewTest, LabelsOfTheFourTypes) {
 }
 
 TEST_F(KeyViewTest, OctaveColoursFollowTheUntransposedNote) {
-    for (auto [note, index] : {std::pair{0, 0}, {23, 0}, {24, 0}, {35, 0}, {36, 1}, {47, 1}, {48, 2}, {119, 7},
-                               {120, 8}, {127, 8}})
+    for (auto [note, index] : {std::pair{0, 0},
+                               {23, 0},
+                               {24, 0},
+                               {35, 0},
+                               {36, 1},
+                               {47, 1},
+                               {48, 2},
+                               {119, 7},
+                               {120, 8},
+                               {127, 8}})
         EXPECT_EQ(octaveColorIndex(note), index) << note;
     EXPECT_EQ(octaveColor(127), ui::Color::rgb255(241, 187, 206));
 }

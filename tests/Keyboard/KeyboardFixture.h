@@ -5,10 +5,10 @@
 #include "Keyboard/KeyboardSound.h"
 #include "Keyboard/MainView.h"
 #include "Keyboard/SustainPedalView.h"
-#include "Support/SystemUtils.h"
 #include "Sound/Instrument.h"
 #include "Sound/Sampler/Sampler.h"
 #include "Sound/Settings.h"
+#include "Support/SystemUtils.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/UserDefaults.h"
 #include "tests/Keyboard/KeyboardTestSupport.h"
@@ -90,9 +90,9 @@ protected:
     std::shared_ptr<Instrument> makeInstrument(const std::string& folder, int low = 36, int high = 84,
                                                const std::string& title = "Test Keys") {
         root.write(folder + "/60.wav");
-        root.write(folder + "/instrument.json", "{\"title\": \"" + title + "\", \"range\": {\"from\": " +
-                                                   std::to_string(low) + ", \"to\": " + std::to_string(high) +
-                                                   "}}");
+        root.write(folder + "/instrument.json", "{\"title\": \"" + title +
+                                                    "\", \"range\": {\"from\": " + std::to_string(low) +
+                                                    ", \"to\": " + std::to_string(high) + "}}");
         return Instrument::fromPath(root / folder);
     }
 
@@ -127,7 +127,9 @@ protected:
     }
 
     double rowX(int row) const { return mainView->keyboardViews[std::size_t(row)]->frame().origin.x; }
-    std::optional<double> storedOffset(int row) const { return storedOffsetOf(*mainView->keyboardViews[std::size_t(row)]); }
+    std::optional<double> storedOffset(int row) const {
+        return storedOffsetOf(*mainView->keyboardViews[std::size_t(row)]);
+    }
     static std::optional<double> storedOffsetOf(const KeyboardView& row) {
         if (!foundation::UserDefaults::standard().objectForKey(row.offsetDefaultsKey())) return std::nullopt;
         return foundation::UserDefaults::standard().doubleForKey(row.offsetDefaultsKey());

@@ -1,5 +1,5 @@
-#include "Keyboard/KeyPosition.h"
 #include "Keyboard/KeyboardView.h"
+#include "Keyboard/KeyPosition.h"
 #include "Keyboard/TouchParams.h"
 #include "foundation/NotificationCenter.h"
 #include "tests/Keyboard/KeyboardFixture.h"
@@ -67,7 +67,8 @@ TEST_F(KeyboardViewTest, SetOffsetSavesAndAnnouncesOnlyChanges) {
     auto row = pianoRow();
     int notifications = 0;
     tokens.push_back(foundation::NotificationCenter::defaultCenter().addObserver(
-        keyboardViewDidScrollNotification, row.get(), [&](const foundation::Notification&) { ++notifications; }));
+        keyboardViewDidScrollNotification, row.get(),
+        [&](const foundation::Notification&) { ++notifications; }));
     foundation::UserDefaults::standard().removeObjectForKey(row->offsetDefaultsKey());
     row->setOffset(true, row->frame().origin.x);
     EXPECT_EQ(notifications, 0);

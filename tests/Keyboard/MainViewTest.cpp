@@ -66,7 +66,8 @@ TEST_F(MainViewTest, GlissandoFollowsTheFingerAtTheBottomAndTopOfKeys) {
     move(2, {132, 50});
     move(2, {135, 50}); // the wobbling C#4 reaches a little further than its resting frame
     up(2, {135, 50});
-    EXPECT_EQ(sound->take(), (Calls{"play 60 0.9", "stop 60", "play 61 0.9", "stop 61", "play 62 0.9", "stop 62"}));
+    EXPECT_EQ(sound->take(),
+              (Calls{"play 60 0.9", "stop 60", "play 61 0.9", "stop 61", "play 62 0.9", "stop 62"}));
     EXPECT_EQ(rowX(0), -1400) << "a gliding finger never drags";
 }
 
@@ -314,7 +315,8 @@ TEST_F(MainViewTest, AssignedInstrumentIsStoredAndLoadedALittleLater) {
     ScopedEnvironment bundle("TESSALY_BUNDLE", root / "bundle");
     mainView->setInstrument(makeInstrument("bundle/Instruments/Bundled", 36, 84, "Bundled"));
     EXPECT_EQ(changes, 2);
-    EXPECT_EQ(foundation::UserDefaults::standard().stringForKey("instrument"), "${bundle}/Instruments/Bundled");
+    EXPECT_EQ(foundation::UserDefaults::standard().stringForKey("instrument"),
+              "${bundle}/Instruments/Bundled");
     step(0.01);
     EXPECT_EQ(sound->loads, (Calls{"Test Keys", "Bundled"}));
     foundation::NotificationCenter::defaultCenter().removeObserver(token);

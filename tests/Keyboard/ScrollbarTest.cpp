@@ -91,8 +91,8 @@ TEST_F(ScrollbarTest, DragStepGrowsWithTheFingersSpeed) {
         double averageSpeed, startX, step;
     };
     // A step of 10 strip points is 50 row points at full speed; a row past its limit goes a quarter.
-    for (const Case& c : {Case{100, -700, -10}, Case{250, -700, -25}, Case{800, -700, -50}, Case{2000, -700, -50},
-                          Case{100, 10, -2.5}, Case{800, 10, -12.5}}) {
+    for (const Case& c : {Case{100, -700, -10}, Case{250, -700, -25}, Case{800, -700, -50},
+                          Case{2000, -700, -50}, Case{100, 10, -2.5}, Case{800, 10, -12.5}}) {
         moveRow(0, c.startX);
         sendMoved(movedTouch(10, c.averageSpeed));
         EXPECT_DOUBLE_EQ(mainView->keyboardViews[0]->frame().origin.x, c.startX + c.step) << c.averageSpeed;
@@ -123,7 +123,8 @@ TEST_F(ScrollbarTest, TapsBesideTheWindowMoveAnOctaveAndAreKept) {
         double tapX, rowX;
     };
     // The window spans 140 to 280; taps within 10 points of it count as inside.
-    for (const Case& c : {Case{285, -700}, Case{300, -1050}, Case{200, -1050}, Case{90, -700}, Case{120, -350}}) {
+    for (const Case& c :
+         {Case{285, -700}, Case{300, -1050}, Case{200, -1050}, Case{90, -700}, Case{120, -350}}) {
         down(1, {c.tapX, 470});
         up(1, {c.tapX, 470});
         EXPECT_EQ(mainView->keyboardViews[0]->frame().origin.x, c.rowX) << c.tapX;
@@ -150,7 +151,8 @@ TEST_F(ScrollbarTest, LiftingSnapsTheRowsAgainstTheFingersDirection) {
         ui::Event event(ui::EventType::touches, clock->now());
         event.addTouch(touch);
         scrollbar->touchesEnded({touch}, &event);
-        EXPECT_DOUBLE_EQ(mainView->keyboardViews[0]->frame().origin.x, -50 * c.offset) << directionName(c.direction);
+        EXPECT_DOUBLE_EQ(mainView->keyboardViews[0]->frame().origin.x, -50 * c.offset)
+            << directionName(c.direction);
         EXPECT_FALSE(scrollbar->isScrolling);
         EXPECT_FALSE(scrollbar->activeTouch);
     }

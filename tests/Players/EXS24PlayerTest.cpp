@@ -194,7 +194,8 @@ TEST_F(EXS24PlayerTest, AnExsInDocumentsCopiesOnlyAudioFilesWhateverItNames) {
     const auto bytes = exs.bytes();
     fs::create_directories(documents());
     const fs::path path = fs::path(documents()) / "Loose.exs";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     const auto player = EXS24Player::shared();
     player->loadInstrument(instrument_fixtures::bankInstrument(path, InstrumentType::exs24));
     EXPECT_TRUE(player->preparedPath());

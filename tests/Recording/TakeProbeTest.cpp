@@ -51,9 +51,9 @@ TEST(TakeProbeTest, SavesLoadsAndPlaysATake) {
     const char* bundle = std::getenv("TESSALY_BUNDLE");
     ASSERT_TRUE(bundle);
     const std::string wav = root / "take.wav";
-    const auto played = probe(root, "take-play " + quoted(file) + " --instrument " +
-                                        quoted(std::string(bundle) + "/Instruments/Grand Piano") +
-                                        " --out " + quoted(wav));
+    const auto played =
+        probe(root, "take-play " + quoted(file) + " --instrument " +
+                        quoted(std::string(bundle) + "/Instruments/Grand Piano") + " --out " + quoted(wav));
     ASSERT_EQ(played.first, 0);
     EXPECT_EQ(played.second, "at 0.000000: recordingStartedPlaying\n"
                              "at 0.000000: playNote 60 0.897638\n"

@@ -162,13 +162,15 @@ TEST_F(AppTest, ATurnedDisplayPostsBothOrientationNotificationsInOrder) {
     launch();
     std::vector<std::string> posted;
     auto& center = foundation::NotificationCenter::defaultCenter();
-    for (const auto* name : {&willChangeStatusBarOrientationNotification, &didChangeStatusBarOrientationNotification})
+    for (const auto* name :
+         {&willChangeStatusBarOrientationNotification, &didChangeStatusBarOrientationNotification})
         center.addObserver(*name, nullptr, [&](const foundation::Notification& n) {
             posted.push_back(n.name + (n.object ? " with object" : ""));
         });
     app().setStatusBarOrientation(ui::InterfaceOrientation::landscapeRight);
     app().setStatusBarOrientation(ui::InterfaceOrientation::landscapeLeft);
-    EXPECT_EQ(posted, (std::vector<std::string>{"willChangeStatusBarOrientation", "didChangeStatusBarOrientation"}));
+    EXPECT_EQ(posted,
+              (std::vector<std::string>{"willChangeStatusBarOrientation", "didChangeStatusBarOrientation"}));
 }
 
 TEST_F(AppTest, ScreenFramesFollowTheWindowSize) {
@@ -279,7 +281,9 @@ TEST_F(AppTest, HardwareKeysPlayCountAsActivityAndNeverOutliveTheFocus) {
     key(ui::PressPhase::ended, keyK);
     EXPECT_FALSE(sounding(60));
     key(ui::PressPhase::began, keyZ);
-    EXPECT_EQ(std::count(Sampler::shared().currentlyPlayedNote.begin(), Sampler::shared().currentlyPlayedNote.end(), true), 0);
+    EXPECT_EQ(std::count(Sampler::shared().currentlyPlayedNote.begin(),
+                         Sampler::shared().currentlyPlayedNote.end(), true),
+              0);
 
     key(ui::PressPhase::began, keyK);
     app().setApplicationState(ui::ApplicationState::inactive); // focus lost

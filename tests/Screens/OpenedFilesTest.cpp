@@ -29,9 +29,10 @@ TEST_F(OpenedFilesTest, KindFollowsTheExactExtensionOrAFolder) {
         std::string name;
         Kind kind;
     };
-    for (auto& c : {Case{"a.sf2", Kind::instrument}, Case{"a.dls", Kind::instrument}, Case{"a.exs", Kind::instrument},
-                    Case{"a.mid", Kind::midiFile}, Case{"a.midi", Kind::midiFile}, Case{"a.SF2", Kind::unsupported},
-                    Case{"a.MID", Kind::unsupported}, Case{"a.wav", Kind::unsupported}, Case{"sf2", Kind::unsupported}})
+    for (auto& c :
+         {Case{"a.sf2", Kind::instrument}, Case{"a.dls", Kind::instrument}, Case{"a.exs", Kind::instrument},
+          Case{"a.mid", Kind::midiFile}, Case{"a.midi", Kind::midiFile}, Case{"a.SF2", Kind::unsupported},
+          Case{"a.MID", Kind::unsupported}, Case{"a.wav", Kind::unsupported}, Case{"sf2", Kind::unsupported}})
         EXPECT_EQ(openedItemKind(outside(c.name)), c.kind) << c.name;
     EXPECT_EQ(openedItemKind(root.mkdir("elsewhere/Any Folder.name")), Kind::instrument);
 }
@@ -41,7 +42,8 @@ TEST_F(OpenedFilesTest, SupportedItemsAreCopiedUnderTheirOwnNameAndTheUsersFiles
         std::string name;
         std::string storedAs;
     };
-    for (auto& c : {Case{"Bank.sf2", "Bank.sf2"}, Case{"Song.mid", "Song.mid"}, Case{"Long.midi", "Long.mid"}}) {
+    for (auto& c :
+         {Case{"Bank.sf2", "Bank.sf2"}, Case{"Song.mid", "Song.mid"}, Case{"Long.midi", "Long.mid"}}) {
         std::string opened = outside(c.name);
         auto result = importOpenedItem(opened);
         EXPECT_FALSE(result.refused) << c.name;

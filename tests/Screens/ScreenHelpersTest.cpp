@@ -42,7 +42,9 @@ protected:
             if (auto t = std::dynamic_pointer_cast<Toast::View>(v)) found.push_back(t);
         return found;
     }
-    unsigned haptics() { return ui::NotificationFeedbackGenerator::signalCount(ui::NotificationFeedbackType::error); }
+    unsigned haptics() {
+        return ui::NotificationFeedbackGenerator::signalCount(ui::NotificationFeedbackType::error);
+    }
 
     std::shared_ptr<ui::ViewController> root;
 };
@@ -145,7 +147,8 @@ TEST_F(ScreenHelpersTest, AlertsArePresentedOnTheTopControllerAfterAShortDelay) 
 
 TEST_F(ScreenHelpersTest, ActionSheetPutsTheActionFirstAndRunsTheChosenHandler) {
     std::string chosen;
-    showActionSheet("Delete recording?", nullptr, {"Cancel", ui::AlertActionStyle::cancel, [&](auto&) { chosen = "Cancel"; }},
+    showActionSheet("Delete recording?", nullptr,
+                    {"Cancel", ui::AlertActionStyle::cancel, [&](auto&) { chosen = "Cancel"; }},
                     {"Delete", ui::AlertActionStyle::destructive, [&](auto&) { chosen = "Delete"; }});
     auto sheet = std::dynamic_pointer_cast<ui::AlertController>(root->presentedViewController());
     ASSERT_TRUE(sheet);

@@ -133,7 +133,8 @@ TEST_F(InstrumentTest, PathsWithoutAnInstrumentGiveNone) {
 }
 
 TEST_F(InstrumentTest, DescriptorsTooDeepOrTooLargeCountAsUnreadable) {
-    const std::string deep = R"({"title": "Deep", "x": )" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    const std::string deep =
+        R"({"title": "Deep", "x": )" + std::string(100000, '[') + std::string(100000, ']') + "}";
     const std::string large = R"({"title": "Large", "x": ")" + std::string(300 * 1024, 'x') + "\"}";
     inDocuments("My_Deep/60.wav");
     inDocuments("My_Deep/instrument.json", deep);

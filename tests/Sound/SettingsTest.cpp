@@ -110,12 +110,12 @@ TEST_F(SettingsTest, TranspositionsOutsideTheirSaneRangeLoadAsZero) {
         double expected;
     };
     const Case cases[] = {
-        {SettingsKey::transpose, 1e300, 0},      {SettingsKey::transpose, -1e300, 0},
-        {SettingsKey::transpose, 128, 0},        {SettingsKey::transpose, "inf", 0},
-        {SettingsKey::transpose, -12, -12},      {SettingsKey::transpose, 127, 127},
-        {SettingsKey::fineTuning, 1e300, 0},     {SettingsKey::fineTuning, -101, 0},
-        {SettingsKey::fineTuning, "-inf", 0},    {SettingsKey::fineTuning, 35.5, 35.5},
-        {SettingsKey::bufferLength, 1e300, 6},   {SettingsKey::bufferLength, 12.7, 12},
+        {SettingsKey::transpose, 1e300, 0},    {SettingsKey::transpose, -1e300, 0},
+        {SettingsKey::transpose, 128, 0},      {SettingsKey::transpose, "inf", 0},
+        {SettingsKey::transpose, -12, -12},    {SettingsKey::transpose, 127, 127},
+        {SettingsKey::fineTuning, 1e300, 0},   {SettingsKey::fineTuning, -101, 0},
+        {SettingsKey::fineTuning, "-inf", 0},  {SettingsKey::fineTuning, 35.5, 35.5},
+        {SettingsKey::bufferLength, 1e300, 6}, {SettingsKey::bufferLength, 12.7, 12},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.key) + "=" + c.stored.dump());

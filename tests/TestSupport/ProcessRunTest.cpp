@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+using process_run::quoted;
 using process_run::run;
 using process_run::runShell;
-using process_run::quoted;
 
 TEST(ProcessRunTest, ArgumentsReachTheProgramUnchanged) {
     const std::vector<std::string> awkward = {"it's", "a b", "$HOME", "\"q\"", "back\\slash", "", "*"};

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "tests/TestSupport/TemporaryDirectory.h"
 #include "foundation/FileManager.h"
 #include "foundation/UserDefaults.h"
+#include "tests/TestSupport/TemporaryDirectory.h"
 
 using foundation::UserDefaults;
 using Json = nlohmann::json;
@@ -31,6 +31,7 @@ TEST_F(UserDefaultsWriterTest, ValuesWrittenLaterAreReadAtOnceAndReachTheFile) {
         defaults.setDouble("transpose", 2);
         defaults.setObjectWritingLater("keyboard_offset_1_of_2_Piano", 3);
     }
-    EXPECT_EQ(Json::parse(*foundation::files::readFile(file)),
-              (Json{{"transpose", 2.0}, {"keyboard_offset_0_of_1_Piano", 7.5}, {"keyboard_offset_1_of_2_Piano", 3.0}}));
+    EXPECT_EQ(Json::parse(*foundation::files::readFile(file)), (Json{{"transpose", 2.0},
+                                                                     {"keyboard_offset_0_of_1_Piano", 7.5},
+                                                                     {"keyboard_offset_1_of_2_Piano", 3.0}}));
 }

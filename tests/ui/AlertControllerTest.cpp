@@ -40,8 +40,10 @@ protected:
             field.setClearButtonMode(ui::TextFieldViewMode::always);
             field.setAutocapitalizationType(ui::TextAutocapitalization::sentences);
         });
-        alert->addAction({"Save", ui::AlertActionStyle::defaultStyle, [this](auto&) { chosen.push_back("Save"); }});
-        alert->addAction({"Delete", ui::AlertActionStyle::destructive, [this](auto&) { chosen.push_back("Delete"); }});
+        alert->addAction(
+            {"Save", ui::AlertActionStyle::defaultStyle, [this](auto&) { chosen.push_back("Save"); }});
+        alert->addAction(
+            {"Delete", ui::AlertActionStyle::destructive, [this](auto&) { chosen.push_back("Delete"); }});
         root->present(alert, false);
         window->layoutIfNeeded();
         return alert;
@@ -54,7 +56,9 @@ protected:
         touches({{1, ui::TouchPhase::began, p}});
         touches({{1, ui::TouchPhase::ended, p}});
     }
-    ui::Point centerOf(const ui::View& view) { return view.convertPoint(view.bounds().center(), window.get()); }
+    ui::Point centerOf(const ui::View& view) {
+        return view.convertPoint(view.bounds().center(), window.get());
+    }
 
     std::shared_ptr<RootController> root;
     std::vector<std::string> chosen;
@@ -107,9 +111,12 @@ TEST_F(AlertControllerTest, ButtonsAndClearButtonAnswerTouchesWhileTheScreenBelo
 TEST_F(AlertControllerTest, SheetCancelsWithEscapeOrATapBesideIt) {
     for (bool byKey : {true, false}) {
         chosen.clear();
-        auto sheet = ui::AlertController::make("Delete recording?", std::nullopt, ui::AlertControllerStyle::actionSheet);
-        sheet->addAction({"Delete", ui::AlertActionStyle::destructive, [this](auto&) { chosen.push_back("Delete"); }});
-        sheet->addAction({"Cancel", ui::AlertActionStyle::cancel, [this](auto&) { chosen.push_back("Cancel"); }});
+        auto sheet = ui::AlertController::make("Delete recording?", std::nullopt,
+                                               ui::AlertControllerStyle::actionSheet);
+        sheet->addAction(
+            {"Delete", ui::AlertActionStyle::destructive, [this](auto&) { chosen.push_back("Delete"); }});
+        sheet->addAction(
+            {"Cancel", ui::AlertActionStyle::cancel, [this](auto&) { chosen.push_back("Cancel"); }});
         ASSERT_TRUE(root->present(sheet, false));
         window->layoutIfNeeded();
         if (byKey)

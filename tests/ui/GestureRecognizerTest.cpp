@@ -69,7 +69,8 @@ protected:
     std::map<std::string, int> fired;
 };
 
-const std::vector<Step> quickTap = {{1, TouchPhase::began, {150, 150}, 0}, {1, TouchPhase::ended, {153, 152}, 0.1}};
+const std::vector<Step> quickTap = {{1, TouchPhase::began, {150, 150}, 0},
+                                    {1, TouchPhase::ended, {153, 152}, 0.1}};
 const std::vector<Step> quickSwipeUp = {{1, TouchPhase::began, {150, 180}, 0},
                                         {1, TouchPhase::moved, {152, 160}, 0.05},
                                         {1, TouchPhase::moved, {156, 120}, 0.05},
@@ -85,7 +86,9 @@ TEST_F(GestureRecognizerTest, EachGestureFiresOnlyItsOwnRecognizerOnce) {
     const std::vector<Case> cases = {
         {"tap", quickTap, {{"tap", 1}}},
         {"swipe up", quickSwipeUp, {{"up", 1}}},
-        {"swipe left", {{1, TouchPhase::began, {190, 150}, 0}, {1, TouchPhase::ended, {140, 158}, 0.15}}, {{"left", 1}}},
+        {"swipe left",
+         {{1, TouchPhase::began, {190, 150}, 0}, {1, TouchPhase::ended, {140, 158}, 0.15}},
+         {{"left", 1}}},
         {"slow drag up",
          {{1, TouchPhase::began, {150, 180}, 0},
           {1, TouchPhase::moved, {150, 172}, 0.4},
@@ -93,7 +96,9 @@ TEST_F(GestureRecognizerTest, EachGestureFiresOnlyItsOwnRecognizerOnce) {
           {1, TouchPhase::ended, {150, 110}, 0.1}},
          {}},
         {"diagonal", {{1, TouchPhase::began, {150, 190}, 0}, {1, TouchPhase::ended, {110, 150}, 0.1}}, {}},
-        {"short move up", {{1, TouchPhase::began, {150, 180}, 0}, {1, TouchPhase::ended, {150, 160}, 0.1}}, {}},
+        {"short move up",
+         {{1, TouchPhase::began, {150, 180}, 0}, {1, TouchPhase::ended, {150, 160}, 0.1}},
+         {}},
         {"long press", {{1, TouchPhase::began, {150, 150}, 0}, {1, TouchPhase::ended, {150, 150}, 1.0}}, {}},
         {"two fingers",
          {{1, TouchPhase::began, {150, 150}, 0},
@@ -101,7 +106,9 @@ TEST_F(GestureRecognizerTest, EachGestureFiresOnlyItsOwnRecognizerOnce) {
           {2, TouchPhase::ended, {170, 150}, 0.05},
           {1, TouchPhase::ended, {150, 150}, 0.01}},
          {}},
-        {"cancelled swipe", {{1, TouchPhase::began, {150, 180}, 0}, {1, TouchPhase::cancelled, {150, 175}, 0.05}}, {}},
+        {"cancelled swipe",
+         {{1, TouchPhase::began, {150, 180}, 0}, {1, TouchPhase::cancelled, {150, 175}, 0.05}},
+         {}},
     };
     for (auto& c : cases) {
         EXPECT_EQ(firedAfter(c.steps), c.expected) << c.name;
@@ -148,7 +155,9 @@ TEST_F(GestureRecognizerTest, MovingARecognizerToAnotherViewTakesItFromTheFirst)
     EXPECT_EQ(tap->view(), other.get());
     EXPECT_EQ(panel->gestureRecognizers().size(), 2u);
     EXPECT_TRUE(firedAfter(quickTap).empty());
-    EXPECT_EQ(firedAfter({{1, TouchPhase::began, {600, 100}, 0}, {1, TouchPhase::ended, {600, 100}, 0.1}})["tap"], 1);
+    EXPECT_EQ(
+        firedAfter({{1, TouchPhase::began, {600, 100}, 0}, {1, TouchPhase::ended, {600, 100}, 0.1}})["tap"],
+        1);
 }
 
 } // namespace

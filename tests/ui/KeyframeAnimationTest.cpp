@@ -1,5 +1,5 @@
-#include "ui/DisplayLink.h"
 #include "ui/KeyframeAnimation.h"
+#include "ui/DisplayLink.h"
 #include "ui/View.h"
 
 #include "tests/ui/UiTestSupport.h"

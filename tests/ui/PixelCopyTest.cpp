@@ -25,7 +25,8 @@ cairo_surface_t* patterned(cairo_format_t format, int w, int h, unsigned seed) {
             unsigned v = (unsigned(x) * 2654435761u) ^ (unsigned(y) * 40503u) ^ seed;
             unsigned a = format == CAIRO_FORMAT_ARGB32 ? 0x40u + (v >> 26) * 3 : 0xFFu;
             // Premultiplied: no channel above alpha.
-            unsigned r = (v & 0xFF) * a / 255, g = ((v >> 8) & 0xFF) * a / 255, b = ((v >> 16) & 0xFF) * a / 255;
+            unsigned r = (v & 0xFF) * a / 255, g = ((v >> 8) & 0xFF) * a / 255,
+                     b = ((v >> 16) & 0xFF) * a / 255;
             row[x] = a << 24 | r << 16 | g << 8 | b;
         }
     }
@@ -42,7 +43,9 @@ std::vector<std::uint32_t> pixelsOf(cairo_surface_t* s) {
     std::vector<std::uint32_t> out;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            out.push_back(reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) + y * stride)[x] & mask);
+            out.push_back(
+                reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) + y * stride)[x] &
+                mask);
     return out;
 }
 
@@ -82,33 +85,127 @@ TEST(PixelCopyTest, CopiesWhatCairoPaintsOrDeclines) {
         {"off the left and top", rgb, argb, 64, 48, 40, 30, -13, -11, {{0, 0, 64, 48}}, noSetUp, true},
         {"off the right and bottom", rgb, argb, 64, 48, 40, 30, 50, 40, {{-5, -5, 80, 80}}, noSetUp, true},
         {"wholly off", rgb, argb, 64, 48, 40, 30, 70, 0, {{0, 0, 64, 48}}, noSetUp, true},
-        {"ragged region", rgb, argb, 64, 48, 60, 40, 2, 3, {{0, 0, 20, 10}, {30, 5, 10, 30}, {5, 20, 50, 4}}, noSetUp,
+        {"ragged region",
+         rgb,
+         argb,
+         64,
+         48,
+         60,
+         40,
+         2,
+         3,
+         {{0, 0, 20, 10}, {30, 5, 10, 30}, {5, 20, 50, 4}},
+         noSetUp,
          true},
-        {"rectangle clips", rgb, argb, 64, 48, 60, 40, 2, 3, {{0, 0, 64, 48}},
-         [](cairo_t* cr) { clipTo(cr, {{4, 4, 20, 30}, {30, 10, 25, 8}}); }, true},
-        {"a clip and a translation undone", rgb, argb, 64, 48, 60, 40, 2, 3, {{0, 0, 64, 48}},
+        {"rectangle clips",
+         rgb,
+         argb,
+         64,
+         48,
+         60,
+         40,
+         2,
+         3,
+         {{0, 0, 64, 48}},
+         [](cairo_t* cr) {
+             clipTo(cr, {{4, 4, 20, 30}, {30, 10, 25, 8}});
+         },
+         true},
+        {"a clip and a translation undone",
+         rgb,
+         argb,
+         64,
+         48,
+         60,
+         40,
+         2,
+         3,
+         {{0, 0, 64, 48}},
          [](cairo_t* cr) {
              cairo_translate(cr, 5, 6);
              clipTo(cr, {{0, 0, 30, 30}});
              cairo_identity_matrix(cr);
          },
          true},
-        {"large, shared among threads", rgb, argb, 1400, 900, 1500, 1000, -40, -30, {{0, 0, 1400, 900}},
-         [](cairo_t* cr) { clipTo(cr, {{0, 0, 1400, 500}, {100, 500, 1000, 400}}); }, true},
-        {"a round clip", rgb, argb, 64, 48, 60, 40, 2, 3, {{0, 0, 64, 48}},
+        {"large, shared among threads",
+         rgb,
+         argb,
+         1400,
+         900,
+         1500,
+         1000,
+         -40,
+         -30,
+         {{0, 0, 1400, 900}},
+         [](cairo_t* cr) {
+             clipTo(cr, {{0, 0, 1400, 500}, {100, 500, 1000, 400}});
+         },
+         true},
+        {"a round clip",
+         rgb,
+         argb,
+         64,
+         48,
+         60,
+         40,
+         2,
+         3,
+         {{0, 0, 64, 48}},
          [](cairo_t* cr) {
              cairo_arc(cr, 30, 20, 15, 0, 6.3);
              cairo_clip(cr);
          },
          false},
-        {"a clip off whole pixels", rgb, argb, 64, 48, 60, 40, 2, 3, {{0, 0, 64, 48}},
-         [](cairo_t* cr) { clipTo(cr, {{4.5, 4, 20, 30}}); }, false},
-        {"a group", rgb, argb, 64, 48, 60, 40, 2, 3, {{0, 0, 64, 48}}, [](cairo_t* cr) { cairo_push_group(cr); },
+        {"a clip off whole pixels",
+         rgb,
+         argb,
+         64,
+         48,
+         60,
+         40,
+         2,
+         3,
+         {{0, 0, 64, 48}},
+         [](cairo_t* cr) {
+             clipTo(cr, {{4.5, 4, 20, 30}});
+         },
          false},
-        {"a scale", rgb, argb, 64, 48, 60, 40, 2, 3, {{0, 0, 32, 24}}, [](cairo_t* cr) { cairo_scale(cr, 2, 2); },
+        {"a group",
+         rgb,
+         argb,
+         64,
+         48,
+         60,
+         40,
+         2,
+         3,
+         {{0, 0, 64, 48}},
+         [](cairo_t* cr) { cairo_push_group(cr); },
+         false},
+        {"a scale",
+         rgb,
+         argb,
+         64,
+         48,
+         60,
+         40,
+         2,
+         3,
+         {{0, 0, 32, 24}},
+         [](cairo_t* cr) { cairo_scale(cr, 2, 2); },
          false},
         {"a conversion", argb, rgb, 64, 48, 60, 40, 2, 3, {{0, 0, 64, 48}}, noSetUp, false},
-        {"a conversion to fewer bits", CAIRO_FORMAT_RGB16_565, argb, 64, 48, 60, 40, 2, 3, {{0, 0, 64, 48}}, noSetUp,
+        {"a conversion to fewer bits",
+         CAIRO_FORMAT_RGB16_565,
+         argb,
+         64,
+         48,
+         60,
+         40,
+         2,
+         3,
+         {{0, 0, 64, 48}},
+         noSetUp,
          false},
     };
     for (const Case& c : cases) {

@@ -296,7 +296,9 @@ TEST_F(RenderTest, ALookThatComesBackIsNotDrawnAgain) {
         std::shared_ptr<int> normal = std::make_shared<int>(0), pressed = std::make_shared<int>(0);
         bool isPressed = false;
         bool hasCustomDrawing() const override { return true; }
-        std::shared_ptr<const void> sharedContent(unsigned&) const override { return isPressed ? pressed : normal; }
+        std::shared_ptr<const void> sharedContent(unsigned&) const override {
+            return isPressed ? pressed : normal;
+        }
         void draw(GraphicsContext& context, const Rect&) override {
             ++*(isPressed ? pressed : normal);
             context.setFillColor(isPressed ? Color::gray() : Color::white(1));
@@ -597,10 +599,17 @@ TEST_F(RenderTest, MovingRowsLookTheSameKeptAsLayers) {
         {"a key pressed", [&] { keys[6]->setImage(edgedImage(38, 140)); }},
         // About its top left corner, which stays on a whole pixel: a turned view's layer is copied
         // to whole pixels.
-        {"a key turned", [&] { keys[7]->setTransform(AffineTransform::rotation(0.02, {-9.75, -40})); }},
+        {"a key turned",
+         [&] {
+             keys[7]->setTransform(AffineTransform::rotation(0.02, {-9.75, -40}));
+         }},
         {"a key hidden", [&] { keys[8]->setHidden(true); }},
-        {"the counting view moved inside", [&] { counting->setCenter({counting->center().x + 30, 30}); }},
-        {"a key made anew", [&] {
+        {"the counting view moved inside",
+         [&] {
+             counting->setCenter({counting->center().x + 30, 30});
+         }},
+        {"a key made anew",
+         [&] {
              // A new view in the old one's place: the layer must not take it for the old one.
              Rect frame = keys[9]->frame();
              keys[9]->removeFromSuperview();
@@ -611,12 +620,14 @@ TEST_F(RenderTest, MovingRowsLookTheSameKeptAsLayers) {
              row->insertSubview(keys[9], 9);
          }},
         {"the row turned darker", [&] { row->setBackgroundColor(Color::rgb(0.2, 0, 0)); }},
-        {"the row's corners rounded", [&] {
+        {"the row's corners rounded",
+         [&] {
              row->setCornerRadius(8);
              row->setClipsToBounds(true);
              row->setCenter({row->bounds().width() / 2 + 13, row->center().y}); // its left end in sight
          }},
-        {"all as before", [&] {
+        {"all as before",
+         [&] {
              keys[6]->setImage(edgedImage(38, 160));
              keys[7]->setTransform(AffineTransform::identity());
              keys[8]->setHidden(false);

@@ -104,7 +104,7 @@ TEST_F(SdlInputTest, DroppedPathsAndFileURIsAreOpened) {
     drop(SDL_DROPTEXT, "file:///a/One.dls\r\nfile:///a/Two%21.mid\r\nplain text");
     backend->pumpInput(0);
     EXPECT_EQ(delegate->opened, (std::vector<std::string>{"/home/me/Bank.sf2", "/home/me/My Song.mid",
-                                                           "/a/One.dls", "/a/Two!.mid"}));
+                                                          "/a/One.dls", "/a/Two!.mid"}));
 }
 
 } // namespace

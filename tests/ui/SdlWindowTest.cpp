@@ -186,7 +186,8 @@ TEST_F(SdlWindowTest, AWindowHiddenAfterItHadTheFocusGoesToTheBackground) {
         backend->pumpInput(0);
         return Application::shared().applicationState();
     };
-    EXPECT_EQ(send(SDL_WINDOWEVENT_HIDDEN), ApplicationState::inactive) << "set-up unmaps come before the focus";
+    EXPECT_EQ(send(SDL_WINDOWEVENT_HIDDEN), ApplicationState::inactive)
+        << "set-up unmaps come before the focus";
     EXPECT_EQ(send(SDL_WINDOWEVENT_FOCUS_GAINED), ApplicationState::active);
     EXPECT_EQ(send(SDL_WINDOWEVENT_HIDDEN), ApplicationState::background);
     EXPECT_NE(send(SDL_WINDOWEVENT_SHOWN), ApplicationState::background);

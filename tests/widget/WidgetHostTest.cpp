@@ -7,8 +7,8 @@
 #include "widgetkit/ContainerRelativeShapeView.h"
 #include "widgetkit/WidgetHost.h"
 
-#include "tests/foundation/ManualClockFixture.h"
 #include "tests/TestSupport/TemporaryDirectory.h"
+#include "tests/foundation/ManualClockFixture.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 
 #include "OfflineSound.h"
 #include "Players/Player.h"
-#include "Sound/SampleFiles.h"
 #include "Sound/Engine/TSSampler.h"
 #include "Sound/Engine/TSSamplerParameters.h"
+#include "Sound/SampleFiles.h"
 #include "audio/AudioFile.h"
 #include "audio/io/WavWriter.h"
 
@@ -76,7 +76,8 @@ std::optional<EngineRenderOptions> engineRenderOptions(const Arguments& args, st
         } else if (flag == "--out") {
             options.out = value;
         } else if (flag == "--root") {
-            const auto note = number(value) ? std::optional<int>(int(*number(value))) : tessaly::parseNoteName(value);
+            const auto note =
+                number(value) ? std::optional<int>(int(*number(value))) : tessaly::parseNoteName(value);
             if (!note || *note < 0 || *note > 127) {
                 problem = "the root is a note number 0-127 or a note name, not " + value;
                 return std::nullopt;
@@ -160,7 +161,8 @@ int engineRenderCommand(const Arguments& args) {
 
     tessaly::TSSampler node;
     if (!node.allocateRenderResources(options->sampleRate, 2, options->block)) {
-        std::cerr << "tessaly-probe engine-render: the node cannot render at " << options->sampleRate << " Hz\n";
+        std::cerr << "tessaly-probe engine-render: the node cannot render at " << options->sampleRate
+                  << " Hz\n";
         return 1;
     }
     node.loadSampleFile(wholeKeyboard(options->root), file);
@@ -199,8 +201,10 @@ int engineRenderCommand(const Arguments& args) {
     bool finite = true;
     for (const auto& channel : output) {
         for (const float value : channel) {
-            if (!std::isfinite(value)) finite = false;
-            else peak = std::max(peak, double(std::fabs(value)));
+            if (!std::isfinite(value))
+                finite = false;
+            else
+                peak = std::max(peak, double(std::fabs(value)));
         }
     }
     std::cout << "frames: " << output[0].size() << "\n";

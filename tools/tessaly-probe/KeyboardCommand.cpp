@@ -50,10 +50,11 @@ const std::map<std::string, ui::TouchPhase> phaseWords = {{"began", ui::TouchPha
                                                           {"ended", ui::TouchPhase::ended},
                                                           {"cancelled", ui::TouchPhase::cancelled}};
 
-const std::map<std::string, tessaly::KeyLabelType> labelWords = {{"none", tessaly::KeyLabelType::none},
-                                                                 {"plainSingle", tessaly::KeyLabelType::plainSingle},
-                                                                 {"plainEach", tessaly::KeyLabelType::plainEach},
-                                                                 {"colorEach", tessaly::KeyLabelType::colorEach}};
+const std::map<std::string, tessaly::KeyLabelType> labelWords = {
+    {"none", tessaly::KeyLabelType::none},
+    {"plainSingle", tessaly::KeyLabelType::plainSingle},
+    {"plainEach", tessaly::KeyLabelType::plainEach},
+    {"colorEach", tessaly::KeyLabelType::colorEach}};
 
 std::optional<tessaly::KeyLabelType> labelType(const std::string& word) {
     if (auto it = labelWords.find(word); it != labelWords.end()) return it->second;
@@ -72,7 +73,8 @@ std::optional<Options> parseOptions(const Arguments& args) {
         char separator = 0;
         long long number = 0;
         if (name == "--size") {
-            if (!(in >> options.size.width >> separator >> options.size.height) || separator != 'x') return std::nullopt;
+            if (!(in >> options.size.width >> separator >> options.size.height) || separator != 'x')
+                return std::nullopt;
         } else if (name == "--scale") {
             if (!(in >> options.scale) || options.scale <= 0) return std::nullopt;
         } else if (name == "--rows" || name == "--white-keys") {
@@ -108,7 +110,8 @@ std::optional<std::vector<ScriptLine>> readScript(const std::string& path) {
         if (kind != "wait") {
             auto phase = phaseWords.find(kind);
             ui::TouchChange change;
-            if (phase == phaseWords.end() || !(words >> change.finger >> change.location.x >> change.location.y))
+            if (phase == phaseWords.end() ||
+                !(words >> change.finger >> change.location.x >> change.location.y))
                 return std::nullopt;
             change.phase = phase->second;
             line.change = change;
@@ -147,7 +150,8 @@ public:
 void runUntil(foundation::ManualClock& clock, double until) {
     do {
         double next = std::min(until, clock.now() + frameInterval);
-        if (auto deadline = foundation::DispatchQueue::main().nextDeadline()) next = std::min(next, std::max(*deadline, clock.now()));
+        if (auto deadline = foundation::DispatchQueue::main().nextDeadline())
+            next = std::min(next, std::max(*deadline, clock.now()));
         clock.set(next);
         foundation::DispatchQueue::main().runDue();
         ui::Animator::shared().step(clock.now());

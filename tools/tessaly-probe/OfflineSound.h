@@ -26,7 +26,8 @@ struct NoteScriptLine {
 
 // The lines in time order (lines of one time keep their order); none when the file cannot be
 // read or a line is not one of the forms allowed.
-std::optional<std::vector<NoteScriptLine>> readNoteScript(const std::string& path, bool allowSettings = false);
+std::optional<std::vector<NoteScriptLine>> readNoteScript(const std::string& path,
+                                                          bool allowSettings = false);
 
 // The sampler front playing into the offline driver: loads an instrument as the application
 // does, on a manual clock, and keeps what the engine puts out.

@@ -102,13 +102,20 @@ const std::vector<ProbeCommand>& probeCommands() {
         {"gm-names", "", gmNames},
         {"defaults", "", defaultsCommand},
         {"midi-inputs", "", midiInputs},
-        {"render", "--instrument PATH --notes SCRIPT --out FILE.wav [--sample-rate R] [--trace]", renderCommand},
-        {"engine-render", "--sample FILE.wav [--root NOTE] [--set NAME=VALUE]... --notes SCRIPT --out FILE.wav [--sample-rate R] [--block N]", engineRenderCommand},
+        {"render", "--instrument PATH --notes SCRIPT --out FILE.wav [--sample-rate R] [--trace]",
+         renderCommand},
+        {"engine-render",
+         "--sample FILE.wav [--root NOTE] [--set NAME=VALUE]... --notes SCRIPT --out FILE.wav [--sample-rate "
+         "R] [--block N]",
+         engineRenderCommand},
         {"prepare-exs", "PATH", prepareExsCommand},
         {"take-save", "--events SCRIPT --out NAME", takeSaveCommand},
         {"take-load", "FILE", takeLoadCommand},
         {"take-play", "FILE --instrument PATH --out FILE.wav", takePlayCommand},
-        {"keyboard", "--size WxH [--scale S] [--rows N] [--white-keys N] [--instrument PATH] [--labels TYPE] --touches SCRIPT [--snapshot FILE.png]", keyboardCommand},
+        {"keyboard",
+         "--size WxH [--scale S] [--rows N] [--white-keys N] [--instrument PATH] [--labels TYPE] --touches "
+         "SCRIPT [--snapshot FILE.png]",
+         keyboardCommand},
     };
     return commands;
 }

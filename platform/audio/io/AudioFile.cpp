@@ -34,7 +34,8 @@ std::shared_ptr<AudioFile> AudioFile::open(const std::string& path, foundation::
     std::error_code status;
     if (!std::filesystem::is_regular_file(path, status)) {
         const bool exists = std::filesystem::exists(path, status);
-        reportAudioFileError(error, AudioFileError::fileNotFound, path, exists ? "The path is not a file." : "");
+        reportAudioFileError(error, AudioFileError::fileNotFound, path,
+                             exists ? "The path is not a file." : "");
         return nullptr;
     }
     const std::string extension = lowercasedExtension(path);

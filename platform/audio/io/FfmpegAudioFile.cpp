@@ -139,7 +139,8 @@ private:
         if (!resampler_ && !openResampler(frame, reason)) return false;
 
         int frames = frame->nb_samples;
-        if (!withinSampleFileLimits(int64_t(channels.front().size()) + frames, codec_->sample_rate, channelCount))
+        if (!withinSampleFileLimits(int64_t(channels.front().size()) + frames, codec_->sample_rate,
+                                    channelCount))
             return fail(reason, sampleFileTooLongReason());
         std::vector<uint8_t*> outputs(channelCount);
         for (int c = 0; c < channelCount; ++c) {

@@ -16,7 +16,8 @@ public:
 
     // Null (and the reason in *reason) when the demuxer cannot open the file, ffmpeg cannot
     // decode it, or it is longer than a sample may be.
-    static std::shared_ptr<FfmpegAudioFile> open(const std::string& path, const char* container, std::string* reason);
+    static std::shared_ptr<FfmpegAudioFile> open(const std::string& path, const char* container,
+                                                 std::string* reason);
 
     const std::string& path() const override { return path_; }
     double sampleRate() const override { return sampleRate_; }

@@ -48,7 +48,8 @@ SndFileAudioFile::SndFileAudioFile(std::string path, double sampleRate, int64_t 
 
 std::optional<std::vector<int>> SndFileAudioFile::containerFor(const std::string& extension) {
     if (extension == "wav") return std::vector<int>{SF_FORMAT_WAV, SF_FORMAT_WAVEX, SF_FORMAT_RF64};
-    if (extension == "aif" || extension == "aiff" || extension == "aifc") return std::vector<int>{SF_FORMAT_AIFF};
+    if (extension == "aif" || extension == "aiff" || extension == "aifc")
+        return std::vector<int>{SF_FORMAT_AIFF};
     if (extension == "caf") return std::vector<int>{SF_FORMAT_CAF};
     if (extension == "au" || extension == "snd") return std::vector<int>{SF_FORMAT_AU};
     if (extension == "sd2") return std::vector<int>{SF_FORMAT_SD2};
@@ -56,8 +57,8 @@ std::optional<std::vector<int>> SndFileAudioFile::containerFor(const std::string
     return std::nullopt;
 }
 
-std::shared_ptr<SndFileAudioFile> SndFileAudioFile::open(const std::string& path, const std::vector<int>& containers,
-                                                         std::string* reason) {
+std::shared_ptr<SndFileAudioFile>
+SndFileAudioFile::open(const std::string& path, const std::vector<int>& containers, std::string* reason) {
     SF_INFO info{};
     SndFileHandle file(sf_open(path.c_str(), SFM_READ, &info));
     if (!file) {
@@ -112,7 +113,8 @@ std::optional<std::vector<std::vector<float>>> SndFileAudioFile::readChannels(fo
         for (;;) {
             sf_count_t frames = sf_readf_float(file.get(), interleaved.data(), chunkFrames);
             if (frames <= 0) break;
-            if (!withinSampleFileLimits(sf_count_t(channels[0].size()) + frames, sampleRate_, channelCount_)) {
+            if (!withinSampleFileLimits(sf_count_t(channels[0].size()) + frames, sampleRate_,
+                                        channelCount_)) {
                 reportAudioFileError(error, AudioFileError::readFailed, path_, sampleFileTooLongReason());
                 return std::nullopt;
             }

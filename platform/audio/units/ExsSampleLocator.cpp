@@ -41,7 +41,9 @@ std::optional<std::string> searchBelow(const fs::path& folder, const std::string
                     found = it->path().string();
                 }
             }
-            if (ec) foundation::log("Skipping the folder " + current.string() + " while looking for " + fileName + ": " + ec.message());
+            if (ec)
+                foundation::log("Skipping the folder " + current.string() + " while looking for " + fileName +
+                                ": " + ec.message());
         }
         if (found) return found;
         std::sort(next.begin(), next.end());

@@ -43,12 +43,18 @@ ui::Color fromHSB(const HSB& hsb, double alpha) {
     double f = h - std::floor(h);
     double p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
     switch (sector) {
-    case 0: return {v, t, p, alpha};
-    case 1: return {q, v, p, alpha};
-    case 2: return {p, v, t, alpha};
-    case 3: return {p, q, v, alpha};
-    case 4: return {t, p, v, alpha};
-    default: return {v, p, q, alpha};
+    case 0:
+        return {v, t, p, alpha};
+    case 1:
+        return {q, v, p, alpha};
+    case 2:
+        return {p, v, t, alpha};
+    case 3:
+        return {p, q, v, alpha};
+    case 4:
+        return {t, p, v, alpha};
+    default:
+        return {v, p, q, alpha};
     }
 }
 
@@ -87,9 +93,10 @@ void showAlert(const std::string& message, std::optional<std::string> title,
           [alert, presenter] { present(alert, presenter); });
 }
 
-void showActionSheet(std::optional<std::string> title, std::shared_ptr<ui::View> anchor, ui::AlertAction cancel,
-                     ui::AlertAction action) {
-    auto sheet = ui::AlertController::make(std::move(title), std::nullopt, ui::AlertControllerStyle::actionSheet);
+void showActionSheet(std::optional<std::string> title, std::shared_ptr<ui::View> anchor,
+                     ui::AlertAction cancel, ui::AlertAction action) {
+    auto sheet =
+        ui::AlertController::make(std::move(title), std::nullopt, ui::AlertControllerStyle::actionSheet);
     sheet->addAction(std::move(action));
     sheet->addAction(std::move(cancel));
     auto top = topViewController();

@@ -25,12 +25,13 @@ void showAlert(const std::string& message, std::optional<std::string> title = st
 
 // Presents `controller` animated on `presenter`, or on the top-most controller of the key
 // window's root when none is given. Nothing happens when there is nowhere to present.
-void present(std::shared_ptr<ui::ViewController> controller, std::shared_ptr<ui::ViewController> presenter = nullptr);
+void present(std::shared_ptr<ui::ViewController> controller,
+             std::shared_ptr<ui::ViewController> presenter = nullptr);
 
 // An action sheet with the title: `action` first, then `cancel`, presented on the top-most
 // controller. `anchor` (else that controller's view) is where a sheet would point from.
-void showActionSheet(std::optional<std::string> title, std::shared_ptr<ui::View> anchor, ui::AlertAction cancel,
-                     ui::AlertAction action);
+void showActionSheet(std::optional<std::string> title, std::shared_ptr<ui::View> anchor,
+                     ui::AlertAction cancel, ui::AlertAction action);
 
 // The controller on top: what `controller` presents, else the first controller owning a
 // direct subview of its view, followed down; else `controller` itself. Null gives null.

@@ -53,7 +53,7 @@ public:
 
     std::shared_ptr<TSSamplerAudioUnit> internalAU;
 
-#define TS_SAMPLER_ACCESSORS(property, address, identifier, name, minimum, maximum, unit, initial, recorded,  \
+#define TS_SAMPLER_ACCESSORS(property, address, identifier, name, minimum, maximum, unit, initial, recorded, \
                              type)                                                                           \
     type property() const {                                                                                  \
         return static_cast<type>(values_[address]);                                                          \

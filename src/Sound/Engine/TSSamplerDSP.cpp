@@ -50,7 +50,8 @@ float rampValue(uint64_t address, float value) {
 // must not bend every note.
 float rampInitialValue(size_t ramp) {
     for (const auto& info : tsSamplerParameters) {
-        if (rampIndices[info.address] == static_cast<int>(ramp)) return rampValue(info.address, info.initialValue);
+        if (rampIndices[info.address] == static_cast<int>(ramp))
+            return rampValue(info.address, info.initialValue);
     }
     return 0.0f;
 }

@@ -76,7 +76,7 @@ namespace tessaly {
     X(isMonophonic, 28, monophonic, "Monophonic Mode", 0, 1, boolean, 0, 0, FLAG(isMonophonic))              \
     X(isLegato, 29, legato, "Legato Mode", 0, 1, boolean, 0, 0, FLAG(isLegato))                              \
     X(keyTrackingFraction, 30, keyTracking, "Key Tracking", -2, 2, generic, 1, 1, FACTOR(keyTracking))       \
-    X(filterEnvelopeVelocityScaling, 31, filterEnvelopeVelocityScaling, "Filter Envelope Velocity Scaling", \
+    X(filterEnvelopeVelocityScaling, 31, filterEnvelopeVelocityScaling, "Filter Envelope Velocity Scaling",  \
       0, 1, generic, 0, 0, FACTOR(filterEnvelopeVelocityScaling))
 
 // Addresses, named after the tree's identifiers. rampDuration has no tree parameter.
@@ -123,9 +123,9 @@ struct TSSamplerParameterInfo {
 #define FACTOR(core) TSSamplerParameterInfo::Kind::factor, &TSCoreSampler::core, nullptr, nullptr, nullptr
 #define TS_SAMPLER_INFO(property, address, identifier, name, minimum, maximum, unit, initial, recorded,      \
                         landing)                                                                             \
-    TSSamplerParameterInfo{address, #property,  #identifier,                                                 \
-                           name,    minimum,    maximum,                                                     \
-                           audio::ParameterUnit::unit, initial, recorded, landing},
+    TSSamplerParameterInfo{                                                                                  \
+        address, #property, #identifier, name, minimum, maximum, audio::ParameterUnit::unit,                 \
+        initial, recorded,  landing},
 
 // The table in address order.
 inline constexpr std::array<TSSamplerParameterInfo, tsSamplerParameterCount> tsSamplerParameters{

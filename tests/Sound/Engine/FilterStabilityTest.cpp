@@ -1,5 +1,5 @@
-#include "tests/TestSupport/Engine/EngineTestSupport.h"
 #include "Sound/Engine/TSSamplerParameters.h"
+#include "tests/TestSupport/Engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +22,10 @@ Loudness measure(const test::Stereo& out) {
     Loudness result;
     for (const auto* channel : {&out.left, &out.right}) {
         for (const float value : *channel) {
-            if (!std::isfinite(value)) result.finite = false;
-            else result.peak = std::max(result.peak, static_cast<double>(std::fabs(value)));
+            if (!std::isfinite(value))
+                result.finite = false;
+            else
+                result.peak = std::max(result.peak, static_cast<double>(std::fabs(value)));
         }
     }
     return result;
@@ -117,7 +119,8 @@ TEST(FilterStabilityTest, ARandomSweepOverTheParameterRangesNeverRunsAway) {
             const auto loudness = measure(test::renderNode(*held.node, 24000));
             ASSERT_TRUE(loudness.finite) << "round " << round << " part " << part;
             ASSERT_LT(loudness.peak, sanePeak) << "round " << round << " part " << part;
-            const auto& info = tsSamplerParameters[static_cast<size_t>(random() % tsSamplerParameters.size())];
+            const auto& info =
+                tsSamplerParameters[static_cast<size_t>(random() % tsSamplerParameters.size())];
             unit.setParameter(info.address, draw(info));
             held.node->play(static_cast<uint8_t>(note(random)), 127);
         }

@@ -153,10 +153,8 @@ TEST_F(TSSamplerTest, SettersSendOnlyChangedValuesByTheirParametersRoute) {
         bool throughTree;
         bool stored;
     } cases[] = {
-        {pitchBendAddress, [](TSSampler& s, double v) { s.set_pitchBend(v); }, 0.0, 0.5, 0.25f, true,
-         false},
-        {glideRateAddress, [](TSSampler& s, double v) { s.set_glideRate(v); }, 0.0, 0.5, 0.25f, true,
-         false},
+        {pitchBendAddress, [](TSSampler& s, double v) { s.set_pitchBend(v); }, 0.0, 0.5, 0.25f, true, false},
+        {glideRateAddress, [](TSSampler& s, double v) { s.set_glideRate(v); }, 0.0, 0.5, 0.25f, true, false},
         {attackDurationAddress, [](TSSampler& s, double v) { s.set_attackDuration(v); }, 0.0, 0.2, 0.125f,
          false, true},
         {pitchADSRSemitonesAddress, [](TSSampler& s, double v) { s.set_pitchADSRSemitones(v); }, 0.0, 3.0,

@@ -37,8 +37,8 @@ void writeWithSndFile(const std::filesystem::path& path, int format,
 void encodeWithFfmpeg(const std::filesystem::path& source, const std::filesystem::path& target,
                       const std::string& options) {
     using process_run::quoted;
-    const std::string command =
-        "ffmpeg -nostdin -v error -y -i " + quoted(source.string()) + " " + options + " " + quoted(target.string());
+    const std::string command = "ffmpeg -nostdin -v error -y -i " + quoted(source.string()) + " " + options +
+                                " " + quoted(target.string());
     const auto result = process_run::runShell(command, {.mergeErrors = true});
     ASSERT_EQ(result.status, 0) << command << "\n" << result.output;
 }
@@ -250,14 +250,15 @@ TEST(AudioFileLimits, FilesLongerThanTenMinutesAreRefusedByEveryReader) {
 TEST(AudioFileLimits, AFileIsReadOnlyAsTheContainerItsExtensionNames) {
     TemporaryDirectory folder;
     auto wav = folder.file("tone.wav");
-    writeWithSndFile(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, tessaly::test::makeTestSignal(1, frameCount, sampleRate));
+    writeWithSndFile(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                     tessaly::test::makeTestSignal(1, frameCount, sampleRate));
     auto m4a = folder.file("tone.m4a");
     encodeWithFfmpeg(wav, m4a, "-c:a aac -b:a 64k");
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     // Each file under another container's extension, and one no reader takes.
     const std::vector<std::pair<std::filesystem::path, std::string>> renamed = {
-        {wav, "tone.aifc"}, {wav, "tone.caf"}, {wav, "tone.mp4"}, {m4a, "tone2.aifc"},
-        {m4a, "tone2.wav"},  {m4a, "tone2.aac"}, {wav, "tone.flac"}};
+        {wav, "tone.aifc"}, {wav, "tone.caf"},  {wav, "tone.mp4"}, {m4a, "tone2.aifc"},
+        {m4a, "tone2.wav"}, {m4a, "tone2.aac"}, {wav, "tone.flac"}};
     for (const auto& [from, name] : renamed) {
         std::filesystem::copy_file(from, folder.file(name));
         foundation::Error error;

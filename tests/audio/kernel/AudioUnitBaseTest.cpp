@@ -56,8 +56,9 @@ TEST(AudioUnitBaseTest, RendersStereoOnlyClearsFirstAndKeepsTime) {
 }
 
 TEST(AudioUnitBaseTest, RefusesSampleRatesThatAreNoPositiveNumber) {
-    for (const double rate : {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
-                              -std::numeric_limits<double>::infinity(), 0.0, -44100.0}) {
+    for (const double rate :
+         {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
+          -std::numeric_limits<double>::infinity(), 0.0, -44100.0}) {
         TestUnit unit;
         ASSERT_TRUE(unit.initWithComponentDescription(testDescription, 0, nullptr));
         foundation::Error error;

@@ -82,7 +82,8 @@ TEST_F(AudioPlayerTest, UnreadableFilesAreReported) {
 
     std::ofstream(folder.file("text.m4a").string()) << "not audio";
     foundation::Error garbage;
-    EXPECT_FALSE(audio::AudioPlayer::make(folder.file("text.m4a").string(), audio::fileTypeAppleM4A, &garbage));
+    EXPECT_FALSE(
+        audio::AudioPlayer::make(folder.file("text.m4a").string(), audio::fileTypeAppleM4A, &garbage));
     EXPECT_EQ(garbage.code, int(audio::AudioFileError::unsupportedFormat));
 }
 

@@ -2,12 +2,12 @@
 // instrument on the project's engine) runs on a watched render thread while the control
 // thread plays, stops and retunes notes: the render thread must neither allocate nor lock.
 
-#include "tests/TestSupport/RenderThread/WatchedRenderThread.h"
-#include "tests/TestSupport/ExsFixture.h"
 #include "Players/ExsSampler.h"
-#include "tests/TestSupport/SoundBankFixture.h"
 #include "audio/io/WavWriter.h"
 #include "audio/units/SamplerUnit.h"
+#include "tests/TestSupport/ExsFixture.h"
+#include "tests/TestSupport/RenderThread/WatchedRenderThread.h"
+#include "tests/TestSupport/SoundBankFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +65,7 @@ TEST_F(RenderPathRealTimeTest, NoRenderPathOfTheSamplerUnitAllocatesOrLocks) {
         audio::SamplerUnit unit;
         const std::string path = (dir_ / file).string();
         const auto error = std::string(file).ends_with(".exs") ? unit.loadInstrumentFile(path)
-                                                                : unit.loadSoundBank(path, 0, 0);
+                                                               : unit.loadSoundBank(path, 0, 0);
         ASSERT_FALSE(error) << error->localizedDescription;
         ASSERT_TRUE(unit.allocateRenderResources(rate, 2, blockFrames));
 

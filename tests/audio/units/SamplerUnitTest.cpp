@@ -163,6 +163,7 @@ TEST_F(SamplerUnitTest, OnlyPlainFilesAreHandedToTheSoundBankReader) {
         audio::SamplerUnit unit;
         const auto error = unit.loadSoundBank(path.string(), 0, 0);
         ASSERT_TRUE(error) << path;
-        EXPECT_NE(error->localizedDescription.find(path.string()), std::string::npos) << error->localizedDescription;
+        EXPECT_NE(error->localizedDescription.find(path.string()), std::string::npos)
+            << error->localizedDescription;
     }
 }

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "tests/TestSupport/TemporaryDirectory.h"
 #include "tests/TestSupport/ProcessRun.h"
+#include "tests/TestSupport/TemporaryDirectory.h"
 #include "tests/tools/ProbePath.h"
 
 namespace {
@@ -29,12 +29,14 @@ class ProbeKeyboardTest : public ::testing::Test {
 protected:
     void SetUp() override {
         root.write("Probe Keys/60.wav");
-        root.write("Probe Keys/instrument.json", R"({"title": "Probe Keys", "range": {"from": 48, "to": 72}})");
+        root.write("Probe Keys/instrument.json",
+                   R"({"title": "Probe Keys", "range": {"from": 48, "to": 72}})");
     }
     std::string keyboard(const std::string& script, const std::string& extra = "") {
         root.write("touches.txt", script);
         const auto result = probe(root, "keyboard --size 700x200 --rows 1 --white-keys 7 --labels plainEach "
-                                        "--instrument " + quoted(root / "Probe Keys") + " --touches " +
+                                        "--instrument " +
+                                            quoted(root / "Probe Keys") + " --touches " +
                                             quoted(root / "touches.txt") + " " + extra);
         EXPECT_EQ(result.status, 0);
         return result.output;

@@ -1,9 +1,9 @@
 // The probe's engine-render command, run as a separate process on a generated sample.
 
-#include "tests/TestSupport/PitchMeasure.h"
-#include "tests/TestSupport/ProcessRun.h"
 #include "../ProbePath.h"
 #include "audio/io/WavWriter.h"
+#include "tests/TestSupport/PitchMeasure.h"
+#include "tests/TestSupport/ProcessRun.h"
 
 #include <sndfile.h>
 
@@ -102,7 +102,8 @@ TEST_F(ProbeEngineRenderTest, UnknownNamesAndOutOfRangeValuesAreUsageErrors) {
     }
     const auto [status, out] = run(script("0.5 set filterCutoff 2000\n"));
     EXPECT_EQ(status, 2);
-    EXPECT_NE(out.find("at 0.5 s: parameter filterCutoff takes values from 1 to 1000"), std::string::npos) << out;
+    EXPECT_NE(out.find("at 0.5 s: parameter filterCutoff takes values from 1 to 1000"), std::string::npos)
+        << out;
 }
 
 } // namespace

@@ -146,12 +146,15 @@ TEST_F(ProbeRenderTest, ARelativeInstrumentPathIsTakenFromTheWorkingFolder) {
     // A broken bank, so the load error names where the instrument was looked for.
     std::ofstream(root_ / "Broken.sf2") << "not a sound bank";
     const auto [status, out] = probe("render --instrument Broken.sf2 --notes " + quoted(root_ / "a4.txt") +
-                                     " --out " + quoted(root_ / "out.wav"), root_);
+                                         " --out " + quoted(root_ / "out.wav"),
+                                     root_);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("Error loading instrument at " + root_.string() + ":"), std::string::npos) << out;
     EXPECT_EQ(out.find("Error loading instrument at :"), std::string::npos) << out;
     EXPECT_NE(probe("render --instrument Missing.sf2 --notes " + quoted(root_ / "a4.txt") + " --out " +
-                    quoted(root_ / "out.wav"), root_).second.find("Missing.sf2"),
+                        quoted(root_ / "out.wav"),
+                    root_)
+                  .second.find("Missing.sf2"),
               std::string::npos);
 }
 
@@ -160,8 +163,9 @@ TEST_F(ProbeRenderTest, ANoteScriptThatIsNoFileIsRefusedAtOnce) {
     sound_bank_fixture::writeSf2((root_ / "Banks" / "sine.sf2").string());
     // A pipe without a writer would hold a reader for ever.
     ASSERT_EQ(::mkfifo((root_ / "script.txt").c_str(), 0600), 0);
-    const auto [status, out] = probe("render --instrument " + quoted(root_ / "Banks" / "sine.sf2") + " --notes " +
-                                     quoted(root_ / "script.txt") + " --out " + quoted(root_ / "out.wav"));
+    const auto [status, out] =
+        probe("render --instrument " + quoted(root_ / "Banks" / "sine.sf2") + " --notes " +
+              quoted(root_ / "script.txt") + " --out " + quoted(root_ / "out.wav"));
     EXPECT_EQ(status, 1) << out;
     EXPECT_NE(out.find("cannot read the note script"), std::string::npos) << out;
 }
