@@ -1,6 +1,6 @@
 #include "widget/Key.h"
 
-#include "Keyboard/KeyPosition.h"
+#include "Keyboard/KeyDrawing/KeyPosition.h"
 
 namespace tessaly::widget {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Keyboard/KeyPosition.h"
+#include "Keyboard/KeyDrawing/KeyPosition.h"
 
 namespace tessaly::widget {
 

@@ -1,6 +1,6 @@
 #include "widget/KeyView.h"
 
-#include "Keyboard/KeyImageName.h"
+#include "Keyboard/KeyDrawing/KeyImageName.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
 #include "widget/KeyPosition.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Sound/InstrumentRange.h"
+#include "Sound/InstrumentRange/InstrumentRange.h"
 #include "ui/View.h"
 #include "widget/Key.h"
 

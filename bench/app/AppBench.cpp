@@ -17,7 +17,7 @@
 #include "Keyboard/KeyboardView.h"
 #include "Keyboard/MainView.h"
 #include "Keyboard/PianoApplication.h"
-#include "Screens/AppDelegate.h"
+#include "Screens/App/AppDelegate.h"
 #include "Sound/Sampler/Sampler.h"
 #include "Sound/Settings.h"
 #include "Support/SystemUtils.h"

@@ -10,8 +10,8 @@
 //     each, without the front's hooks and the take's clock.
 
 #include "OfflineSound.h"
-#include "Recording/Recording.h"
-#include "Recording/RecordingCapture.h"
+#include "Recording/Takes/Recording.h"
+#include "Recording/Takes/RecordingCapture.h"
 #include "Sound/Sampler/Sampler.h"
 #include "audio/Log.h"
 #include "foundation/FileManager.h"

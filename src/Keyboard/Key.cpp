@@ -1,6 +1,6 @@
 #include "Keyboard/Key.h"
 
-#include "Keyboard/KeyPosition.h"
+#include "Keyboard/KeyDrawing/KeyPosition.h"
 #include "Sound/Settings.h"
 
 namespace tessaly {

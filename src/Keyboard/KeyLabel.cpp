@@ -1,6 +1,6 @@
 #include "Keyboard/KeyLabel.h"
 
-#include "Keyboard/KeyPosition.h"
+#include "Keyboard/KeyDrawing/KeyPosition.h"
 
 #include <array>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "Keyboard/KeyView.h"
 
+#include "Keyboard/KeyDrawing/KeyPosition.h"
 #include "Keyboard/KeyLabel.h"
-#include "Keyboard/KeyPosition.h"
 #include "Keyboard/KeyboardSound.h"
 #include "Keyboard/SustainPedalView.h"
 #include "Keyboard/TouchedView.h"

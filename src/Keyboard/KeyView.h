@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Keyboard/Key.h"
-#include "Keyboard/KeyImageName.h"
+#include "Keyboard/KeyDrawing/KeyImageName.h"
 #include "Sound/KeyLabelType.h"
 #include "ui/View.h"
 

@@ -1,7 +1,7 @@
 #include "Keyboard/KeyboardView.h"
 
 #include "Keyboard/DraggingDisplayLinkHandler.h"
-#include "Keyboard/KeyPosition.h"
+#include "Keyboard/KeyDrawing/KeyPosition.h"
 #include "Keyboard/MainView.h"
 #include "Keyboard/TouchParams.h"
 #include "Keyboard/TouchQueries.h"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "Sound/InstrumentRange.h"
+#include "Sound/InstrumentRange/InstrumentRange.h"
 #include "Sound/InstrumentType.h"
 
 namespace tessaly {

@@ -1,5 +1,5 @@
 #include "Keyboard/KeyboardView.h"
-#include "Keyboard/KeyPosition.h"
+#include "Keyboard/KeyDrawing/KeyPosition.h"
 #include "Keyboard/TouchParams.h"
 #include "foundation/NotificationCenter.h"
 #include "tests/Keyboard/KeyboardFixture.h"

@@ -1,8 +1,8 @@
 #include "TakeCommands.h"
 #include "OfflineSound.h"
 
-#include "Recording/Recording.h"
-#include "Recording/RecordingCapture.h"
+#include "Recording/Takes/Recording.h"
+#include "Recording/Takes/RecordingCapture.h"
 #include "Sound/Sampler/Sampler.h"
 #include "Sound/Settings.h"
 #include "foundation/AlertSink.h"

@@ -1,0 +1,81 @@
+#include "Recording/Takes/Recording.h"
+
+#include "Recording/Takes/TakeName.h"
+#include "Sound/FileUtils.h"
+#include "foundation/Clock.h"
+#include "foundation/FileManager.h"
+#include "foundation/Path.h"
+
+#include <filesystem>
+
+namespace tessaly {
+
+namespace {
+
+std::string takeURL(const std::string& name) {
+    return foundation::path::appendingPathComponent(FileUtils::documentsDirectory(),
+                                                    name + takeFileExtension);
+}
+
+bool somethingExists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+} // namespace
+
+std::shared_ptr<Recording> Recording::create() {
+    std::shared_ptr<Recording> take(new Recording());
+    take->url = takeURL(uniqueName(defaultTakeName));
+    return take;
+}
+
+std::string Recording::uniqueName(const std::string& name) {
+    std::string candidate = name;
+    while (somethingExists(takeURL(candidate)))
+        candidate = nextTakeName(candidate);
+    return candidate;
+}
+
+std::string Recording::name() const {
+    return foundation::path::deletingPathExtension(foundation::path::lastPathComponent(url));
+}
+
+void Recording::setName(const std::string& newName) {
+    if (newName == name()) return;
+    const auto safe = safeTakeName(newName);
+    if (!safe) return;
+    const std::string oldURL = url;
+    url = takeURL(uniqueName(*safe));
+    if (!moveFile(oldURL)) url = oldURL;
+}
+
+bool Recording::moveFile(const std::string& oldURL) {
+    if (!ownsFile_) return true;
+    if (!somethingExists(oldURL)) {
+        ownsFile_ = false;
+        return true;
+    }
+    return !foundation::files::renameWithoutReplacing(oldURL, url);
+}
+
+void Recording::deleteFile() {
+    if (!ownsFile_) return;
+    std::error_code ec;
+    std::filesystem::remove(url, ec);
+    if (!somethingExists(url)) ownsFile_ = false;
+}
+
+double Recording::currentTime() {
+    if (!recordingStartTime) {
+        recordingStartTime = foundation::now();
+        date = std::chrono::system_clock::now();
+    }
+    return foundation::now() - *recordingStartTime;
+}
+
+double Recording::duration() const {
+    return events.empty() ? 0.0 : events.back().timestamp - events.front().timestamp;
+}
+
+} // namespace tessaly

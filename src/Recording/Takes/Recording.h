@@ -1,0 +1,96 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Recording/Takes/RecordingEvent.h"
+#include "foundation/DispatchWorkItem.h"
+
+namespace tessaly {
+
+// Posted on the default notification center with the take as object.
+inline constexpr const char* recordingStartedPlaying = "recordingStartedPlaying";
+inline constexpr const char* recordingStoppedPlaying = "recordingStoppedPlaying";
+inline constexpr const char* recordingDidPlayToEnd = "recordingDidPlayToEnd";
+
+inline constexpr const char* errorCreatingMidiFileMessage = "Error creating midi file";
+inline constexpr const char* errorSavingRecordingMessage = "Error saving recording: ";
+
+// One take: the note events of a performance and the MIDI file in the Documents folder that
+// keeps them. Shared by reference; main thread only.
+class Recording : public std::enable_shared_from_this<Recording> {
+public:
+    using Date = std::chrono::system_clock::time_point;
+
+    // The take being recorded; none while not recording.
+    static inline std::shared_ptr<Recording> current;
+    // The take whose playback started last; none once a playback stops.
+    static inline std::shared_ptr<Recording> playing;
+
+    // A new take named after the first free name from "Recording 1"; no file is made.
+    static std::shared_ptr<Recording> create();
+    // A take read from a MIDI file: the notes of its first track, timed by its first tempo.
+    // A file that cannot be read gives a take without events.
+    static std::shared_ptr<Recording> load(const std::string& url);
+    // The first name from `name` on whose file does not exist in the Documents folder.
+    static std::string uniqueName(const std::string& name);
+    static void sortEvents(std::vector<RecordingEvent>& events) { sortRecordingEvents(events); }
+
+    Date date = std::chrono::system_clock::now();
+    bool isPlaying = false;
+    std::string url;
+    std::vector<RecordingEvent> events;
+    // Clock time (foundation's monotonic clock) of the first captured event.
+    std::optional<double> recordingStartTime;
+    std::shared_ptr<foundation::DispatchWorkItem> nextPlaybackAction;
+    // Clock time at which `currentEvent` was played.
+    double currentEventPlayTimestamp = 0;
+    std::optional<RecordingEvent> currentEvent;
+
+    // The file name without its extension.
+    std::string name() const;
+    // Renames the take and moves its file; never replaces another file. A name that cannot
+    // name a file ("." or "..") or a move that fails leaves the take as it was.
+    void setName(const std::string& name);
+    // Seconds since the first captured event; the first read starts the clock.
+    double currentTime();
+    // From the first to the last event; 0 without events.
+    double duration() const;
+
+    // Writes the take's file; false (after an alert) when it could not. A take without events
+    // writes nothing. The first save never replaces a file the take did not write: it takes
+    // the next free name instead.
+    bool save();
+    // Removes the take's own file; a failure is ignored. A file that took the take's name
+    // without the take writing it stays.
+    void deleteFile();
+    // Moves the take's own file from `oldURL` to `url`, never over another file; true when it
+    // moved or the take has no file there to move.
+    bool moveFile(const std::string& oldURL);
+
+    void startPlayback();
+    void stopPlayback();
+    // Sounds event `index` and schedules the next one; nothing unless playing.
+    void playEvent(std::size_t index);
+    // Moves playback to the first event at or after `seconds`.
+    void seek(double seconds);
+    // Stops every note the sampler front is sounding.
+    static void stopSoundingNotes();
+
+    bool operator==(const Recording& other) const { return url == other.url; }
+
+private:
+    Recording() = default;
+    std::optional<std::string> fileData() const;
+    void placeFile(const std::string& temporaryPath, std::error_code& error);
+    void stopSteps();
+
+    // The file at `url` is this take's own: written by it, or the one it was loaded from.
+    bool ownsFile_ = false;
+};
+
+} // namespace tessaly
