@@ -28,32 +28,84 @@ function(tessaly_find_pkg name)
   endif()
 endfunction()
 
-# tessaly_library(NAME SOURCES ... [LIBS ...]): one static library per folder.
-# A library's headers are seen only by itself and the targets that link it: each library gets an
-# include root of its own in the build tree, holding links to its folder's headers under the path
-# they are included by ("Sound/Engine/TSSampler.h" for src/Sound/Engine, "audio/io/..." for
-# platform/audio/io). An include that points the wrong way through the layers does not compile.
-# Libraries are defined in dependency order; the library graph test holds them to it.
-function(tessaly_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_library(${name} STATIC ${ARG_SOURCES})
-  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
-  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
-
+# tessaly_include_root(TARGET HEADERS...): gives TARGET an include root of its own in the build
+# tree that holds links to the listed headers of its folder alone, under the path they are
+# included by ("Sound/Engine/TSSampler.h" for src/Sound/Engine, "audio/io/..." for
+# platform/audio/io), and records TARGET as their owner. Every header of such a folder must have
+# exactly one owner (tessaly_check_header_owners), so a header is seen only by its own target and
+# the targets that link it: an include that points the wrong way does not compile.
+function(tessaly_include_root target)
   file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   string(REGEX REPLACE "^(platform|src)/" "" include_path "${folder}")
-  set(root ${CMAKE_BINARY_DIR}/include/${name})
+  set(root ${CMAKE_BINARY_DIR}/include/${target})
   file(REMOVE_RECURSE ${root})
   file(MAKE_DIRECTORY ${root}/${include_path})
-  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  foreach(header ${headers})
+  foreach(header ${ARGN})
+    get_filename_component(header ${header} ABSOLUTE)
+    get_filename_component(header_folder ${header} DIRECTORY)
+    if(NOT header_folder STREQUAL CMAKE_CURRENT_SOURCE_DIR)
+      message(FATAL_ERROR "${target} lists ${header}, which is not in its folder ${folder}")
+    endif()
     get_filename_component(header_name ${header} NAME)
     file(CREATE_LINK ${header} ${root}/${include_path}/${header_name} SYMBOLIC)
+    set_property(GLOBAL APPEND PROPERTY TESSALY_OWNERS_OF_${header} ${target})
   endforeach()
-  target_include_directories(${name} PUBLIC ${root})
+  target_include_directories(${target} PUBLIC ${root})
+  set_property(GLOBAL APPEND PROPERTY TESSALY_HEADER_FOLDERS ${CMAKE_CURRENT_SOURCE_DIR})
+endfunction()
+
+# tessaly_library(NAME SOURCES ... [HEADERS ...] [LIBS ...]): the one static library of its
+# folder. It owns the header of each listed source (X.cpp brings X.h) and the header-only files
+# listed under HEADERS. Libraries are defined in dependency order; the library graph test holds
+# them to it.
+function(tessaly_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;HEADERS;LIBS" ${ARGN})
+  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  get_property(other GLOBAL PROPERTY TESSALY_LIBRARY_OF_${folder})
+  if(other)
+    message(FATAL_ERROR "${folder} holds two libraries, ${other} and ${name}: give the second a sub-folder of its own")
+  endif()
+  set_property(GLOBAL PROPERTY TESSALY_LIBRARY_OF_${folder} ${name})
+
+  add_library(${name} STATIC ${ARG_SOURCES} ${ARG_HEADERS})
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  set(headers ${ARG_HEADERS})
+  foreach(source ${ARG_SOURCES})
+    string(REGEX REPLACE "\\.cpp$" ".h" header ${source})
+    if(NOT header STREQUAL source AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${header})
+      list(APPEND headers ${header})
+    endif()
+  endforeach()
+  tessaly_include_root(${name} ${headers})
 
   set_property(GLOBAL APPEND PROPERTY TESSALY_LIBRARIES ${name})
   set_property(GLOBAL PROPERTY TESSALY_LIBRARY_FOLDER_${name} ${folder})
+endfunction()
+
+# Fails configuration when a header in a folder with an include root has no owner or more than one.
+function(tessaly_check_header_owners)
+  get_property(folders GLOBAL PROPERTY TESSALY_HEADER_FOLDERS)
+  list(REMOVE_DUPLICATES folders)
+  set(faults "")
+  foreach(folder ${folders})
+    file(GLOB headers CONFIGURE_DEPENDS ${folder}/*.h)
+    foreach(header ${headers})
+      get_property(found GLOBAL PROPERTY TESSALY_OWNERS_OF_${header})
+      file(RELATIVE_PATH name ${CMAKE_SOURCE_DIR} ${header})
+      list(LENGTH found count)
+      if(count EQUAL 0)
+        list(APPEND faults "${name} has no owner: list it under HEADERS, or its source, in one library")
+      elseif(count GREATER 1)
+        list(JOIN found " and " both)
+        list(APPEND faults "${name} is owned by ${both}")
+      endif()
+    endforeach()
+  endforeach()
+  if(faults)
+    list(JOIN faults "\n  " text)
+    message(FATAL_ERROR "Headers need exactly one owning library:\n  ${text}")
+  endif()
 endfunction()
 
 # Writes the library graph in definition order, one library a line ("name folder: dependencies"),

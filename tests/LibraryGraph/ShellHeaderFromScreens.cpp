@@ -1,0 +1,2 @@
+// Must not compile: the screens' library does not link the shell.
+#include "Screens/App/ViewController.h"
