@@ -28,6 +28,8 @@ function(tessaly_find_pkg name)
   endif()
 endfunction()
 
+include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
+
 # tessaly_include_root(TARGET HEADERS...): gives TARGET an include root of its own in the build
 # tree that holds links to the listed headers of its folder alone, under the path they are
 # included by ("Sound/Engine/TSSampler.h" for src/Sound/Engine, "audio/io/..." for
@@ -56,11 +58,15 @@ endfunction()
 
 # tessaly_library(NAME SOURCES ... [HEADERS ...] [LIBS ...]): the one static library of its
 # folder. It owns the header of each listed source (X.cpp brings X.h) and the header-only files
-# listed under HEADERS. Libraries are defined in dependency order; the library graph test holds
-# them to it.
+# listed under HEADERS. Its layer is its folder's (cmake/Layers.cmake); the library graph test
+# holds every link to the layers.
 function(tessaly_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;HEADERS;LIBS" ${ARGN})
   file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  tessaly_layer_of(${folder} layer)
+  if("${layer}" STREQUAL "")
+    message(FATAL_ERROR "${name}: the folder ${folder} has no layer in cmake/Layers.cmake")
+  endif()
   get_property(other GLOBAL PROPERTY TESSALY_LIBRARY_OF_${folder})
   if(other)
     message(FATAL_ERROR "${folder} holds two libraries, ${other} and ${name}: give the second a sub-folder of its own")
@@ -108,8 +114,8 @@ function(tessaly_check_header_owners)
   endif()
 endfunction()
 
-# Writes the library graph in definition order, one library a line ("name folder: dependencies"),
-# for the test that checks every edge points down to a library defined before it.
+# Writes the library graph, one library a line ("name folder: dependencies"), for the test that
+# holds every link to the layers of cmake/Layers.cmake.
 function(tessaly_write_library_graph file)
   get_property(libraries GLOBAL PROPERTY TESSALY_LIBRARIES)
   set(text "")
