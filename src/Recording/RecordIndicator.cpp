@@ -14,6 +14,7 @@ constexpr double dimmedScale = 0.98;
 constexpr double pressedScale = 0.9;
 constexpr double pressedBrightness = 0.6;
 constexpr double feedbackDuration = 0.2;
+constexpr double stopFadeDuration = 0.2;
 const auto feedbackOptions = ui::allowUserInteraction | ui::beginFromCurrentState;
 
 void runBlinkAnimation(const std::shared_ptr<RecordIndicatorView>& indicator) {
@@ -57,6 +58,13 @@ void RecordIndicatorView::startBlinking() {
     setEnabled(true);
     removeAllLayerAnimations();
     if (auto self = sharedAs<RecordIndicatorView>()) runBlinkAnimation(self);
+}
+
+void RecordIndicatorView::stopBlinking() {
+    isBlinking = false;
+    setEnabled(false);
+    removeAllLayerAnimations();
+    ui::View::animate(stopFadeDuration, 0, feedbackOptions, [this] { clearColor(); });
 }
 
 bool RecordIndicatorView::pointInside(ui::Point p, const ui::Event*) const {

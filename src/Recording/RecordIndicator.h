@@ -17,7 +17,9 @@ public:
     // The two keyframes of one blink cycle; call inside a keyframe animation of the indicator.
     void addBlinkKeyframes();
     void clearColor();
+    // Blinking runs from the start of a take to its stop, which fades the indicator back to rest.
     void startBlinking();
+    void stopBlinking();
     // Stops every running animation of the indicator, plain and keyframe.
     void removeAllLayerAnimations();
 

@@ -18,7 +18,9 @@ inline const std::string willChangeStatusBarOrientationNotification = "willChang
 inline const std::string didChangeStatusBarOrientationNotification = "didChangeStatusBarOrientation";
 
 // Prepares the process at launch, takes in files other applications hand over, counts
-// launches and uses, and passes the life-cycle callbacks on to the view controller.
+// launches and uses, and passes the life-cycle callbacks on to the view controller. Its
+// behaviours beside the launch live in files named after them (AppDelegate+<Behaviour>.cpp):
+// opened files, orientation and the sound engine's ties.
 class AppDelegate : public ui::ApplicationDelegate, public std::enable_shared_from_this<AppDelegate> {
 public:
     // Reads both counters from the user defaults.
@@ -52,6 +54,7 @@ private:
     void finishLaunching();
     void applyAppearance();
     void connectSoundEngine();
+    void takeInInbox();
     static void postStatusBarOrientation(const std::string& name);
 
     unsigned reviewRequests_ = 0;

@@ -22,8 +22,6 @@ namespace tessaly {
 
 namespace {
 
-ViewController* current = nullptr;
-
 constexpr double scrollbarHeightShare = 0.17;
 constexpr double scrollbarMaxHeight = 90;
 constexpr double keyboardGapShare = 0.01;
@@ -46,23 +44,10 @@ double rounded(double x) {
 
 } // namespace
 
-ViewController* currentViewController() {
-    return current;
-}
-
-void resetCurrentViewController() {
-    current = nullptr;
-}
-
-ViewController::ViewController() : scrollbarVisible(Settings::showScrollbar()) {}
-
-ViewController::~ViewController() {
-    if (current == this) current = nullptr;
-}
+ViewController::ViewController() : MainViewController(Settings::showScrollbar()) {}
 
 void ViewController::viewDidLoad() {
-    ui::ViewController::viewDidLoad();
-    current = this;
+    MainViewController::viewDidLoad();
     std::weak_ptr<ViewController> weak = sharedAs<ViewController>();
     delay(midiStartDelay, foundation::DispatchQueue::main(), [weak] {
         if (auto self = weak.lock()) self->startMIDIListener();

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Screens/MainViewController.h"
 #include "Sound/MIDIListenerDelegate.h"
 
 #include "ui/Geometry.h"
-#include "ui/ViewController.h"
 
 #include <memory>
 #include <optional>
@@ -26,13 +26,13 @@ class SustainPedalView;
 enum class ScreenEdge { top, left, bottom, right };
 
 // The application's one view controller: it builds the keyboard screen (scrollbar, keyboard,
-// pedal, record indicator) whenever its view's size changes, ties the sound engine to the
-// application's life cycle, plays notes from the hardware keyboard and runs the start and stop
-// of a take. Main thread only.
-class ViewController : public ui::ViewController, public MIDIListenerDelegate {
+// pedal, record indicator) whenever its view's size changes, and its behaviours live in files
+// named after them: the life cycle, MIDI inputs, the idle stop and audio restore, the screen
+// edges, the hardware keys, the sustain pedal and the takes (ViewController+<Behaviour>.cpp).
+// Main thread only.
+class ViewController : public MainViewController, public MIDIListenerDelegate {
 public:
     ViewController();
-    ~ViewController() override;
 
     std::shared_ptr<MainView> mainView;
     std::shared_ptr<Scrollbar> scrollbar;
@@ -42,60 +42,70 @@ public:
     std::shared_ptr<foundation::Timer> updateOfScreenEdgesTimer;
     std::shared_ptr<foundation::Timer> sleepTimeoutTimer;
     ui::Rect layedOutFrame;
-    bool scrollbarVisible;
 
-    // ---- building the screen
+    // ---- building the screen (ViewController.cpp)
     void viewDidLoad() override;
     void viewWillLayoutSubviews() override;
     void mainViewChanged();
-    void updateScrollbar();
-    void layoutControls();
+    void updateScrollbar() override;
+    void layoutControls() override;
     static std::shared_ptr<Instrument> initialInstrument();
     ui::Rect scrollbarFrame() const;
     ui::Rect mainViewFrame() const;
+    // A window resize rebuilds the screen once the size has stayed put this long.
+    static constexpr double rebuildDebounce = 0.15;
 
-    // ---- life cycle and audio
-    void handleDidEnterBackground();
-    void handleWillEnterForeground();
-    void handleDidBecomeActive();
-    void handleWillResignActive();
+    // ---- life cycle (ViewController+LifeCycle.cpp)
+    void handleDidEnterBackground() override;
+    void handleWillEnterForeground() override;
+    void handleDidBecomeActive() override;
+    void showAudioStatusToast();
+
+    // ---- MIDI inputs (ViewController+MIDIInputs.cpp)
     void midiInputsDidChange() override;
-    void restoreAudio();
-    void startScreenEdgesTimer();
+
+    // ---- the idle stop and audio restore (ViewController+IdleAudio.cpp)
+    void restoreAudio() override;
     void startSleepTimer();
     void sleepTimerFired();
-    void showAudioStatusToast();
-    std::set<ScreenEdge> preferredScreenEdges() const;
     // A note went through the sound engine (keys, hardware keys, take playback): activity for
     // the idle timer.
-    void noteWasPlayed();
+    void noteWasPlayed() override;
     double lastActivityTime() const;
 
-    // ---- input
+    // ---- screen edges (ViewController+ScreenEdges.cpp)
+    void startScreenEdgesTimer() override;
+    void stopScreenEdgesTimer() override;
+    std::set<ScreenEdge> preferredScreenEdges() const;
+
+    // ---- hardware keys (ViewController+HardwareKeys.cpp)
     bool canBecomeFirstResponder() const override { return true; }
     void pressesBegan(const ui::PressSet& presses, ui::Event* event) override;
     void pressesEnded(const ui::PressSet& presses, ui::Event* event) override;
+    // Keys held while the window loses focus never come up here: their notes end then.
+    void handleWillResignActive();
+
+    // ---- sustain pedal (ViewController+SustainPedal.cpp)
     void releaseUnheldNotes();
 
-    // ---- takes
-    void startRecording();
-    void stopRecording();
-
-    // A window resize rebuilds the screen once the size has stayed put this long.
-    static constexpr double rebuildDebounce = 0.15;
+    // ---- takes (ViewController+Recording.cpp)
+    void startRecording() override;
+    void stopRecording() override;
 
 private:
     void buildViews();
     void scheduleRebuildCheck(ui::Rect seen);
     void rebuildIfSettled(ui::Rect seen);
     void setupRecordIndicator();
+    void retryAudioSession();
     void startMIDIListener();
     void closeMIDIService();
     bool isMIDIConnected() const;
     void stopAudioForIdle();
-    void retryAudioSession();
     void releaseHardwareKeyNotes();
     void askWhatToDoWithTake();
+    static bool engineHasOutput();
+    static bool applicationIsActive();
 
     std::optional<ui::Rect> pendingBounds_;
     double lastNoteTime_ = 0;
@@ -106,10 +116,7 @@ private:
 // whole semitones ("Transpose: +3"); nothing when neither applies.
 std::optional<std::string> audioStatusText(double outputVolume, double transpose);
 
-// The one view controller, set when its view loads; null before.
-ViewController* currentViewController();
-// Tests start from no controller and no remembered life-cycle event.
-void resetCurrentViewController();
+// Tests start from no remembered life-cycle event.
 void resetLifeCycleRepeatGuards();
 
 } // namespace tessaly

@@ -72,7 +72,7 @@ protected:
         app().finishLaunching();
         window = app().keyWindow();
         window->layoutIfNeeded();
-        controller = currentViewController();
+        controller = dynamic_cast<ViewController*>(currentViewController());
         app().setApplicationState(ui::ApplicationState::active);
         activatedAt = ui::absoluteTime();
         step(0.3); // MIDI listener, the record indicator, the piano's load
