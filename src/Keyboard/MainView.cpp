@@ -6,7 +6,6 @@
 #include "Keyboard/TouchQueries.h"
 #include "Keyboard/TouchedView.h"
 #include "Sound/Instrument.h"
-#include "Sound/Sampler/Sampler.h"
 #include "Sound/Settings.h"
 #include "Support/SystemUtils.h"
 #include "foundation/NotificationCenter.h"
@@ -67,11 +66,6 @@ ui::Event touchesOwnedBy(const ui::Event& event, const ui::View* view) {
 std::shared_ptr<MainView> MainView::make(std::shared_ptr<Instrument> instrument, ui::Rect frame) {
     auto view = std::make_shared<MainView>(frame);
     sharedSlot() = view;
-    // The sampler front falls back on this view's instrument while no player is loaded.
-    Sampler::shared().hooks.mainViewInstrument = [] {
-        auto current = MainView::shared();
-        return current ? current->instrument() : nullptr;
-    };
     view->setInstrument(std::move(instrument));
     return view;
 }

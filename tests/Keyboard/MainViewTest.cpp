@@ -306,7 +306,6 @@ TEST_F(MainViewTest, AssignedInstrumentIsStoredAndLoadedALittleLater) {
     makeKeyboard(1, 700, makeInstrument("home/Documents/My_Keys"));
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(foundation::UserDefaults::standard().stringForKey("instrument"), "${documents}/My_Keys");
-    EXPECT_EQ(Sampler::shared().currentInstrument(), mainView->instrument()) << "the front's fallback";
     step(0.009);
     EXPECT_TRUE(sound->loads.empty());
     step(0.001);

@@ -5,7 +5,6 @@
 #include "Screens/Toast.h"
 #include "Sound/MIDIListener.h"
 #include "Sound/Sampler/Sampler.h"
-#include "Sound/Settings.h"
 #include "Support/SystemUtils.h"
 
 #include "audio/io/AudioSession.h"
@@ -107,8 +106,8 @@ std::optional<std::string> audioStatusText(double outputVolume, double transpose
 }
 
 void ViewController::showAudioStatusToast() {
-    if (auto text =
-            audioStatusText(audio::AudioSession::sharedInstance().outputVolume(), Settings::transpose()))
+    if (auto text = audioStatusText(audio::AudioSession::sharedInstance().outputVolume(),
+                                    Sampler::shared().transposeSemitones()))
         Toast::showOnMain(*text);
 }
 

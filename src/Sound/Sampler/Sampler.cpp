@@ -37,7 +37,7 @@ void Sampler::resetShared() {
     sharedInstance().reset();
 }
 
-Sampler::Sampler() : transpose(Settings::transpose() + Settings::fineTuning() / 100.0) {
+Sampler::Sampler() : transpose(transposeSemitones() + Settings::fineTuning() / 100.0) {
     audio::AudioSettings::setBufferLength(Settings::bufferLength());
     audio::AudioSettings::setPlaybackWhileMuted(true);
 }
@@ -81,6 +81,10 @@ void Sampler::stopNote(int note) {
     if (!sustains && currentPlayer) currentPlayer->stop(note);
     currentlyPlayedNote[std::size_t(note)] = false;
     if (hooks.recordNoteOff) hooks.recordNoteOff(note);
+}
+
+double Sampler::transposeSemitones() const {
+    return Settings::transpose();
 }
 
 void Sampler::stopEngine() {

@@ -17,7 +17,8 @@ class Sampler {
 public:
     // Links to the parts of the application that come later: the view controller's audio
     // restore, the main view's instrument and the take being recorded. Each is optional;
-    // the front works without them.
+    // the front works without them. The application sets them all in one place
+    // (AppDelegate::connectSoundEngine).
     struct Hooks {
         std::function<void()> restoreAudio;
         std::function<std::shared_ptr<Instrument>()> mainViewInstrument;
@@ -32,7 +33,11 @@ public:
     std::shared_ptr<Player> currentPlayer;
     bool isStarted = false;
     std::array<bool, 128> currentlyPlayedNote{};
-    // Semitones, fractional part included.
+    // The transposition has its one owner here; the keys, the audio status and the players ask it.
+    // transpose is what notes sound at, in semitones with the fine tuning as the fraction: the
+    // "transpose" setting plus "fineTuning" / 100, taken from the settings when the front is
+    // made. Whoever changes the transposition sets it here and then on the current player (a load
+    // and an audio restore copy it to the new player).
     double transpose = 0.0;
     Hooks hooks;
 
@@ -45,6 +50,9 @@ public:
     void stopNote(int note);
     // Releases the player and stops the engine.
     void stopEngine();
+    // The transposition without its fine tuning, the "transpose" setting: what key names and the
+    // audio status show, each by its whole semitones, so fine tuning never renames a key.
+    double transposeSemitones() const;
 
 private:
     Sampler();

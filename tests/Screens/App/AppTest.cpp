@@ -227,6 +227,8 @@ TEST_F(AppTest, LifeCycleHandlersIgnoreARepeatWithinATenthOfASecond) {
     ASSERT_TRUE(audio::EngineManager::output());
     controller->handleDidEnterBackground();
     EXPECT_FALSE(audio::EngineManager::output());
+    EXPECT_EQ(Sampler::shared().currentInstrument(), controller->mainView->instrument())
+        << "the front's fallback";
     controller->restoreAudio();
     advance(0.09);
     controller->handleDidEnterBackground(); // within 0.1 s
