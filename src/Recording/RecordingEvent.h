@@ -27,4 +27,9 @@ struct RecordingEvent {
 // sounding. A zero-length note still starts before it stops.
 void sortRecordingEvents(std::vector<RecordingEvent>& events);
 
+// Sorts as sortRecordingEvents does a list of notes as a loaded take first holds them: each
+// note's noteOn followed at once by its noteOff, the notes in order of their starts, none ending
+// before it starts. Moves the events in place, in O(n log p) time for p notes sounding at once.
+void sortNoteEventPairs(std::vector<RecordingEvent>& events);
+
 } // namespace tessaly

@@ -47,6 +47,22 @@ foundation::Error fileError(const std::error_code& ec, const std::string& path) 
             "The operation on \"" + path + "\" could not be completed. " + ec.message()};
 }
 
+// Each note's noteOn and noteOff, in the order of the notes, which are let go on return.
+std::vector<RecordingEvent> noteEvents(std::vector<TSMusicTrack::TSMIDINoteMessage> notes, double tempo) {
+    const double sampleRate = audio::AudioSettings::sampleRate();
+    std::vector<RecordingEvent> events;
+    events.reserve(2 * notes.size());
+    for (const auto& note : notes) {
+        // The end is converted as a whole, not as start plus length, so that each time is
+        // within one frame of the file's.
+        const double start = sequencing::Duration{note.eventTime, sampleRate, tempo}.seconds();
+        const double end = sequencing::Duration{note.eventTime + note.duration, sampleRate, tempo}.seconds();
+        events.push_back(RecordingEvent::noteOn(start, note.note, note.velocity / 127.0));
+        events.push_back(RecordingEvent::noteOff(end, note.note));
+    }
+    return events;
+}
+
 } // namespace
 
 std::optional<std::string> Recording::fileData() const {
@@ -126,20 +142,18 @@ std::shared_ptr<Recording> Recording::load(const std::string& fileURL) {
     take->date = ec ? std::chrono::system_clock::now()
                     : std::chrono::time_point_cast<Date::duration>(std::chrono::file_clock::to_sys(modified));
 
-    const TSSequencerLegacy sequencer(fileURL);
-    const auto tempoEvents = sequencer.tempoEvents();
-    const double tempo = tempoEvents.empty() ? fileTempo : tempoEvents.front().second;
-    if (sequencer.tracks.empty()) return take;
-    const double sampleRate = audio::AudioSettings::sampleRate();
-    for (const auto& note : sequencer.tracks.front()->noteMessages()) {
-        // The end is converted as a whole, not as start plus length, so that each time is
-        // within one frame of the file's.
-        const double start = sequencing::Duration{note.eventTime, sampleRate, tempo}.seconds();
-        const double end = sequencing::Duration{note.eventTime + note.duration, sampleRate, tempo}.seconds();
-        take->events.push_back(RecordingEvent::noteOn(start, note.note, note.velocity / 127.0));
-        take->events.push_back(RecordingEvent::noteOff(end, note.note));
+    double tempo = fileTempo;
+    std::vector<TSMusicTrack::TSMIDINoteMessage> notes;
+    {
+        // Only the first track is kept. The sequencer goes before the take's events are made, so
+        // that the events are never held twice.
+        const TSSequencerLegacy sequencer(fileURL, 1);
+        const auto tempoEvents = sequencer.tempoEvents();
+        if (!tempoEvents.empty()) tempo = tempoEvents.front().second;
+        if (!sequencer.tracks.empty()) notes = sequencer.tracks.front()->noteMessages();
     }
-    sortEvents(take->events);
+    take->events = noteEvents(std::move(notes), tempo);
+    sortNoteEventPairs(take->events);
     return take;
 }
 

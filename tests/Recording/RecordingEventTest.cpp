@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 using namespace tessaly;
 using Event = RecordingEvent;
@@ -52,6 +53,30 @@ TEST(RecordingEventTest, SortingIsByTimeWithStartsBeforeEndsExceptEndsOfEarlierN
         EXPECT_EQ(events, c.sorted) << c.what;
         for (std::size_t i = 0; i < events.size(); ++i) // equality ignores velocity; order must not
             EXPECT_EQ(events[i].kind, c.sorted[i].kind) << c.what;
+    }
+}
+
+TEST(RecordingEventTest, NotePairsSortAsAnyListDoes) {
+    // Random notes in order of their starts, on few keys and a coarse grid of times, so that
+    // starts, ends and re-strikes often meet at one time; some notes have no length.
+    std::mt19937 random(4102);
+    for (int round = 0; round < 50; ++round) {
+        std::vector<Event> pairs;
+        double start = 0;
+        for (int note = 0; note < 300; ++note) {
+            start += (random() % 3) * 0.25;
+            const int key = 60 + int(random() % 4);
+            pairs.push_back(Event::noteOn(start, key, double(note) / 300)); // velocities tell notes apart
+            pairs.push_back(Event::noteOff(start + (random() % 5) * 0.25, key));
+        }
+        auto expected = pairs;
+        Recording::sortEvents(expected);
+        sortNoteEventPairs(pairs);
+        ASSERT_EQ(pairs, expected) << round;
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            ASSERT_EQ(pairs[i].kind, expected[i].kind) << round << " " << i;
+            ASSERT_EQ(pairs[i].velocity, expected[i].velocity) << round << " " << i;
+        }
     }
 }
 
