@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <deque>
 #include <numeric>
-#include <queue>
 #include <set>
 #include <unordered_map>
 
@@ -89,48 +88,58 @@ void sortRecordingEvents(std::vector<RecordingEvent>& events) {
     applyOrder(events, order);
 }
 
-void sortNoteEventPairs(std::vector<RecordingEvent>& events) {
-    const std::size_t noteCount = events.size() / 2;
-    const auto start = [&](std::size_t note) -> const RecordingEvent& { return events[2 * note]; };
-    const auto end = [&](std::size_t note) -> const RecordingEvent& { return events[2 * note + 1]; };
-    std::vector<std::size_t> order; // the event that goes to each place
-    order.reserve(events.size());
-    // The notes still sounding, the earliest end first and, at one time, the earliest note.
-    using Ending = std::pair<double, std::size_t>;
-    std::priority_queue<Ending, std::vector<Ending>, std::greater<>> sounding;
-    std::vector<int> struck;           // the keys struck at the time in hand
-    std::vector<std::size_t> endsLast; // ends at that time that come after its starts
-    for (std::size_t first = 0, last = 0; first < noteCount; first = last) {
-        const double time = start(first).timestamp;
-        while (last < noteCount && start(last).timestamp == time)
-            ++last;
-        for (; !sounding.empty() && sounding.top().first < time; sounding.pop())
-            order.push_back(2 * sounding.top().second + 1);
-        struck.clear();
-        for (std::size_t note = first; note < last; ++note)
-            struck.push_back(start(note).note);
-        std::sort(struck.begin(), struck.end());
-        // Earlier notes ending now: before the starts when their key is struck again now.
-        endsLast.clear();
-        for (; !sounding.empty() && sounding.top().first == time; sounding.pop()) {
-            const std::size_t note = sounding.top().second;
-            const bool restruck = std::binary_search(struck.begin(), struck.end(), end(note).note);
-            (restruck ? order : endsLast).push_back(2 * note + 1);
-        }
-        for (std::size_t note = first; note < last; ++note)
-            order.push_back(2 * note);
-        order.insert(order.end(), endsLast.begin(), endsLast.end());
-        // Notes of no length end after every start of their time; the others wait for their end.
-        for (std::size_t note = first; note < last; ++note) {
-            if (end(note).timestamp == time)
-                order.push_back(2 * note + 1);
-            else
-                sounding.emplace(end(note).timestamp, note);
-        }
+NoteEventsInOrder::NoteEventsInOrder(std::size_t noteCount) {
+    events_.reserve(2 * noteCount);
+}
+
+void NoteEventsInOrder::add(const TimedNote& note) {
+    if (!group_.empty() && note.start != group_.front().start) addGroup();
+    group_.push_back(note);
+}
+
+std::vector<RecordingEvent> NoteEventsInOrder::finish() {
+    if (!group_.empty()) addGroup();
+    for (; !sounding_.empty(); sounding_.pop())
+        end(sounding_.top());
+    return std::move(events_);
+}
+
+void NoteEventsInOrder::end(const Ending& ending) {
+    events_.push_back(RecordingEvent::noteOff(ending.time, ending.note));
+}
+
+void NoteEventsInOrder::addGroup() {
+    const double time = group_.front().start;
+    for (; !sounding_.empty() && sounding_.top().time < time; sounding_.pop())
+        end(sounding_.top());
+    // Earlier notes ending now: before the starts when their key is struck again now.
+    if (!sounding_.empty() && sounding_.top().time == time) {
+        struck_.clear();
+        for (const auto& note : group_)
+            struck_.push_back(note.note);
+        std::sort(struck_.begin(), struck_.end());
     }
-    for (; !sounding.empty(); sounding.pop())
-        order.push_back(2 * sounding.top().second + 1);
-    applyOrder(events, order);
+    endsLast_.clear();
+    for (; !sounding_.empty() && sounding_.top().time == time; sounding_.pop()) {
+        if (std::binary_search(struck_.begin(), struck_.end(), sounding_.top().note))
+            end(sounding_.top());
+        else
+            endsLast_.push_back(sounding_.top());
+    }
+    for (const auto& note : group_)
+        events_.push_back(RecordingEvent::noteOn(time, note.note, note.velocity));
+    for (const auto& ending : endsLast_)
+        end(ending);
+    // Notes of no length end after every start of their time; the others wait for their end.
+    for (std::size_t i = 0; i < group_.size(); ++i) {
+        const Ending ending{group_[i].end, added_ + i, group_[i].note};
+        if (ending.time == time)
+            end(ending);
+        else
+            sounding_.push(ending);
+    }
+    added_ += group_.size();
+    group_.clear();
 }
 
 } // namespace tessaly

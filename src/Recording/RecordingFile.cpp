@@ -12,6 +12,7 @@
 #include "foundation/Path.h"
 
 #include <filesystem>
+#include <malloc.h>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -45,22 +46,6 @@ foundation::Error fileError(const std::error_code& ec, const std::string& path) 
             ec.value(),
             {{"path", path}},
             "The operation on \"" + path + "\" could not be completed. " + ec.message()};
-}
-
-// Each note's noteOn and noteOff, in the order of the notes, which are let go on return.
-std::vector<RecordingEvent> noteEvents(std::vector<TSMusicTrack::TSMIDINoteMessage> notes, double tempo) {
-    const double sampleRate = audio::AudioSettings::sampleRate();
-    std::vector<RecordingEvent> events;
-    events.reserve(2 * notes.size());
-    for (const auto& note : notes) {
-        // The end is converted as a whole, not as start plus length, so that each time is
-        // within one frame of the file's.
-        const double start = sequencing::Duration{note.eventTime, sampleRate, tempo}.seconds();
-        const double end = sequencing::Duration{note.eventTime + note.duration, sampleRate, tempo}.seconds();
-        events.push_back(RecordingEvent::noteOn(start, note.note, note.velocity / 127.0));
-        events.push_back(RecordingEvent::noteOff(end, note.note));
-    }
-    return events;
 }
 
 } // namespace
@@ -152,8 +137,21 @@ std::shared_ptr<Recording> Recording::load(const std::string& fileURL) {
         if (!tempoEvents.empty()) tempo = tempoEvents.front().second;
         if (!sequencer.tracks.empty()) notes = sequencer.tracks.front()->noteMessages();
     }
-    take->events = noteEvents(std::move(notes), tempo);
-    sortNoteEventPairs(take->events);
+    // The sequence held its events in many small blocks, which the allocator keeps once they are
+    // let go: their pages go back to the system now, before the take's events are made.
+    ::malloc_trim(0);
+    const double sampleRate = audio::AudioSettings::sampleRate();
+    const auto seconds = [&](double beats) {
+        return sequencing::Duration{beats, sampleRate, tempo}.seconds();
+    };
+    NoteEventsInOrder events(notes.size());
+    for (const auto& note : notes) {
+        // The end is converted as a whole, not as start plus length, so that each time is
+        // within one frame of the file's.
+        events.add({seconds(note.eventTime), seconds(note.eventTime + note.duration), note.note,
+                    note.velocity / 127.0});
+    }
+    take->events = events.finish();
     return take;
 }
 
