@@ -25,6 +25,15 @@ std::pair<int, std::string> probe(const TemporaryDirectory& root, const std::str
     return {result.status, result.output};
 }
 
+// take-play of the file on the build's grand piano, into the WAV file.
+std::pair<int, std::string> playOnGrandPiano(const TemporaryDirectory& root, const std::string& file,
+                                             const std::string& wav) {
+    const char* bundle = std::getenv("TESSALY_BUNDLE");
+    return probe(root, "take-play " + quoted(file) + " --instrument " +
+                           quoted(std::string(bundle ? bundle : "") + "/Instruments/Grand Piano") +
+                           " --out " + quoted(wav));
+}
+
 // Root mean square of the left channel between two times.
 double level(const std::vector<float>& left, int rate, double from, double to) {
     double sum = 0;
@@ -49,12 +58,8 @@ TEST(TakeProbeTest, SavesLoadsAndPlaysATake) {
               "noteOn 0.000000 60 0.897638\nnoteOn 0.500000 64 1.000000\n"
               "noteOff 1.500000 60\nnoteOff 1.500000 64\n");
 
-    const char* bundle = std::getenv("TESSALY_BUNDLE");
-    ASSERT_TRUE(bundle);
     const std::string wav = root / "take.wav";
-    const auto played =
-        probe(root, "take-play " + quoted(file) + " --instrument " +
-                        quoted(std::string(bundle) + "/Instruments/Grand Piano") + " --out " + quoted(wav));
+    const auto played = playOnGrandPiano(root, file, wav);
     ASSERT_EQ(played.first, 0);
     EXPECT_EQ(played.second, "at 0.000000: recordingStartedPlaying\n"
                              "at 0.000000: playNote 60 0.897638\n"
@@ -86,12 +91,8 @@ TEST(TakeProbeTest, EventsHoursApartPlayToTheEndWithTheSoundCutAtItsLimit) {
     // 77 hours between the notes, near the latest time a take file holds.
     const auto script = root.write("script.txt", "0 on 60 0.9\n1 off 60\n277000 on 64 1.0\n277001 off 64\n");
     ASSERT_EQ(probe(root, "take-save --events " + quoted(script) + " --out Far").first, 0);
-    const char* bundle = std::getenv("TESSALY_BUNDLE");
-    ASSERT_TRUE(bundle);
     const std::string wav = root / "far.wav";
-    const auto played =
-        probe(root, "take-play " + quoted(root / "home/Documents/Far.mid") + " --instrument " +
-                        quoted(std::string(bundle) + "/Instruments/Grand Piano") + " --out " + quoted(wav));
+    const auto played = playOnGrandPiano(root, root / "home/Documents/Far.mid", wav);
     ASSERT_EQ(played.first, 0);
     EXPECT_EQ(played.second, "at 0.000000: recordingStartedPlaying\n"
                              "at 0.000000: playNote 60 0.897638\n"
