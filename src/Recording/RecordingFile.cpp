@@ -25,6 +25,8 @@ constexpr double fileTempo = 120;
 constexpr const char* noteTrackName = "Unnamed";
 // Another process could take each new name just before we do; give up after this many.
 constexpr int placeAttempts = 100;
+// A loaded take of this many notes or more needs megabytes for its events.
+constexpr std::size_t largeTakeNotes = 65536;
 
 sequencing::Duration beatsAt120(double seconds) {
     return sequencing::Duration::fromSeconds(seconds, audio::AudioSettings::sampleRate(), fileTempo);
@@ -138,8 +140,9 @@ std::shared_ptr<Recording> Recording::load(const std::string& fileURL) {
         if (!sequencer.tracks.empty()) notes = sequencer.tracks.front()->noteMessages();
     }
     // The sequence held its events in many small blocks, which the allocator keeps once they are
-    // let go: their pages go back to the system now, before the take's events are made.
-    ::malloc_trim(0);
+    // let go. Before the events of a large take are made, their pages go back to the system, so
+    // that the two never add up; a smaller take leaves them for what comes next.
+    if (notes.size() >= largeTakeNotes) ::malloc_trim(0);
     const double sampleRate = audio::AudioSettings::sampleRate();
     const auto seconds = [&](double beats) {
         return sequencing::Duration{beats, sampleRate, tempo}.seconds();
