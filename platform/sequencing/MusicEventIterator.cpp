@@ -10,7 +10,7 @@ std::unique_ptr<MusicEventIterator> MusicEventIterator::create(std::shared_ptr<M
 }
 
 void MusicEventIterator::seek(MusicTimeStamp time) {
-    const auto& events = track_->events_;
+    const auto& events = track_->events();
     const auto at = std::lower_bound(events.begin(), events.end(), time,
                                      [](const MusicEvent& e, MusicTimeStamp t) { return e.time < t; });
     index_ = static_cast<std::size_t>(at - events.begin());
@@ -25,12 +25,12 @@ void MusicEventIterator::previousEvent() {
 }
 
 const MusicEvent* MusicEventIterator::currentEvent() const {
-    return hasCurrentEvent() ? &track_->events_[index_] : nullptr;
+    return hasCurrentEvent() ? &track_->events()[index_] : nullptr;
 }
 
 bool MusicEventIterator::setEventInfo(MusicEvent::Data data) {
     if (!hasCurrentEvent()) return false;
-    auto& event = track_->events_[index_];
+    auto& event = track_->mutableEvents()[index_];
     event.data = std::move(data);
     track_->length_ = std::max(track_->length_, event.endTime());
     return true;
@@ -38,7 +38,8 @@ bool MusicEventIterator::setEventInfo(MusicEvent::Data data) {
 
 bool MusicEventIterator::deleteEvent() {
     if (!hasCurrentEvent()) return false;
-    track_->events_.erase(track_->events_.begin() + static_cast<std::ptrdiff_t>(index_));
+    auto& events = track_->mutableEvents();
+    events.erase(events.begin() + static_cast<std::ptrdiff_t>(index_));
     return true;
 }
 

@@ -15,7 +15,7 @@ public:
 
     // Moves to the first event at or after `time` (past the end when there is none).
     void seek(MusicTimeStamp time);
-    bool hasCurrentEvent() const { return index_ < track_->events_.size(); }
+    bool hasCurrentEvent() const { return index_ < track_->events().size(); }
     bool hasPreviousEvent() const { return index_ > 0; }
     void nextEvent();
     void previousEvent();

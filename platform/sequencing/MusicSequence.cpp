@@ -24,24 +24,26 @@ bool MusicSequence::disposeTrack(const std::shared_ptr<MusicTrack>& track) {
     return true;
 }
 
-bool MusicSequence::loadMIDIData(std::string_view bytes) {
+bool MusicSequence::loadMIDIData(std::string_view bytes, std::size_t trackLimit) {
     tempoTrack_ = std::make_shared<MusicTrack>();
     tracks_.clear();
-    auto file = smf::read(bytes);
+    auto file = smf::read(bytes, trackLimit);
     if (!file) return false;
     tempoTrack_ = std::move(file->tempoTrack);
     tracks_ = std::move(file->tracks);
     return true;
 }
 
-bool MusicSequence::loadMIDIFile(const std::string& path, foundation::Error* error) {
+bool MusicSequence::loadMIDIFile(const std::string& path, foundation::Error* error, std::size_t trackLimit) {
     const auto bytes = foundation::files::readFile(path, error, maximumMIDIFileSize);
-    return loadMIDIData(bytes ? std::string_view(*bytes) : std::string_view());
+    return loadMIDIData(bytes ? std::string_view(*bytes) : std::string_view(), trackLimit);
 }
 
 std::optional<std::string> MusicSequence::createMIDIFileData(int resolution) const {
     if (resolution < 1 || resolution > 0x7FFF) return std::nullopt;
-    return smf::write(*tempoTrack_, tracks_, resolution);
+    auto data = smf::write(*tempoTrack_, tracks_, resolution);
+    if (data.size() > maximumMIDIFileSize) return std::nullopt;
+    return data;
 }
 
 } // namespace sequencing

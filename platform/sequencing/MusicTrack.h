@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -8,10 +9,19 @@
 namespace sequencing {
 
 // The events of one track in time order; events at the same time keep the order they were
-// added in. Ranges given to clear, merge and copy include both ends.
+// added in. Ranges given to clear, merge and copy include both ends. A copy of a track, and a
+// whole track merged into an empty one, share the events until either of them changes.
 class MusicTrack {
 public:
-    const std::vector<MusicEvent>& events() const { return events_; }
+    // A deque: a track of a million events grows and takes an event at its start without moving
+    // the others to new memory.
+    using Events = std::deque<MusicEvent>;
+
+    MusicTrack() = default;
+    // A track of events already in time order (as a file gives them), `length` covering them.
+    MusicTrack(Events eventsInTimeOrder, MusicTimeStamp length);
+
+    const Events& events() const { return *events_; }
 
     void add(MusicEvent event);
     void newMIDINoteEvent(MusicTimeStamp time, const MIDINoteMessage& message);
@@ -35,9 +45,11 @@ public:
 
 private:
     friend class MusicEventIterator;
+    // The events, made this track's own first when they are shared.
+    Events& mutableEvents();
     std::vector<MusicEvent> eventsWithin(MusicTimeStamp start, MusicTimeStamp end) const;
 
-    std::vector<MusicEvent> events_;
+    std::shared_ptr<Events> events_ = std::make_shared<Events>();
     MusicTimeStamp length_ = 0;
 };
 

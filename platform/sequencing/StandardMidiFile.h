@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,9 +25,15 @@ struct File {
 std::string write(const MusicTrack& tempoTrack, const std::vector<std::shared_ptr<MusicTrack>>& tracks,
                   int resolution);
 
-// None for anything that is not a whole, well-formed file. Tempo events of every track go to
-// the tempo track; so does the rest of a format 1 file's first track when it holds no notes.
+// None for anything that is not a well-formed file. Tempo events of every track go to the
+// tempo track; so does the rest of a format 1 file's first track when it holds no notes.
 // Controller, program, pressure, pitch-bend and system-exclusive events are skipped.
-std::optional<File> read(std::string_view bytes);
+// Tracks after the first `trackLimit` are checked and give their tempo events, but their other
+// events are not kept: the cost of a read follows what it keeps.
+// What damaged files often show is read as far as it goes: a header that counts more tracks
+// than the file holds (the tracks there are read), bytes after the last track, a last track
+// whose length runs past the end of the data (its whole events are read) and chunks of other
+// kinds (skipped). Nothing else is forgiven.
+std::optional<File> read(std::string_view bytes, std::size_t trackLimit);
 
 } // namespace sequencing::smf

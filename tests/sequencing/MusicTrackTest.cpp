@@ -94,3 +94,24 @@ TEST(MusicTrackTest, DisposingATrackTakesOutThatTrackOnly) {
     EXPECT_EQ(sequence.track(0), first);
     EXPECT_EQ(sequence.track(1), third);
 }
+
+TEST(MusicTrackTest, AWholeTrackMergedIntoAnEmptyOneStaysApartFromItWhenEitherChanges) {
+    auto source = std::make_shared<MusicTrack>();
+    source->newMIDINoteEvent(0, note(60, 2));
+    source->newMIDINoteEvent(1, note(62));
+    MusicTrack copy;
+    source->merge(0, source->length(), copy, 0);
+    EXPECT_EQ(copy.events(), source->events());
+    EXPECT_DOUBLE_EQ(copy.length(), 2.0);
+
+    source->newMIDINoteEvent(3, note(64));
+    EXPECT_EQ(times(copy), (std::vector<double>{0, 1}));
+    copy.clear(1, 1);
+    EXPECT_EQ(times(*source), (std::vector<double>{0, 1, 3}));
+
+    MusicTrack second;
+    source->merge(0, source->length(), second, 0);
+    MusicEventIterator::create(source)->deleteEvent();
+    EXPECT_EQ(times(second), (std::vector<double>{0, 1, 3}));
+    EXPECT_EQ(times(*source), (std::vector<double>{1, 3}));
+}

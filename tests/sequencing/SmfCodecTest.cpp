@@ -156,9 +156,10 @@ TEST(SmfCodecTest, MalformedFilesLeaveTheSequenceEmpty) {
         {"not a MIDI file", "RIFF....WAVEfmt "},
         {"header cut short", good.substr(0, 10)},
         {"header length past the end", "MThd" + bigEndian(0xFFFFFFF0, 4) + good.substr(8)},
-        {"track cut short", good.substr(0, good.size() - 3)},
-        {"track length past the end", header(0, 1, 96) + "MTrk" + bigEndian(0x7FFFFFFF, 4) + endOfTrack},
-        {"fewer tracks than the header says", header(1, 3, 96) + track(endOfTrack)},
+        {"event cut by the end of its track, more tracks following",
+         header(0, 2, 96) + track(bytes({0x00, 0x90, 60})) + track(endOfTrack)},
+        {"last track running past the end, malformed where it ends",
+         header(0, 1, 96) + "MTrk" + bigEndian(100, 4) + bytes({0x00, 0x90, 60, 100, 0x60, 0x90, 0x90})},
         {"data before any status", header(0, 1, 96) + track(bytes({0x00, 0x3C, 0x40}) + endOfTrack)},
         {"meta length past the end",
          header(0, 1, 96) + track(bytes({0x00, 0xFF, 0x01, 0x8F, 0xFF, 0xFF, 0x7F}))},
@@ -197,4 +198,24 @@ TEST(SmfCodecTest, RoundTripKeepsMetaEventsTempoChangesAndLength) {
     EXPECT_EQ(loaded.track(0)->events(), track->events());
     EXPECT_DOUBLE_EQ(loaded.track(0)->length(), 20.0);
     EXPECT_EQ(loaded.tempoTrack()->events(), sequence.tempoTrack()->events());
+}
+
+TEST(SmfCodecTest, TracksPastTheLimitAreCheckedForTempoButNotKept) {
+    const std::string note = bytes({0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0});
+    const std::string tempoAtBeat2 = bytes({0x81, 0x40, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40}); // 60 BPM
+    const std::string file = header(1, 3, 96) + track(note + endOfTrack) + track(note + endOfTrack) +
+                             track(tempoAtBeat2 + note + endOfTrack);
+    MusicSequence sequence;
+    ASSERT_TRUE(sequence.loadMIDIData(file, 1));
+    ASSERT_EQ(sequence.trackCount(), 1u); // a format 1 first track with notes is a track
+    EXPECT_EQ(notes(*sequence.track(0)),
+              (std::vector<std::pair<double, MIDINoteMessage>>{{0.0, {0, 60, 100, 0, 1.0f}}}));
+    ASSERT_EQ(sequence.tempoTrack()->events().size(), 1u);
+    EXPECT_EQ(sequence.tempoTrack()->events()[0], (MusicEvent{2.0, ExtendedTempoEvent{60}}));
+
+    // A track past the limit must still be well formed.
+    const std::string brokenLast =
+        header(1, 2, 96) + track(note + endOfTrack) + track(bytes({0x00, 0x90, 0x90, 0x40}) + endOfTrack);
+    EXPECT_FALSE(sequence.loadMIDIData(brokenLast, 1));
+    EXPECT_EQ(sequence.trackCount(), 0u);
 }

@@ -1,6 +1,7 @@
 // Seeded mutations and truncations of valid files: the reader must give a sequence or none,
-// never crash, hang or read out of bounds (run under the sanitizers too). Bounded in count
-// and in time, so a slow sanitizer build stops early rather than late.
+// never crash, hang or read out of bounds (run under the sanitizers too), and reading only the
+// first track must refuse and keep what a whole read does. Bounded in count and in time, so a
+// slow sanitizer build stops early rather than late.
 
 #include "sequencing/MusicSequence.h"
 #include "sequencing/StandardMidiFile.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 
@@ -70,12 +72,20 @@ TEST(SmfFuzzTest, MutatedFilesLoadOrAreRefusedWithoutHarm) {
     int loaded = 0, tried = 0;
     for (; tried < mutationCount && std::chrono::steady_clock::now() < deadline; ++tried) {
         const std::string file = mutated(seeds[std::size_t(tried) % seeds.size()], random);
-        MusicSequence sequence;
-        if (!sequence.loadMIDIData(file)) {
+        MusicSequence sequence, firstOnly;
+        const bool whole = sequence.loadMIDIData(file);
+        // Reading only the first track checks the others as a whole read does.
+        ASSERT_EQ(firstOnly.loadMIDIData(file, 1), whole);
+        if (!whole) {
             EXPECT_EQ(sequence.trackCount(), 0u);
             continue;
         }
         ++loaded;
+        EXPECT_EQ(firstOnly.tempoTrack()->events(), sequence.tempoTrack()->events());
+        ASSERT_EQ(firstOnly.trackCount(), std::min<std::size_t>(sequence.trackCount(), 1));
+        if (sequence.trackCount() > 0) {
+            EXPECT_EQ(firstOnly.track(0)->events(), sequence.track(0)->events());
+        }
         // Whatever loaded must write out and read back.
         MusicSequence again;
         ASSERT_TRUE(again.loadMIDIData(*sequence.createMIDIFileData(480)));

@@ -20,6 +20,12 @@ namespace {
 using Arguments = std::vector<std::string>;
 constexpr int usageError = 2;
 
+// take-play renders at most this much sound (the take and its release tail); the events of a
+// longer take are still played and listed to the end.
+constexpr double maximumPlaySeconds = 300;
+// Sound is rendered at most this much at a time, however far apart the events are.
+constexpr double renderBlockSeconds = 1;
+
 // "--name value" pairs after `positional` leading arguments; none when anything else is there.
 std::optional<std::map<std::string, std::string>> options(const Arguments& args, std::size_t positional,
                                                           const std::vector<std::string>& names) {
@@ -127,17 +133,33 @@ int takePlayCommand(const Arguments& args) {
     };
     sampler.hooks.recordNoteOff = [&](int note) { std::printf("%sstopNote %d\n", at().c_str(), note); };
 
+    // The sound up to `seconds` from the start, a block at a time, and none past the most
+    // take-play renders: the line that says so comes where the sound ends.
+    double rendered = 0;
+    bool soundEnded = false;
+    const auto renderUntil = [&](double seconds) {
+        for (const double until = std::min(seconds, maximumPlaySeconds); rendered < until;) {
+            rendered = std::min(rendered + renderBlockSeconds, until);
+            sound->renderUntil(rendered);
+        }
+        if (seconds > maximumPlaySeconds && !soundEnded) {
+            soundEnded = true;
+            std::printf("at %.6f: sound ends, take-play renders at most %g s\n", maximumPlaySeconds,
+                        maximumPlaySeconds);
+        }
+    };
+
     // Each step of the playback runs when the clock reaches it, after the sound up to then.
     foundation::MainQueue& main = foundation::DispatchQueue::main();
     take->startPlayback();
     while (take->isPlaying) {
         const auto next = main.nextDeadline();
         if (!next) break;
-        sound->renderUntil(*next - start);
+        renderUntil(*next - start);
         clock.set(std::max(*next, clock.now()));
         main.runDue();
     }
-    sound->renderUntil(clock.now() - start + releaseTailSeconds);
+    renderUntil(clock.now() - start + releaseTailSeconds);
     for (const auto token : tokens)
         center.removeObserver(token);
     sampler.hooks = {};

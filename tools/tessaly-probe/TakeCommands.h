@@ -13,5 +13,6 @@ int takeLoadCommand(const std::vector<std::string>& arguments);
 
 // take-play FILE --instrument PATH --out FILE.wav: plays a take through the sampler front into
 // the offline output, on the main queue and a manual clock, printing what happens when, and
-// writes the sound as a WAV file.
+// writes the sound as a WAV file: at most its first 300 s, with a line where the sound ends
+// when the take (and its release tail) lasts longer.
 int takePlayCommand(const std::vector<std::string>& arguments);

@@ -5,6 +5,8 @@
 #include "audio/Log.h"
 #include "sequencing/MusicEventIterator.h"
 
+#include <algorithm>
+
 namespace tessaly {
 
 namespace {
@@ -99,7 +101,12 @@ void TSMusicTrack::add(std::uint8_t noteNumber, std::uint8_t velocity, const seq
 std::vector<TSMusicTrack::TSMIDINoteMessage> TSMusicTrack::noteMessages() const {
     std::vector<TSMIDINoteMessage> notes;
     if (!internalMusicTrack) return notes;
-    for (const auto& event : internalMusicTrack->events())
+    const auto& events = internalMusicTrack->events();
+    notes.reserve(
+        std::size_t(std::count_if(events.begin(), events.end(), [](const sequencing::MusicEvent& e) {
+            return e.type() == sequencing::MusicEventType::midiNoteMessage;
+        })));
+    for (const auto& event : events)
         if (const auto* note = std::get_if<sequencing::MIDINoteMessage>(&event.data))
             notes.push_back({event.time, note->channel, note->note, note->velocity, note->duration});
     return notes;

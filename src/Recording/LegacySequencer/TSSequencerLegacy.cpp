@@ -22,8 +22,9 @@ TSSequencerLegacy::TSSequencerLegacy()
     musicPlayer->setSequence(sequence);
 }
 
-TSSequencerLegacy::TSSequencerLegacy(const std::string& midiFileURL) : TSSequencerLegacy() {
-    sequence->loadMIDIFile(midiFileURL);
+TSSequencerLegacy::TSSequencerLegacy(const std::string& midiFileURL, std::size_t trackLimit)
+    : TSSequencerLegacy() {
+    sequence->loadMIDIFile(midiFileURL, nullptr, trackLimit);
     tracks.clear();
     for (std::size_t index = 0; index < sequence->trackCount(); ++index)
         tracks.push_back(std::make_shared<TSMusicTrack>(sequence->track(index), "InitializedTrack"));

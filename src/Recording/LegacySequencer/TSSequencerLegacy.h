@@ -19,8 +19,11 @@ class TSMusicTrack;
 class TSSequencerLegacy {
 public:
     TSSequencerLegacy();
-    // Loads a MIDI file; one that does not load leaves the sequence without tracks.
-    explicit TSSequencerLegacy(const std::string& midiFileURL);
+    // Loads a MIDI file, wrapping at most `trackLimit` of its tracks (later tracks are checked
+    // and give their tempo events, but are not kept); a file that does not load leaves the
+    // sequence without tracks.
+    explicit TSSequencerLegacy(const std::string& midiFileURL,
+                               std::size_t trackLimit = sequencing::MusicSequence::allTracks);
     ~TSSequencerLegacy();
     TSSequencerLegacy(const TSSequencerLegacy&) = delete;
     TSSequencerLegacy& operator=(const TSSequencerLegacy&) = delete;

@@ -7,6 +7,7 @@
 #include "foundation/Path.h"
 
 #include <filesystem>
+#include <random>
 
 namespace tessaly {
 
@@ -22,6 +23,16 @@ bool somethingExists(const std::string& path) {
     return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
 }
 
+// Six random letters: one of 300 million.
+std::string randomLetters() {
+    static std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<int> letter('a', 'z');
+    std::string letters(6, ' ');
+    for (char& c : letters)
+        c = static_cast<char>(letter(generator));
+    return letters;
+}
+
 } // namespace
 
 std::shared_ptr<Recording> Recording::create() {
@@ -32,8 +43,16 @@ std::shared_ptr<Recording> Recording::create() {
 
 std::string Recording::uniqueName(const std::string& name) {
     std::string candidate = name;
-    while (somethingExists(takeURL(candidate)))
+    for (int step = 0; step < takeNameSeriesSearch; ++step) {
+        if (!somethingExists(takeURL(candidate))) return candidate;
         candidate = nextTakeName(candidate);
+    }
+    // The series is used up or goes round in a circle: random letters end the search. The first
+    // such name is free in any real folder; even a taken one is never written over.
+    for (int attempt = 0; attempt < takeNameSeriesSearch; ++attempt) {
+        candidate = suffixedTakeName(name, randomLetters());
+        if (!somethingExists(takeURL(candidate))) break;
+    }
     return candidate;
 }
 

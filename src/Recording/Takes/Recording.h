@@ -36,7 +36,8 @@ public:
     // A take read from a MIDI file: the notes of its first track, timed by its first tempo.
     // A file that cannot be read gives a take without events.
     static std::shared_ptr<Recording> load(const std::string& url);
-    // The first name from `name` on whose file does not exist in the Documents folder.
+    // The first name from `name` on whose file does not exist in the Documents folder, among
+    // the first 1000 of its series; after them the name with random letters added.
     static std::string uniqueName(const std::string& name);
     static void sortEvents(std::vector<RecordingEvent>& events) { sortRecordingEvents(events); }
 

@@ -58,6 +58,23 @@ std::vector<Rank> ranks(const std::vector<RecordingEvent>& events) {
     return result;
 }
 
+// Puts the event at order[k] in place k, for every k, moving each event once.
+void applyOrder(std::vector<RecordingEvent>& events, std::vector<std::size_t>& order) {
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        if (order[start] == start) continue;
+        const RecordingEvent held = events[start];
+        std::size_t place = start;
+        while (order[place] != start) {
+            const std::size_t from = order[place];
+            events[place] = events[from];
+            order[place] = place;
+            place = from;
+        }
+        events[place] = held;
+        order[place] = place;
+    }
+}
+
 } // namespace
 
 void sortRecordingEvents(std::vector<RecordingEvent>& events) {
@@ -68,11 +85,61 @@ void sortRecordingEvents(std::vector<RecordingEvent>& events) {
         if (events[a].timestamp != events[b].timestamp) return events[a].timestamp < events[b].timestamp;
         return rank[a] < rank[b];
     });
-    std::vector<RecordingEvent> sorted;
-    sorted.reserve(events.size());
-    for (const std::size_t index : order)
-        sorted.push_back(events[index]);
-    events = std::move(sorted);
+    applyOrder(events, order);
+}
+
+NoteEventsInOrder::NoteEventsInOrder(std::size_t noteCount) {
+    events_.reserve(2 * noteCount);
+}
+
+void NoteEventsInOrder::add(const TimedNote& note) {
+    if (!group_.empty() && note.start != group_.front().start) addGroup();
+    group_.push_back(note);
+}
+
+std::vector<RecordingEvent> NoteEventsInOrder::finish() {
+    if (!group_.empty()) addGroup();
+    for (; !sounding_.empty(); sounding_.pop())
+        end(sounding_.top());
+    return std::move(events_);
+}
+
+void NoteEventsInOrder::end(const Ending& ending) {
+    events_.push_back(RecordingEvent::noteOff(ending.time, ending.note));
+}
+
+void NoteEventsInOrder::addGroup() {
+    const double time = group_.front().start;
+    for (; !sounding_.empty() && sounding_.top().time < time; sounding_.pop())
+        end(sounding_.top());
+    // Earlier notes ending now: before the starts when their key is struck again now.
+    if (!sounding_.empty() && sounding_.top().time == time) {
+        struck_.clear();
+        for (const auto& note : group_)
+            struck_.push_back(note.note);
+        std::sort(struck_.begin(), struck_.end());
+    }
+    endsLast_.clear();
+    for (; !sounding_.empty() && sounding_.top().time == time; sounding_.pop()) {
+        if (std::binary_search(struck_.begin(), struck_.end(), sounding_.top().note))
+            end(sounding_.top());
+        else
+            endsLast_.push_back(sounding_.top());
+    }
+    for (const auto& note : group_)
+        events_.push_back(RecordingEvent::noteOn(time, note.note, note.velocity));
+    for (const auto& ending : endsLast_)
+        end(ending);
+    // Notes of no length end after every start of their time; the others wait for their end.
+    for (std::size_t i = 0; i < group_.size(); ++i) {
+        const Ending ending{group_[i].end, added_ + i, group_[i].note};
+        if (ending.time == time)
+            end(ending);
+        else
+            sounding_.push(ending);
+    }
+    added_ += group_.size();
+    group_.clear();
 }
 
 } // namespace tessaly

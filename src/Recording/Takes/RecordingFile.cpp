@@ -12,6 +12,7 @@
 #include "foundation/Path.h"
 
 #include <filesystem>
+#include <malloc.h>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -24,6 +25,8 @@ constexpr double fileTempo = 120;
 constexpr const char* noteTrackName = "Unnamed";
 // Another process could take each new name just before we do; give up after this many.
 constexpr int placeAttempts = 100;
+// A loaded take of this many notes or more needs megabytes for its events.
+constexpr std::size_t largeTakeNotes = 65536;
 
 sequencing::Duration beatsAt120(double seconds) {
     return sequencing::Duration::fromSeconds(seconds, audio::AudioSettings::sampleRate(), fileTempo);
@@ -126,20 +129,32 @@ std::shared_ptr<Recording> Recording::load(const std::string& fileURL) {
     take->date = ec ? std::chrono::system_clock::now()
                     : std::chrono::time_point_cast<Date::duration>(std::chrono::file_clock::to_sys(modified));
 
-    const TSSequencerLegacy sequencer(fileURL);
-    const auto tempoEvents = sequencer.tempoEvents();
-    const double tempo = tempoEvents.empty() ? fileTempo : tempoEvents.front().second;
-    if (sequencer.tracks.empty()) return take;
+    double tempo = fileTempo;
+    std::vector<TSMusicTrack::TSMIDINoteMessage> notes;
+    {
+        // Only the first track is kept. The sequencer goes before the take's events are made, so
+        // that the events are never held twice.
+        const TSSequencerLegacy sequencer(fileURL, 1);
+        const auto tempoEvents = sequencer.tempoEvents();
+        if (!tempoEvents.empty()) tempo = tempoEvents.front().second;
+        if (!sequencer.tracks.empty()) notes = sequencer.tracks.front()->noteMessages();
+    }
+    // The sequence held its events in many small blocks, which the allocator keeps once they are
+    // let go. Before the events of a large take are made, their pages go back to the system, so
+    // that the two never add up; a smaller take leaves them for what comes next.
+    if (notes.size() >= largeTakeNotes) ::malloc_trim(0);
     const double sampleRate = audio::AudioSettings::sampleRate();
-    for (const auto& note : sequencer.tracks.front()->noteMessages()) {
+    const auto seconds = [&](double beats) {
+        return sequencing::Duration{beats, sampleRate, tempo}.seconds();
+    };
+    NoteEventsInOrder events(notes.size());
+    for (const auto& note : notes) {
         // The end is converted as a whole, not as start plus length, so that each time is
         // within one frame of the file's.
-        const double start = sequencing::Duration{note.eventTime, sampleRate, tempo}.seconds();
-        const double end = sequencing::Duration{note.eventTime + note.duration, sampleRate, tempo}.seconds();
-        take->events.push_back(RecordingEvent::noteOn(start, note.note, note.velocity / 127.0));
-        take->events.push_back(RecordingEvent::noteOff(end, note.note));
+        events.add({seconds(note.eventTime), seconds(note.eventTime + note.duration), note.note,
+                    note.velocity / 127.0});
     }
-    sortEvents(take->events);
+    take->events = events.finish();
     return take;
 }
 

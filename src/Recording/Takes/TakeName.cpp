@@ -35,6 +35,14 @@ std::string incremented(std::string digits) {
     return "1" + digits;
 }
 
+// Where the run of digits at the end of the name begins; the name's size when there is none.
+std::size_t trailingDigits(const std::string& name) {
+    std::size_t digits = name.size();
+    while (digits > 0 && isDigit(name[digits - 1]))
+        --digits;
+    return digits;
+}
+
 std::string fitted(std::string prefix, const std::string& suffix) {
     cutToFit(prefix, suffix.size() < maximumTakeNameBytes ? maximumTakeNameBytes - suffix.size() : 0);
     return prefix + suffix;
@@ -59,9 +67,7 @@ std::optional<std::string> safeTakeName(const std::string& name) {
 }
 
 std::string nextTakeName(const std::string& name) {
-    std::size_t digits = name.size();
-    while (digits > 0 && isDigit(name[digits - 1]))
-        --digits;
+    const std::size_t digits = trailingDigits(name);
     if (digits == name.size()) return fitted(name, " 2");
     std::size_t significant = digits;
     while (significant + 1 < name.size() && name[significant] == '0')
@@ -70,6 +76,11 @@ std::string nextTakeName(const std::string& name) {
     // A number that cannot grow within the limit counts as none.
     if (number.size() > maximumTakeNameBytes) return fitted(name, " 2");
     return fitted(name.substr(0, significant), number);
+}
+
+std::string suffixedTakeName(const std::string& name, const std::string& suffix) {
+    const std::size_t digits = trailingDigits(name);
+    return fitted(name.substr(0, digits), (digits == name.size() ? " " : "1 ") + suffix);
 }
 
 } // namespace tessaly

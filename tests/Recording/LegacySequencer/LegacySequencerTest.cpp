@@ -99,10 +99,10 @@ TEST_F(LegacySequencerTest, LoadedFileGivesTempoChangesAndNotesOfEveryChannel) {
     EXPECT_TRUE(unreadable.tempoEvents().empty());
 }
 
-TEST_F(LegacySequencerTest, FilesPastTheSizeLimitLoadNothing) {
-    // Half a million notes fit, hours of dense playing; reading a larger file could cost
-    // gigabytes, as each byte of notes becomes several events in memory.
-    EXPECT_LE(sequencing::MusicSequence::maximumMIDIFileSize, std::size_t{4} << 20);
+TEST_F(LegacySequencerTest, FilesPastTheSizeLimitAreNeitherReadNorWritten) {
+    // Millions of notes fit, days of dense playing; reading a larger file could cost gigabytes,
+    // as each byte of notes becomes several in memory. What is written can always be read.
+    EXPECT_EQ(sequencing::MusicSequence::maximumMIDIFileSize, std::size_t{64} << 20);
     TSSequencerLegacy written;
     written.addTrack("Unnamed")->add(60, 100, beats(0), beats(1), 0);
     const std::string file = *written.genData();
@@ -114,4 +114,7 @@ TEST_F(LegacySequencerTest, FilesPastTheSizeLimitLoadNothing) {
     const auto limit = sequencing::MusicSequence::maximumMIDIFileSize;
     EXPECT_EQ(TSSequencerLegacy(root.write("largest.mid", padded(limit))).tracks.size(), 1u);
     EXPECT_TRUE(TSSequencerLegacy(root.write("larger.mid", padded(limit + 1))).tracks.empty());
+
+    written.addTrack(std::string(limit, 'n'));
+    EXPECT_FALSE(written.genData());
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 using namespace tessaly;
 using Event = RecordingEvent;
@@ -13,8 +14,10 @@ TEST(RecordingEventTest, EqualityIgnoresVelocity) {
     EXPECT_NE(Event::noteOn(1.0, 60, 0.9), Event::noteOff(1.0, 60));
     EXPECT_NE(Event::noteOn(1.0, 60, 0.9), Event::noteOn(1.0, 61, 0.9));
     EXPECT_NE(Event::noteOff(1.0, 60), Event::noteOff(1.5, 60));
-    EXPECT_EQ((Event{Event::Kind::pedalDown, 2.0}), (Event{Event::Kind::pedalDown, 2.0}));
-    EXPECT_NE((Event{Event::Kind::pedalDown, 2.0}), (Event{Event::Kind::pedalUp, 2.0}));
+    EXPECT_EQ((Event{.kind = Event::Kind::pedalDown, .timestamp = 2.0}),
+              (Event{.kind = Event::Kind::pedalDown, .timestamp = 2.0}));
+    EXPECT_NE((Event{.kind = Event::Kind::pedalDown, .timestamp = 2.0}),
+              (Event{.kind = Event::Kind::pedalUp, .timestamp = 2.0}));
 }
 
 TEST(RecordingEventTest, SortingIsByTimeWithStartsBeforeEndsExceptEndsOfEarlierNotes) {
@@ -53,6 +56,36 @@ TEST(RecordingEventTest, SortingIsByTimeWithStartsBeforeEndsExceptEndsOfEarlierN
         for (std::size_t i = 0; i < events.size(); ++i) // equality ignores velocity; order must not
             EXPECT_EQ(events[i].kind, c.sorted[i].kind) << c.what;
     }
+}
+
+TEST(RecordingEventTest, EventsOfNotesInOrderAreSortedAsAnyListIs) {
+    // Random notes in order of their starts, on few keys and a coarse grid of times, so that
+    // starts, ends and re-strikes often meet at one time; some notes have no length.
+    std::mt19937 random(4102);
+    for (int round = 0; round < 50; ++round) {
+        std::vector<TimedNote> notes;
+        std::vector<Event> expected;
+        double start = 0;
+        for (int n = 0; n < 300; ++n) {
+            start += (random() % 3) * 0.25;
+            const TimedNote note{start, start + (random() % 5) * 0.25, 60 + int(random() % 4), n / 300.0};
+            notes.push_back(note);
+            expected.push_back(
+                Event::noteOn(note.start, note.note, note.velocity)); // velocities tell notes apart
+            expected.push_back(Event::noteOff(note.end, note.note));
+        }
+        Recording::sortEvents(expected);
+        NoteEventsInOrder inOrder(notes.size());
+        for (const auto& note : notes)
+            inOrder.add(note);
+        const auto events = inOrder.finish();
+        ASSERT_EQ(events, expected) << round;
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            ASSERT_EQ(events[i].kind, expected[i].kind) << round << " " << i;
+            ASSERT_EQ(events[i].velocity, expected[i].velocity) << round << " " << i;
+        }
+    }
+    EXPECT_TRUE(NoteEventsInOrder(0).finish().empty());
 }
 
 TEST(RecordingEventTest, FormatDurationTable) {

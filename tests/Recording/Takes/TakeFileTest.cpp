@@ -85,6 +85,32 @@ TEST_F(RecordingTest, RoundTripKeepsEveryNoteWithinOneAudioFrame) {
                                [](const Event& a, const Event& b) { return a.timestamp < b.timestamp; }));
 }
 
+TEST_F(RecordingTest, ATakeOfAMillionNotesSavesAndLoadsWhole) {
+    // Notes every quarter second, each held half a second: 69 hours, in the order a capture
+    // gives them.
+    constexpr int noteCount = 1'000'000;
+    const auto key = [](int note) { return 21 + note * 7 % 88; };
+    std::vector<Event> events;
+    events.reserve(2 * noteCount);
+    for (int note = 0; note < noteCount + 2; ++note) {
+        if (note < noteCount) events.push_back(Event::noteOn(note * 0.25, key(note), 1.0));
+        if (note >= 2) events.push_back(Event::noteOff(note * 0.25, key(note - 2)));
+    }
+    auto recording = take(events);
+    ASSERT_TRUE(recording->save());
+    EXPECT_GT(fs::file_size(recording->url), std::size_t{4} << 20); // more than the reader once read
+    const auto loaded = Recording::load(recording->url);
+    ASSERT_EQ(loaded->events.size(), events.size());
+    const double frame = 1.000001 / audio::AudioSettings::sampleRate(); // and a rounding error
+    std::size_t different = 0;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const Event &was = events[i], &is = loaded->events[i];
+        different +=
+            is.kind != was.kind || is.note != was.note || std::abs(is.timestamp - was.timestamp) > frame;
+    }
+    EXPECT_EQ(different, 0u);
+}
+
 TEST_F(RecordingTest, SavingPairsEachEndWithTheLatestStartOfItsNote) {
     struct Case {
         const char* what;

@@ -6,6 +6,8 @@
 #include "tests/TestSupport/TemporaryDirectory.h"
 
 #include <filesystem>
+#include <regex>
+#include <set>
 
 using namespace tessaly;
 namespace fs = std::filesystem;
@@ -88,6 +90,51 @@ TEST_F(RecordingTest, NewTakesGetTheFirstFreeName) {
     fs::create_directory(documentsFile("Recording 2.mid")); // a folder takes the name too
     EXPECT_EQ(Recording::create()->name(), "Recording 3");
     EXPECT_FALSE(fs::exists(documentsFile("Recording 3.mid"))); // no file before the first save
+}
+
+TEST(TakeNameTest, SuffixedNameResetsTheNumberAndStaysWithinTheLongestFileName) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Take 57", "Take 1 qwerty"},
+        {"Take 0099", "Take 1 qwerty"},
+        {"My song", "My song qwerty"},
+        {std::string(maximumTakeNameBytes, '9'), "1 qwerty"},
+        {std::string(maximumTakeNameBytes, 'x'), std::string(maximumTakeNameBytes - 7, 'x') + " qwerty"},
+        {std::string(maximumTakeNameBytes - 2, 'x') + "12",
+         std::string(maximumTakeNameBytes - 8, 'x') + "1 qwerty"},
+    };
+    for (const auto& [name, suffixed] : cases)
+        EXPECT_EQ(suffixedTakeName(name, "qwerty"), suffixed) << name;
+}
+
+TEST_F(RecordingTest, TheSearchForAFreeNameEndsWhenTheSeriesIsUsedUpOrGoesRound) {
+    // From 251 nines the series shortens the name, lengthens it again and comes back round.
+    const std::string nines(maximumTakeNameBytes, '9');
+    std::set<std::string> circle;
+    for (std::string name = nines; circle.insert(name).second;)
+        name = nextTakeName(name);
+    EXPECT_EQ(circle.size(), 98u);
+    // And a series used up: Take 1 to Take 1000.
+    std::set<std::string> series;
+    for (int n = 1; n <= takeNameSeriesSearch; ++n)
+        series.insert("Take " + std::to_string(n));
+    for (const auto* taken : {&circle, &series})
+        for (const auto& name : *taken)
+            std::ofstream(documentsFile(name + ".mid")) << "x";
+
+    EXPECT_EQ(Recording::uniqueName("Take 1000"), "Take 1001");
+    const struct {
+        std::string name;
+        std::regex free;
+    } cases[] = {{nines, std::regex("1 [a-z]{6}")}, {"Take 1", std::regex("Take 1 [a-z]{6}")}};
+    for (const auto& c : cases) {
+        const std::string free = Recording::uniqueName(c.name);
+        EXPECT_TRUE(std::regex_match(free, c.free)) << free;
+        EXPECT_FALSE(fs::exists(documentsFile(free + ".mid"))) << free;
+        auto recording = take({RecordingEvent::noteOn(0, 60, 1), RecordingEvent::noteOff(1, 60)});
+        recording->setName(c.name);
+        ASSERT_TRUE(recording->save());
+        EXPECT_TRUE(std::regex_match(recording->name(), c.free)) << recording->name();
+    }
 }
 
 TEST_F(RecordingTest, RenamingFollowsTheNamingRules) {

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <regex>
 
 namespace {
 
@@ -22,6 +23,15 @@ std::pair<int, std::string> probe(const TemporaryDirectory& root, const std::str
                                               " TESSALY_BUNDLE=" + quoted(bundle ? bundle : "") + " " +
                                               quoted(probePath()) + " " + arguments);
     return {result.status, result.output};
+}
+
+// take-play of the file on the build's grand piano, into the WAV file.
+std::pair<int, std::string> playOnGrandPiano(const TemporaryDirectory& root, const std::string& file,
+                                             const std::string& wav) {
+    const char* bundle = std::getenv("TESSALY_BUNDLE");
+    return probe(root, "take-play " + quoted(file) + " --instrument " +
+                           quoted(std::string(bundle ? bundle : "") + "/Instruments/Grand Piano") +
+                           " --out " + quoted(wav));
 }
 
 // Root mean square of the left channel between two times.
@@ -48,12 +58,8 @@ TEST(TakeProbeTest, SavesLoadsAndPlaysATake) {
               "noteOn 0.000000 60 0.897638\nnoteOn 0.500000 64 1.000000\n"
               "noteOff 1.500000 60\nnoteOff 1.500000 64\n");
 
-    const char* bundle = std::getenv("TESSALY_BUNDLE");
-    ASSERT_TRUE(bundle);
     const std::string wav = root / "take.wav";
-    const auto played =
-        probe(root, "take-play " + quoted(file) + " --instrument " +
-                        quoted(std::string(bundle) + "/Instruments/Grand Piano") + " --out " + quoted(wav));
+    const auto played = playOnGrandPiano(root, file, wav);
     ASSERT_EQ(played.first, 0);
     EXPECT_EQ(played.second, "at 0.000000: recordingStartedPlaying\n"
                              "at 0.000000: playNote 60 0.897638\n"
@@ -78,6 +84,46 @@ TEST(TakeProbeTest, SavesLoadsAndPlaysATake) {
     EXPECT_GT(one, 0.01);
     EXPECT_GT(two, one * 1.3);                                   // the second note joins at 0.5 s
     EXPECT_LT(level(left, info.samplerate, 3.0, 3.5), one / 10); // released at 1.5 s
+}
+
+TEST(TakeProbeTest, EventsHoursApartPlayToTheEndWithTheSoundCutAtItsLimit) {
+    TemporaryDirectory root;
+    // 77 hours between the notes, near the latest time a take file holds.
+    const auto script = root.write("script.txt", "0 on 60 0.9\n1 off 60\n277000 on 64 1.0\n277001 off 64\n");
+    ASSERT_EQ(probe(root, "take-save --events " + quoted(script) + " --out Far").first, 0);
+    const std::string wav = root / "far.wav";
+    const auto played = playOnGrandPiano(root, root / "home/Documents/Far.mid", wav);
+    ASSERT_EQ(played.first, 0);
+    EXPECT_EQ(played.second, "at 0.000000: recordingStartedPlaying\n"
+                             "at 0.000000: playNote 60 0.897638\n"
+                             "at 1.000000: stopNote 60\n"
+                             "at 300.000000: sound ends, take-play renders at most 300 s\n"
+                             "at 277000.000000: playNote 64 1.000000\n"
+                             "at 277001.000000: stopNote 64\n"
+                             "at 277001.000000: recordingDidPlayToEnd\n"
+                             "at 277001.000000: recordingStoppedPlaying\n");
+    SF_INFO info{};
+    SNDFILE* sound = sf_open(wav.c_str(), SFM_READ, &info);
+    ASSERT_TRUE(sound);
+    sf_close(sound);
+    EXPECT_EQ(info.frames, 300 * info.samplerate);
+}
+
+TEST(TakeProbeTest, SavingEndsWhenEveryNameOfTheSeriesIsTaken) {
+    // From 251 nines the series of names shortens the name to 249 nines and " 2" ... " 9", then
+    // "10" ... "98", and comes back round to 251 nines; every one of them is taken.
+    TemporaryDirectory root;
+    const std::string nines(249, '9');
+    std::vector<std::string> circle{nines + "99"};
+    for (int n = 2; n <= 98; ++n)
+        circle.push_back(nines + (n < 10 ? " " : "") + std::to_string(n));
+    for (const auto& name : circle)
+        root.write("home/Documents/" + name + ".mid", "taken");
+    const auto script = root.write("script.txt", "0 on 60 0.9\n1 off 60\n");
+    const auto saved = probe(root, "take-save --events " + quoted(script) + " --out " + quoted(nines + "99"));
+    ASSERT_EQ(saved.first, 0);
+    EXPECT_TRUE(std::regex_match(saved.second, std::regex(".*/home/Documents/1 [a-z]{6}\\.mid\n")))
+        << saved.second;
 }
 
 TEST(TakeProbeTest, UnreadableFilesLoadEmptyAndWrongUsageExitsWithTwo) {
