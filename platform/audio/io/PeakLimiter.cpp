@@ -14,6 +14,23 @@ float peakOf(float left, float right) {
     return std::max(std::fabs(left), std::fabs(right));
 }
 
+// The first frame of [from, to) that is above the threshold or not finite; `to` if none.
+// Looks at 16 frames at a time, which the compiler turns into vector compares.
+int firstLoudFrame(const float* left, const float* right, int from, int to) {
+    constexpr int run = 16;
+    int i = from;
+    for (; i + run <= to; i += run) {
+        bool loud = false;
+        for (int k = i; k < i + run; ++k)
+            loud |= !(std::fabs(left[k]) <= PeakLimiter::threshold) |
+                    !(std::fabs(right[k]) <= PeakLimiter::threshold);
+        if (loud) break;
+    }
+    for (; i < to; ++i)
+        if (!(peakOf(left[i], right[i]) <= PeakLimiter::threshold)) return i;
+    return to;
+}
+
 } // namespace
 
 int PeakLimiter::lookAheadFrames(double sampleRate) {
@@ -26,6 +43,7 @@ void PeakLimiter::prepare(double sampleRate) {
     releaseFactor_ = std::exp(-1.0 / (releaseSeconds * sampleRate));
     delayLeft_.resize(std::size_t(lookAhead_));
     delayRight_.resize(std::size_t(lookAhead_));
+    delayScratch_.resize(std::size_t(lookAhead_));
     clearDelay();
     delayAt_ = 0;
     peaks_.assign(std::size_t(needWindow_), Need{0, 0.0});
@@ -53,11 +71,32 @@ void PeakLimiter::delay(float& left, float& right) {
     if (++delayAt_ == lookAhead_) delayAt_ = 0;
 }
 
+void PeakLimiter::delay(float* left, float* right, int frameCount) {
+    if (frameCount < lookAhead_) {
+        for (int i = 0; i < frameCount; ++i)
+            delay(left[i], right[i]);
+        return;
+    }
+    delayChannel(left, delayLeft_, frameCount);
+    delayChannel(right, delayRight_, frameCount);
+    delayAt_ = 0;
+}
+
+// A run at least as long as the delay: the line comes out first, the run's last frames go in.
+void PeakLimiter::delayChannel(float* samples, std::vector<float>& line, int frameCount) {
+    const auto kept = std::size_t(lookAhead_);
+    const auto at = std::size_t(delayAt_);
+    std::copy_n(samples + frameCount - lookAhead_, kept, delayScratch_.begin());
+    std::copy_backward(samples, samples + frameCount - lookAhead_, samples + frameCount);
+    std::copy(line.begin() + std::ptrdiff_t(at), line.end(), samples);
+    std::copy_n(line.begin(), at, samples + (kept - at));
+    line.swap(delayScratch_);
+}
+
 void PeakLimiter::delayOnly(float* left, float* right, int frameCount) {
     if (lookAhead_ == 0) return;
     if (!idle()) clearGain();
-    for (int i = 0; i < frameCount; ++i)
-        delay(left[i], right[i]);
+    delay(left, right, frameCount);
     frame_ += frameCount;
 }
 
@@ -67,11 +106,10 @@ void PeakLimiter::process(float* left, float* right, int frameCount) {
     while (i < frameCount) {
         if (idle()) {
             // Nothing to limit in the window: the frames only pass the delay, until one is too loud.
-            for (; i < frameCount; ++i) {
-                if (!(peakOf(left[i], right[i]) <= threshold)) break;
-                delay(left[i], right[i]);
-                ++frame_;
-            }
+            const int loud = firstLoudFrame(left, right, i, frameCount);
+            delay(left + i, right + i, loud - i);
+            frame_ += loud - i;
+            i = loud;
             if (i == frameCount) return;
         }
         limitFrame(left[i], right[i]);

@@ -42,6 +42,9 @@ public:
 private:
     // Moves one frame through the delay line and returns the frame that leaves.
     void delay(float& left, float& right);
+    // The same for a run of frames.
+    void delay(float* left, float* right, int frameCount);
+    void delayChannel(float* samples, std::vector<float>& line, int frameCount);
     void limitFrame(float& left, float& right);
     bool idle() const { return envelope_ == 0.0 && smoothedCount_ == 0 && peakCount_ == 0; }
     void clearGain();
@@ -51,9 +54,10 @@ private:
     int needWindow_ = 0;
     double releaseFactor_ = 0.0;
 
-    // Delay line of lookAhead_ frames.
+    // Delay line of lookAhead_ frames, the oldest at delayAt_.
     std::vector<float> delayLeft_, delayRight_;
     int delayAt_ = 0;
+    std::vector<float> delayScratch_;
 
     // Gain reductions (1 - gain) the frames of the last needWindow_ need, as a queue of
     // falling values: its front is the largest need in the window.
