@@ -103,9 +103,9 @@ TEST(OutputFade, ReopeningTheDeviceFadesOutAndInInsteadOfClicking) {
     EXPECT_GT(lastPeak, 0.99 * amplitude);
 }
 
-// A render driver that only renders when asked has nothing playing to fade: stopping it is
-// immediate and its output stays the node's, bit for bit.
-TEST(OutputFade, AnOfflineRenderIsNeitherFadedNorWaitedFor) {
+// A driver that renders only when asked has nothing playing to fade: across a reopen its
+// output stays the node's, bit for bit.
+TEST(OutputFade, AnOfflineRenderIsNotFaded) {
     auto driver = std::make_shared<OfflineDriver>();
     AudioEngine engine(driver, {rate, 256});
     auto node = std::make_shared<SineNode>(frequency, amplitude);
