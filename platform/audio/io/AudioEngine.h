@@ -57,7 +57,7 @@ public:
     void stop();
     bool isRunning() const { return running_; }
 
-    // Frames from the node's render to the output: the limiter's look-ahead at the format's rate.
+    // Frames from the node's render to the output, once started: the limiter's look-ahead.
     int latencyFrames() const { return limiter_.latencyFrames(); }
     // Lets the node's output pass unlimited, at the same latency (to compare what the limiter does).
     void setLimiterBypassed(bool bypassed) { limiterBypassed_.store(bypassed, std::memory_order_relaxed); }
@@ -73,7 +73,6 @@ private:
     bool open(foundation::Error* error, bool fadeIn);
     // Stops the driver; true when the output faded out first.
     bool close();
-    void reopen();
     bool fadeOut();
     void beginPass();
     void finishOutput(float* left, float* right, int frameCount);
