@@ -1,6 +1,7 @@
 // tessaly-widget-host as a program: its commands' output, its snapshots, and a tap that plays the
 // note's sample through SDL's disk audio driver.
 #include "audio/AudioFile.h"
+#include "audio/io/PeakLimiter.h"
 
 #include "tests/TestSupport/ProcessRun.h"
 #include "tests/TestSupport/TemporaryDirectory.h"
@@ -137,14 +138,16 @@ TEST(WidgetHostProcessTest, TapPlaysTheNotesSampleThroughTheSoundDevice) {
     const std::vector<float> middle((*tap)[0].begin() + 4410, (*tap)[0].begin() + 4410 + 8192);
     EXPECT_NEAR(dominantFrequency(middle, 44100, 80, 200), 329.63, 329.63 * 0.03) << "E4";
 
-    // The device got the same stream: 32-bit float stereo frames.
+    // The device got the same stream, one look-ahead of the output limiter later: 32-bit float
+    // stereo frames.
     const std::string device = contents(raw);
+    const size_t latency = size_t(audio::PeakLimiter::lookAheadFrames(44100));
     const size_t deviceFrames = device.size() / (2 * sizeof(float));
     EXPECT_GE(deviceFrames, size_t(0.3 * 44100));
     const auto* frames = reinterpret_cast<const float*>(device.data());
     float deviceDifference = 0;
-    for (size_t i = 0; i < std::min(compared, deviceFrames); ++i)
-        deviceDifference = std::max(deviceDifference, std::abs(frames[2 * i] - (*tap)[0][i]));
+    for (size_t i = 0; i + latency < std::min(compared, deviceFrames); ++i)
+        deviceDifference = std::max(deviceDifference, std::abs(frames[2 * (i + latency)] - (*tap)[0][i]));
     EXPECT_LT(deviceDifference, 1e-6f);
 }
 

@@ -3,6 +3,7 @@
 //   <resources>/Short Samples/Grand Piano/60.m4a ... 71.m4a           (one second each, AAC)
 
 #include "NoteTake.h"
+#include "PianoLevel.h"
 #include "PianoRenderer.h"
 
 #include <nlohmann/json.hpp>
@@ -26,8 +27,6 @@ constexpr double sampleRate = 44100;
 constexpr int velocity = 100;
 constexpr int lowestNote = 21;
 constexpr int highestNote = 108;
-// The loudest note peaks at -6 dBFS, leaving room for chords.
-constexpr float targetPeak = 0.5f;
 constexpr double shortSampleSeconds = 1.0;
 
 struct Options {
@@ -120,7 +119,7 @@ int main(int argc, char** argv) {
         shortSamples.push_back(std::move(take));
     }
     // The short samples share the piano's gain, so both sound alike.
-    const float gain = grand_piano::commonGain(notes, targetPeak);
+    const float gain = grand_piano::commonGain(notes, grand_piano::targetPeak);
 
     const fs::path instrument = options.resources / "Instruments" / "Grand Piano";
     const fs::path shortFolder = options.resources / "Short Samples" / "Grand Piano";

@@ -102,7 +102,8 @@ const std::vector<ProbeCommand>& probeCommands() {
         {"gm-names", "", gmNames},
         {"defaults", "", defaultsCommand},
         {"midi-inputs", "", midiInputs},
-        {"render", "--instrument PATH --notes SCRIPT --out FILE.wav [--sample-rate R] [--trace]",
+        {"render",
+         "--instrument PATH --notes SCRIPT --out FILE.wav [--sample-rate R] [--trace] [--no-limiter]",
          renderCommand},
         {"engine-render",
          "--sample FILE.wav [--root NOTE] [--set NAME=VALUE]... --notes SCRIPT --out FILE.wav [--sample-rate "

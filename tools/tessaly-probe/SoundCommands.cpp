@@ -92,6 +92,7 @@ struct RenderOptions {
     std::string instrument, notes, out;
     double sampleRate = 0;
     bool trace = false;
+    bool limiter = true;
 };
 
 std::optional<RenderOptions> renderOptions(const Arguments& args) {
@@ -100,6 +101,8 @@ std::optional<RenderOptions> renderOptions(const Arguments& args) {
         const bool hasValue = i + 1 < args.size();
         if (args[i] == "--trace")
             options.trace = true;
+        else if (args[i] == "--no-limiter")
+            options.limiter = false;
         else if (args[i] == "--instrument" && hasValue)
             options.instrument = args[++i];
         else if (args[i] == "--notes" && hasValue)
@@ -136,6 +139,7 @@ int renderCommand(const Arguments& args) {
         };
     const auto sound = OfflineSound::load(options->instrument, options->sampleRate, sampleAdded);
     if (!sound) return 1;
+    audio::EngineManager::engine().setLimiterBypassed(!options->limiter);
 
     tessaly::Sampler& sampler = tessaly::Sampler::shared();
     if (options->trace && sampler.currentPlayer) {

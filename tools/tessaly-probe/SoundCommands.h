@@ -3,10 +3,12 @@
 #include <string>
 #include <vector>
 
-// render --instrument PATH --notes SCRIPT --out FILE.wav [--sample-rate R] [--trace]
+// render --instrument PATH --notes SCRIPT --out FILE.wav [--sample-rate R] [--trace] [--no-limiter]
 // Loads the instrument through the sampler front as the application does (offline output),
 // plays the script's timed lines ("SECONDS on NOTE VELOCITY", "SECONDS off NOTE", velocity
-// 0-1) and writes what the engine put out as a WAV file.
+// 0-1; lines of one time sound together) and writes what the engine put out, through the
+// output stage the device hears, as a WAV file. --no-limiter lets the output limiter pass
+// everything untouched (at the same latency), to hear or compare what it does.
 int renderCommand(const std::vector<std::string>& arguments);
 
 // prepare-exs PATH: makes (or finds) the prepared copy of an exs instrument and prints where

@@ -18,6 +18,9 @@ public:
     virtual bool start(AudioEngine& engine, const AudioFormat& format, foundation::Error* error) = 0;
     // Ends pulling: once it returns, no render call of this driver is running or will run.
     virtual void stop() = 0;
+    // Whether the driver pulls on a clock of its own, as a sound device does, rather than
+    // when asked: the engine then lets its output fade out before stopping it.
+    virtual bool pullsOnItsOwn() const { return false; }
 };
 
 } // namespace audio

@@ -3,6 +3,7 @@
 #include "audio/FlushDenormalsScope.h"
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
 
 namespace audio {
@@ -36,19 +37,25 @@ AudioEngine::~AudioEngine() {
 
 void AudioEngine::setDriver(std::shared_ptr<AudioDriver> driver) {
     if (driver == driver_) return;
-    bool wasRunning = running_;
-    stop();
+    if (!running_) {
+        driver_ = std::move(driver);
+        return;
+    }
+    const bool faded = close();
     driver_ = std::move(driver);
-    if (wasRunning) start();
+    open(nullptr, faded);
 }
 
 void AudioEngine::setFormat(AudioFormat format) {
     format = normalized(format);
     if (format == format_) return;
-    bool wasRunning = running_;
-    stop();
+    if (!running_) {
+        format_ = format;
+        return;
+    }
+    const bool faded = close();
     format_ = format;
-    if (wasRunning) start();
+    open(nullptr, faded);
 }
 
 void AudioEngine::setOutputNode(std::shared_ptr<AudioNode> node) {
@@ -61,6 +68,14 @@ void AudioEngine::setOutputNode(std::shared_ptr<AudioNode> node) {
 }
 
 bool AudioEngine::start(foundation::Error* error) {
+    return open(error, false);
+}
+
+void AudioEngine::stop() {
+    close();
+}
+
+bool AudioEngine::open(foundation::Error* error, bool fadeIn) {
     if (running_) return true;
     if (!driver_) {
         fail(error, 1, "The audio engine has no output driver.");
@@ -68,6 +83,10 @@ bool AudioEngine::start(foundation::Error* error) {
     }
     if (!prepareOutput(error)) return false;
     renderer_.prepare(format_.bufferFrames);
+    limiter_.prepare(format_.sampleRate);
+    fade_.prepare(format_.sampleRate, fadeIn);
+    for (auto& channel : planar_)
+        channel.assign(static_cast<size_t>(format_.bufferFrames), 0.0f);
     publish(output_.get());
     if (!driver_->start(*this, format_, error)) {
         publish(nullptr);
@@ -77,11 +96,25 @@ bool AudioEngine::start(foundation::Error* error) {
     return true;
 }
 
-void AudioEngine::stop() {
-    if (!running_) return;
+bool AudioEngine::close() {
+    if (!running_) return false;
+    const bool faded = fadeOut();
     driver_->stop();
     running_ = false;
     publish(nullptr);
+    return faded;
+}
+
+bool AudioEngine::fadeOut() {
+    if (!driver_->pullsOnItsOwn()) return false;
+    fade_.requestFadeOut();
+    // The device takes the faded buffer at its next call; a silent call after it shows that
+    // the faded one has gone out. A device that stopped calling is not waited for much longer.
+    const auto period = std::chrono::duration<double>(format_.bufferFrames / format_.sampleRate);
+    const auto limit = std::chrono::steady_clock::now() + 3 * period + std::chrono::milliseconds(20);
+    while (fade_.silentPassesAfterFadeOut() < 1 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
 }
 
 bool AudioEngine::prepareOutput(foundation::Error* error) {
@@ -130,18 +163,57 @@ void AudioEngine::releaseNode() {
     nodeInUse_.store(nullptr, std::memory_order_release);
 }
 
+void AudioEngine::beginPass() {
+    // A device that opened in the middle of the sound starts from silence: what the limiter
+    // still holds for the device that went away never played, so it is dropped.
+    if (fade_.beginPass()) limiter_.clearDelay();
+}
+
+// The fade comes first, so that the limiter's delay line never holds sound that a fade has
+// not shaped.
+void AudioEngine::finishOutput(float* left, float* right, int frameCount) {
+    fade_.apply(left, right, frameCount);
+    if (limiterBypassed_.load(std::memory_order_relaxed))
+        limiter_.delayOnly(left, right, frameCount);
+    else
+        limiter_.process(left, right, frameCount);
+}
+
 void AudioEngine::render(const RenderBuffers& output) {
+    if (output.channelCount != channelCount || output.frameCount <= 0) return;
     FlushDenormalsScope flushDenormals;
+    beginPass();
     AudioNode* node = acquireNode();
     renderer_.render(node, output);
     releaseNode();
+    finishOutput(output.channels[0], output.channels[1], output.frameCount);
+    fade_.endPass();
 }
 
 void AudioEngine::renderInterleaved(float* output, int frameCount) {
+    const int chunk = static_cast<int>(planar_[0].size());
+    if (chunk == 0) {
+        std::fill(output, output + frameCount * channelCount, 0.0f);
+        return;
+    }
     FlushDenormalsScope flushDenormals;
+    beginPass();
     AudioNode* node = acquireNode();
-    renderer_.renderInterleaved(node, output, frameCount);
+    float* left = planar_[0].data();
+    float* right = planar_[1].data();
+    float* channels[channelCount] = {left, right};
+    for (int done = 0; done < frameCount;) {
+        const int frames = std::min(chunk, frameCount - done);
+        renderer_.render(node, {channels, channelCount, frames});
+        finishOutput(left, right, frames);
+        for (int i = 0; i < frames; ++i) {
+            *output++ = left[i];
+            *output++ = right[i];
+        }
+        done += frames;
+    }
     releaseNode();
+    fade_.endPass();
 }
 
 } // namespace audio

@@ -6,32 +6,12 @@ namespace audio {
 
 void BlockRenderer::prepare(int maximumFrames) {
     maximumFrames_ = std::max(blockGranularity, maximumFrames / blockGranularity * blockGranularity);
-    for (auto& channel : scratch_)
-        channel.assign(static_cast<size_t>(maximumFrames_), 0.0f);
     carryStart_ = carryEnd_ = 0;
 }
 
 void BlockRenderer::render(AudioNode* node, const RenderBuffers& output) {
     if (output.channelCount != channelCount || output.frameCount <= 0) return;
     renderBlocks(node, output.channels[0], output.channels[1], output.frameCount);
-}
-
-void BlockRenderer::renderInterleaved(AudioNode* node, float* output, int frameCount) {
-    if (maximumFrames_ == 0) {
-        std::fill(output, output + frameCount * channelCount, 0.0f);
-        return;
-    }
-    while (frameCount > 0) {
-        int frames = std::min(frameCount, maximumFrames_);
-        float* left = scratch_[0].data();
-        float* right = scratch_[1].data();
-        renderBlocks(node, left, right, frames);
-        for (int i = 0; i < frames; ++i) {
-            *output++ = left[i];
-            *output++ = right[i];
-        }
-        frameCount -= frames;
-    }
 }
 
 void BlockRenderer::renderBlocks(AudioNode* node, float* left, float* right, int frameCount) {

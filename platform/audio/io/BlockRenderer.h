@@ -3,7 +3,6 @@
 #include "audio/AudioNode.h"
 
 #include <array>
-#include <vector>
 
 namespace audio {
 
@@ -12,8 +11,8 @@ namespace audio {
 // buffer. A request that ends inside a 16-frame block renders the whole block and
 // keeps its tail for the next request, so the output stays continuous.
 //
-// prepare() runs off the audio thread while nothing renders; render() and
-// renderInterleaved() run on the audio thread and never allocate.
+// prepare() runs off the audio thread while nothing renders; render() runs on the
+// audio thread and never allocates.
 class BlockRenderer {
 public:
     static constexpr int channelCount = 2;
@@ -24,13 +23,11 @@ public:
     // Fills both channels of output (channelCount must be 2) from node, or with
     // silence when node is null.
     void render(AudioNode* node, const RenderBuffers& output);
-    void renderInterleaved(AudioNode* node, float* output, int frameCount);
 
 private:
     void renderBlocks(AudioNode* node, float* left, float* right, int frameCount);
 
     int maximumFrames_ = 0;
-    std::array<std::vector<float>, channelCount> scratch_;
     std::array<std::array<float, blockGranularity>, channelCount> carry_{};
     int carryStart_ = 0;
     int carryEnd_ = 0;

@@ -111,6 +111,9 @@ void SdlOutputDriver::watch() {
     while (!stopRequested_.wait_for(lock, watchInterval_, [this] { return !started_; })) {
         if (device_ != 0 && SDL_GetAudioDeviceStatus(device_) != SDL_AUDIO_STOPPED) continue;
         closeDevice();
+        // The device that went away took the sound with it; the next one starts in the middle of
+        // it, so it fades in.
+        engine_->fadeInAfterReopen();
         // Failing now is not final: the next watch tries again.
         openDevice(nullptr);
     }

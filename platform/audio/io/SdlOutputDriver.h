@@ -21,6 +21,7 @@ public:
 
     bool start(AudioEngine& engine, const AudioFormat& format, foundation::Error* error) override;
     void stop() override;
+    bool pullsOnItsOwn() const override { return true; }
 
     // The SDL device currently open, 0 when none.
     uint32_t deviceId() const;

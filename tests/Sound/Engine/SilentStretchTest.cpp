@@ -147,6 +147,12 @@ std::vector<float> renderScript(bool skipsChunksWithoutVoices) {
             left -= count;
         }
     }
+    // Taken back by the output stage's look-ahead, the output is the engine's own.
+    const int latency = engine.latencyFrames();
+    const size_t at = out.size();
+    out.resize(at + 2 * static_cast<size_t>(latency));
+    engine.renderInterleaved(out.data() + at, latency);
+    out.erase(out.begin(), out.begin() + 2 * latency);
     engine.stop();
     return out;
 }

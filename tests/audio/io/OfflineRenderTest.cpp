@@ -28,8 +28,14 @@ std::ostream& operator<<(std::ostream& out, const RenderCase& c) {
 
 class OfflineRender : public ::testing::TestWithParam<RenderCase> {};
 
+// The sample the engine puts out at a frame: the node's, one look-ahead of the limiter later.
+float delayed(const SineNode& node, const AudioEngine& engine, int channel, int64_t frame) {
+    const int64_t from = frame - engine.latencyFrames();
+    return from < 0 ? 0.0f : node.expected(channel, from);
+}
+
 // Whatever the requests, the node sees whole 16-frame blocks no longer than the device
-// buffer, and the output is its signal without a gap or repeat.
+// buffer, and the output is its signal without a gap or repeat, bit for bit.
 TEST_P(OfflineRender, GivesTheNodesContinuousSignalInWholeBlocks) {
     const RenderCase& c = GetParam();
     auto driver = std::make_shared<OfflineDriver>();
@@ -50,7 +56,7 @@ TEST_P(OfflineRender, GivesTheNodesContinuousSignalInWholeBlocks) {
         for (int ch = 0; ch < 2; ++ch) {
             ASSERT_EQ(int64_t(channels[ch].size()), pull);
             for (int64_t i = 0; i < pull; ++i)
-                ASSERT_NEAR(channels[ch][i], node->expected(ch, frame + i), 1e-5)
+                ASSERT_EQ(channels[ch][i], delayed(*node, engine, ch, frame + i))
                     << "channel " << ch << " frame " << frame + i;
         }
         frame += pull;
@@ -185,7 +191,7 @@ TEST(OfflineRenderFile, WavFileHoldsTheRenderedFrames) {
     ASSERT_TRUE(channels && channels->size() == 2u);
     for (int ch = 0; ch < 2; ++ch)
         for (int64_t i = 0; i < 4800; i += 97)
-            EXPECT_FLOAT_EQ((*channels)[ch][i], node->expected(ch, i));
+            EXPECT_FLOAT_EQ((*channels)[ch][i], delayed(*node, engine, ch, i));
 }
 
 TEST(WavWriterTest, SixteenBitFileClipsAndRoundTrips) {

@@ -11,11 +11,12 @@
 
 namespace audio::testing {
 
-// A test output node: a continuous sine, channel c at amplitude 0.5 / (c + 1), that
+// A test output node: a continuous sine, channel c at amplitude / (c + 1), that
 // records how the engine drives it.
 class SineNode : public AudioNode {
 public:
-    explicit SineNode(double frequency = 441.0) : frequency_(frequency) {}
+    explicit SineNode(double frequency = 441.0, double amplitude = 0.5)
+        : frequency_(frequency), amplitude_(amplitude) {}
 
     bool allocateRenderResources(double sampleRate, int channelCount, int maximumFramesToRender) override {
         std::lock_guard lock(mutex_);
@@ -49,7 +50,7 @@ public:
             double value =
                 std::sin(2.0 * std::numbers::pi * frequency_ * double(position_ + i) / sampleRate_);
             for (int c = 0; c < buffers.channelCount; ++c)
-                buffers.channels[c][i] = float(value * 0.5 / (c + 1));
+                buffers.channels[c][i] = float(value * amplitude_ / (c + 1));
         }
         position_ += frames;
         renders.fetch_add(1);
@@ -57,8 +58,8 @@ public:
 
     // The sample the node gives for channel c at frame n of its output.
     float expected(int channel, int64_t frame) const {
-        return float(std::sin(2.0 * std::numbers::pi * frequency_ * double(frame) / sampleRate_) * 0.5 /
-                     (channel + 1));
+        return float(std::sin(2.0 * std::numbers::pi * frequency_ * double(frame) / sampleRate_) *
+                     amplitude_ / (channel + 1));
     }
 
     double sampleRate() const {
@@ -85,6 +86,7 @@ public:
 
 private:
     double frequency_;
+    double amplitude_;
     mutable std::mutex mutex_;
     std::atomic<bool> allocated_{false};
     double sampleRate_ = 0.0;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -123,7 +124,11 @@ TEST_F(EnginePlaybackSinkTest, VoicesSoundFromTheirStartAndMix) {
     auto alone = driver->render(8192);
     EXPECT_NEAR(frequency(alone[0], 0, 8192, 44100), 440, 5);
     EXPECT_NEAR(rms(alone[1], 0, 8192), 0.25 / std::sqrt(2), 0.01) << "a mono clip sounds on both sides";
-    EXPECT_NEAR(alone[0][1], 0.25 * std::sin(2 * M_PI * 440 / 44100), 1e-6) << "from its first frame";
+    // The output stage's look-ahead delays everything alike.
+    const int latency = sink.engine().latencyFrames();
+    EXPECT_EQ(alone[0][latency - 1], 0.0f);
+    EXPECT_NEAR(alone[0][latency + 1], 0.25 * std::sin(2 * M_PI * 440 / 44100), 1e-6)
+        << "from its first frame";
 
     ASSERT_TRUE(sink.startVoice(2, sineClip(440, 0.25, 44100, 1), nullptr));
     auto both = driver->render(4096);
@@ -152,8 +157,10 @@ TEST_F(EnginePlaybackSinkTest, CaptureHoldsWhatWasPlayed) {
     sink.stopVoice(1);
     auto captured = capture->channels();
     ASSERT_EQ(captured[0].size(), 2048u);
-    EXPECT_EQ(captured[0], rendered[0]);
-    EXPECT_EQ(captured[1], rendered[1]);
+    // What was played, ahead of the output by the output stage's look-ahead.
+    const auto latency = std::size_t(sink.engine().latencyFrames());
+    for (std::size_t c = 0; c < 2; ++c)
+        EXPECT_TRUE(std::equal(rendered[c].begin() + latency, rendered[c].end(), captured[c].begin())) << c;
     ASSERT_TRUE(sink.startVoice(2, clip, nullptr));
     driver->render(8192);
     EXPECT_EQ(capture->channels()[0].size(), 4410u) << "what does not fit is left out";

@@ -1,5 +1,6 @@
 // Checks the piano the build rendered into the resources folder.
 
+#include "PianoLevel.h"
 #include "tests/TestSupport/PitchMeasure.h"
 #include "tests/TestSupport/ProcessRun.h"
 
@@ -69,12 +70,12 @@ TEST(GeneratedPiano, EveryThirdKeyIsSampledCleanly) {
         float peak = 0;
         for (std::size_t i = 0; i < wav.left.size(); ++i)
             peak = std::max({peak, std::fabs(wav.left[i]), std::fabs(wav.right[i])});
-        EXPECT_LE(peak, 0.51f) << note;
-        EXPECT_GT(peak, 0.15f) << note;
+        EXPECT_LE(peak, grand_piano::targetPeak * 1.02f) << note;
+        EXPECT_GT(peak, grand_piano::targetPeak * 0.3f) << note;
         loudest = std::max(loudest, peak);
         EXPECT_LT(std::fabs(wav.left.back()) + std::fabs(wav.right.back()), 1e-3f) << note << " ends faded";
     }
-    EXPECT_NEAR(loudest, 0.5f, 0.01f);
+    EXPECT_NEAR(loudest, grand_piano::targetPeak, 0.01f);
 }
 
 TEST(GeneratedPiano, SamplesSoundAtTheirNotesPitch) {

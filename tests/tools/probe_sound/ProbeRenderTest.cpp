@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -40,11 +42,12 @@ protected:
         return {result.status, result.output};
     }
 
-    // Renders the script of a4.txt and returns the left channel of the result.
-    std::vector<float> render(const std::string& instrument, const std::string& extra = "") {
+    // Renders a note script and returns the channels of the result.
+    std::vector<std::vector<float>> renderScript(const std::string& instrument, const fs::path& script,
+                                                 const std::string& extra = "") {
         const std::string wav = (root_ / "out.wav").string();
         const auto [status, out] = probe("render --instrument " + quoted(instrument) + " --notes " +
-                                         quoted(root_ / "a4.txt") + " --out " + quoted(wav) + " " + extra);
+                                         quoted(script) + " --out " + quoted(wav) + " " + extra);
         EXPECT_EQ(status, 0) << out;
         SF_INFO info{};
         SNDFILE* file = sf_open(wav.c_str(), SFM_READ, &info);
@@ -53,10 +56,28 @@ protected:
         sf_readf_float(file, frames.data(), info.frames);
         sf_close(file);
         rate_ = info.samplerate;
-        std::vector<float> left;
+        std::vector<std::vector<float>> channels(std::size_t(info.channels));
         for (sf_count_t i = 0; i < info.frames; ++i)
-            left.push_back(frames[std::size_t(i * info.channels)]);
-        return left;
+            for (int c = 0; c < info.channels; ++c)
+                channels[std::size_t(c)].push_back(frames[std::size_t(i * info.channels + c)]);
+        return channels;
+    }
+
+    // A script that strikes the notes together and holds them for 1.5 s.
+    fs::path chordScript(const std::vector<int>& notes, double velocity) {
+        const fs::path script = root_ / "chord.txt";
+        std::ofstream out(script);
+        for (const int note : notes)
+            out << "0.0 on " << note << " " << velocity << "\n";
+        for (const int note : notes)
+            out << "1.5 off " << note << "\n";
+        return script;
+    }
+
+    // Renders the script of a4.txt and returns the left channel of the result.
+    std::vector<float> render(const std::string& instrument, const std::string& extra = "") {
+        auto channels = renderScript(instrument, root_ / "a4.txt", extra);
+        return channels.empty() ? std::vector<float>{} : channels[0];
     }
 
     TemporaryDirectory folder_;
@@ -168,4 +189,64 @@ TEST_F(ProbeRenderTest, ANoteScriptThatIsNoFileIsRefusedAtOnce) {
               quoted(root_ / "script.txt") + " --out " + quoted(root_ / "out.wav"));
     EXPECT_EQ(status, 1) << out;
     EXPECT_NE(out.find("cannot read the note script"), std::string::npos) << out;
+}
+
+float peak(const std::vector<std::vector<float>>& channels) {
+    float loudest = 0;
+    for (const auto& channel : channels)
+        for (const float value : channel)
+            loudest = std::max(loudest, std::fabs(value));
+    return loudest;
+}
+
+// Chords of the built-in grand piano, struck together and held, rendered as the device hears
+// them and with the output limiter let through: nothing leaves above full scale; what stays
+// under the limiter's threshold leaves bit for bit as it would without it; three notes at the
+// keyboard's velocity leave at least 3 dB of headroom; ten fingers fortissimo only stay under
+// full scale because the limiter holds them there.
+TEST_F(ProbeRenderTest, GrandPianoChordsNeverLeaveAboveFullScale) {
+    struct Chord {
+        std::string name;
+        double velocity;
+        std::vector<int> notes;
+        float peakWithoutLimiter; // at most; 0: above full scale
+    };
+    const float headroom3dB = std::pow(10.0f, -3.0f / 20.0f);
+    const Chord chords[] = {
+        {"one note", 0.9, {60}, headroom3dB},
+        {"C major", 0.9, {60, 64, 67}, headroom3dB},
+        {"the loudest triad", 0.9, {87, 90, 94}, headroom3dB},
+        {"six notes", 0.9, {48, 52, 55, 60, 64, 67}, 1.0f},
+        {"ten fingers fortissimo", 1.0, {60, 62, 64, 65, 67, 69, 71, 72, 74, 76}, 0.0f},
+    };
+    const std::string piano = "${bundle}/Instruments/Grand Piano";
+    for (const Chord& chord : chords) {
+        const fs::path script = chordScript(chord.notes, chord.velocity);
+        const auto limited = renderScript(piano, script);
+        const auto unlimited = renderScript(piano, script, "--no-limiter");
+        ASSERT_EQ(limited.size(), 2u) << chord.name;
+        ASSERT_GT(limited[0].size(), 44100u) << chord.name;
+        EXPECT_LE(peak(limited), 1.0f) << chord.name;
+        if (chord.peakWithoutLimiter > 0) {
+            EXPECT_LE(peak(unlimited), chord.peakWithoutLimiter) << chord.name;
+            EXPECT_TRUE(limited == unlimited) << chord.name << " is changed by the limiter";
+        } else {
+            EXPECT_GT(peak(unlimited), 1.0f) << chord.name;
+        }
+    }
+}
+
+// Sound banks and exs instruments play through the same output stage: a chord too loud for
+// the device is held under full scale as well.
+TEST_F(ProbeRenderTest, SoundBankAndExsChordsAreHeldUnderFullScaleToo) {
+    fs::create_directories(root_ / "Banks");
+    sound_bank_fixture::writeSf2((root_ / "Banks" / "sine.sf2").string());
+    instrument_fixtures::exsInstrument(root_ / "Kit", "Kit");
+    // Sixteen notes held down together, as under the sustain pedal.
+    const fs::path script =
+        chordScript({36, 40, 43, 48, 52, 55, 57, 60, 64, 67, 69, 72, 76, 79, 81, 84}, 1.0);
+    for (const fs::path& instrument : {root_ / "Banks" / "sine.sf2", root_ / "Kit" / "Kit.exs"}) {
+        EXPECT_GT(peak(renderScript(instrument.string(), script, "--no-limiter")), 1.0f) << instrument;
+        EXPECT_LE(peak(renderScript(instrument.string(), script)), 1.0f) << instrument;
+    }
 }
