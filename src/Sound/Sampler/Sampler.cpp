@@ -80,12 +80,8 @@ void Sampler::load(const std::shared_ptr<Instrument>& instrument, const LoadComp
     std::shared_ptr<Player> player;
     auto node = loadIntoPlayer(instrument, player, loaded);
     if (!node) return;
-    if (currentPlayer && currentPlayer != player) currentPlayer->unload();
     audio::EngineManager::stop();
-    currentPlayer = std::move(player);
-    loadedNode_ = std::move(node);
-    audio::EngineManager::setOutput(loadedNode_);
-    currentPlayer->setTranspose(transpose);
+    install(std::move(player), std::move(node));
     // A start error leaves the engine silent; the front goes on as if it had started.
     audio::EngineManager::start();
     audio::AudioSession::sharedInstance().setPrefersNoInterruptionsFromSystemAlerts(true);
@@ -118,8 +114,10 @@ void Sampler::restoreOutput() {
     const auto instrument = currentInstrument();
     if (!instrument) return;
     std::shared_ptr<Player> player;
-    auto node = loadIntoPlayer(instrument, player, {});
-    if (!node) return;
+    if (auto node = loadIntoPlayer(instrument, player, {})) install(std::move(player), std::move(node));
+}
+
+void Sampler::install(std::shared_ptr<Player> player, std::shared_ptr<audio::AudioNode> node) {
     if (currentPlayer && currentPlayer != player) currentPlayer->unload();
     currentPlayer = std::move(player);
     loadedNode_ = std::move(node);

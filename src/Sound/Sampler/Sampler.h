@@ -84,6 +84,10 @@ private:
                                                      std::shared_ptr<Player>& player,
                                                      const LoadCompletion& loaded);
 
+    // Makes the player with its newly loaded node current and the node the engine's output; the
+    // player it replaces lets its sound go.
+    void install(std::shared_ptr<Player> player, std::shared_ptr<audio::AudioNode> node);
+
     std::deque<PendingLoad> pendingLoads_;
     std::uint64_t nextLoadId_ = 0;
     // The node of the current player's last load: the engine's output while the sound runs.
