@@ -233,6 +233,21 @@ def gap(signal, start, seconds):
     return None
 
 
+def uncut_onset(signal, seconds, what, last_try):
+    """Where the note starts that must then sound `seconds` without a gap; None to try again when the
+    key was not heard (another test's window may have taken the focus)."""
+    start = onset(signal)
+    if start is None:
+        if not last_try:
+            time.sleep(1.0)
+            return None
+        sys.exit(f"FAIL {what}: the key was silent")
+    cut = gap(signal, start, seconds)
+    if cut:
+        sys.exit(f"FAIL {what}: the note {cut}")
+    return start
+
+
 def held_through_resize(raw, window, watcher, piano):
     """Holds K while the window changes size: the note goes on, no sample file is opened again and the
     output never reopens."""
@@ -253,16 +268,8 @@ def held_through_resize(raw, window, watcher, piano):
             sys.exit(f"FAIL resize: {len(opened)} sample files opened again, {opened[0]} first")
         if output_closes(events, raw):
             sys.exit("FAIL resize: the output stopped or reopened")
-        signal = mono(read_floats(raw, offset))
-        start = onset(signal)
-        if start is None and attempt < 2:
-            time.sleep(1.0)  # the focus went elsewhere: once more
+        if uncut_onset(mono(read_floats(raw, offset)), 1.3, "resize", attempt == 2) is None:
             continue
-        if start is None:
-            sys.exit("FAIL resize: the held key was silent")
-        cut = gap(signal, start, 1.3)
-        if cut:
-            sys.exit(f"FAIL resize: the held note {cut}")
         print(f"resize to {w}x{h}: the held note sounded on, no sample file opened, the output stayed open")
         return
 
@@ -286,16 +293,10 @@ def struck_after_hidden(raw, window, watcher):
         closes = output_closes(watcher.events(), raw)
         if closes:
             sys.exit(f"FAIL shown again: the output reopened {closes + 1} times")
-        signal = mono(read_floats(raw, 0))  # written anew since the output opened again
-        start = onset(signal)
-        if start is None and attempt < 2:
-            time.sleep(1.0)
-            continue
+        # The file is written anew since the output opened again.
+        start = uncut_onset(mono(read_floats(raw, 0)), 0.8, "shown again", attempt == 2)
         if start is None:
-            sys.exit("FAIL shown again: the key struck at once was silent")
-        cut = gap(signal, start, 0.8)
-        if cut:
-            sys.exit(f"FAIL shown again: the note {cut}")
+            continue
         print(f"shown again: one reopen, the key sounded {start / SAMPLE_RATE * 1000:.1f} ms after it")
         return
 
