@@ -338,46 +338,49 @@ def main():
     if not os.environ.get("DISPLAY"):
         sys.exit("FAIL: no X display")
     scratch = tempfile.mkdtemp(prefix="tessaly-e2e-")
-    piano = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(app))), "resources", "Instruments",
-                         "Grand Piano")
-    proc, window, w, h, raw = launch(app, os.path.join(scratch, "main"), SETTINGS)
     try:
-        x, y = 0, 0
+        # A copy of the resources of its own, so that the sample files opened are this run's alone
+        # (other tests read the build's piano at the same time).
+        bundle = os.path.join(scratch, "resources")
+        shutil.copytree(os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(app))), "resources"), bundle)
+        piano = os.path.join(bundle, "Instruments", "Grand Piano")
+        proc, window, w, h, raw = launch(app, os.path.join(scratch, "main"), SETTINGS, {"TESSALY_BUNDLE": bundle})
+        try:
+            x, y = 0, 0
 
-        # Computer keyboard: K is middle C.
-        signal = played(raw, window, lambda: xdotool("keydown", "k"), lambda: xdotool("keyup", "k"))
-        expect_note(signal, 60, "key K")
+            # Computer keyboard: K is middle C.
+            signal = played(raw, window, lambda: xdotool("keydown", "k"), lambda: xdotool("keyup", "k"))
+            expect_note(signal, 60, "key K")
 
-        # Mouse: a white key in the lower half of the keyboard.
-        click_x, click_y, click_note = click_target(w, h)
-        time.sleep(1.0)
-        signal = played(raw, window, lambda: xdotool("mousemove", "--window", window, click_x, click_y, "mousedown", 1),
-                        lambda: xdotool("mouseup", 1))
-        expect_note(signal, click_note, "mouse click")
+            # Mouse: a white key in the lower half of the keyboard.
+            click_x, click_y, click_note = click_target(w, h)
+            time.sleep(1.0)
+            signal = played(raw, window, lambda: xdotool("mousemove", "--window", window, click_x, click_y, "mousedown", 1),
+                            lambda: xdotool("mouseup", 1))
+            expect_note(signal, click_note, "mouse click")
 
-        # The keyboard fills the lower part of the window: mostly white keys with dark gaps, and
-        # black keys above them.
-        xdotool("windowraise", window)
-        pixels = screenshot(x, y, w, h)
-        row = int(h * 0.9)
-        line = pixels[row * w * 3 : (row + 1) * w * 3]
-        bright = sum(1 for i in range(0, len(line), 3) if min(line[i : i + 3]) > 200)
-        if bright < 0.5 * w:
-            sys.exit(f"FAIL screenshot: only {bright} of {w} pixels near the bottom are white keys")
-        upper = pixels[int(h * 0.45) * w * 3 : (int(h * 0.45) + 1) * w * 3]
-        dark = sum(1 for i in range(0, len(upper), 3) if max(upper[i : i + 3]) < 60)
-        if dark < 0.1 * w:
-            sys.exit(f"FAIL screenshot: no black keys across the upper keyboard ({dark} dark pixels)")
-        print(f"screenshot: {bright}/{w} white near the bottom, {dark}/{w} dark higher up")
+            # The keyboard fills the lower part of the window: mostly white keys with dark gaps, and
+            # black keys above them.
+            xdotool("windowraise", window)
+            pixels = screenshot(x, y, w, h)
+            row = int(h * 0.9)
+            line = pixels[row * w * 3 : (row + 1) * w * 3]
+            bright = sum(1 for i in range(0, len(line), 3) if min(line[i : i + 3]) > 200)
+            if bright < 0.5 * w:
+                sys.exit(f"FAIL screenshot: only {bright} of {w} pixels near the bottom are white keys")
+            upper = pixels[int(h * 0.45) * w * 3 : (int(h * 0.45) + 1) * w * 3]
+            dark = sum(1 for i in range(0, len(upper), 3) if max(upper[i : i + 3]) < 60)
+            if dark < 0.1 * w:
+                sys.exit(f"FAIL screenshot: no black keys across the upper keyboard ({dark} dark pixels)")
+            print(f"screenshot: {bright}/{w} white near the bottom, {dark}/{w} dark higher up")
 
-        watcher = Inotify()
-        watcher.watch(piano, IN_OPEN)
-        watcher.watch(os.path.dirname(raw), IN_CLOSE_WRITE)
-        held_through_resize(raw, window, watcher, piano)
-        struck_after_hidden(raw, window, watcher)
-    finally:
-        stop(proc)
-    try:
+            watcher = Inotify()
+            watcher.watch(piano, IN_OPEN)
+            watcher.watch(os.path.dirname(raw), IN_CLOSE_WRITE)
+            held_through_resize(raw, window, watcher, piano)
+            struck_after_hidden(raw, window, watcher)
+        finally:
+            stop(proc)
         first_key_after_idle(app, os.path.join(scratch, "idle"))
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
