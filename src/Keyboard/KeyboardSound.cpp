@@ -29,8 +29,12 @@ void KeyboardSound::stopNote(int note) {
     Sampler::shared().stopNote(note);
 }
 
-void KeyboardSound::loadInstrument(std::shared_ptr<Instrument> instrument) {
-    Sampler::shared().loadInstrument(std::move(instrument));
+void KeyboardSound::loadInstrument(std::shared_ptr<Instrument> instrument, Sampler::LoadCompletion loaded) {
+    Sampler::shared().loadInstrument(std::move(instrument), std::move(loaded));
+}
+
+bool KeyboardSound::holdsInstrument(const Instrument& instrument) const {
+    return Sampler::shared().holdsInstrument(instrument);
 }
 
 } // namespace tessaly

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Sound/Sampler/Sampler.h"
+
 #include <memory>
 
 namespace tessaly {
-
-class Instrument;
 
 // Where the keyboard sends its notes and instrument loads: the sampler front. Tests and tools may
 // put a receiver of their own in its place to see the exact calls.
@@ -19,7 +19,10 @@ public:
 
     virtual void playNote(int note, double velocity);
     virtual void stopNote(int note);
-    virtual void loadInstrument(std::shared_ptr<Instrument> instrument);
+    // Loads the instrument into the sound engine; `loaded` hears how it went (see Sampler).
+    virtual void loadInstrument(std::shared_ptr<Instrument> instrument, Sampler::LoadCompletion loaded);
+    // Whether the sound engine plays the instrument already, or is about to load it.
+    virtual bool holdsInstrument(const Instrument& instrument) const;
 };
 
 } // namespace tessaly

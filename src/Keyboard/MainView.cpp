@@ -63,10 +63,20 @@ ui::Event touchesOwnedBy(const ui::Event& event, const ui::View* view) {
     return owned;
 }
 
-std::shared_ptr<MainView> MainView::make(std::shared_ptr<Instrument> instrument, ui::Rect frame) {
+std::shared_ptr<MainView> MainView::make(std::shared_ptr<Instrument> instrument, ui::Rect frame,
+                                         Sampler::LoadCompletion loaded) {
     auto view = std::make_shared<MainView>(frame);
     sharedSlot() = view;
-    view->setInstrument(std::move(instrument));
+    view->showInstrument(std::move(instrument));
+    // Asked when the load would start: a load scheduled meanwhile (becoming active) counts too.
+    delay(instrumentLoadDelay, foundation::DispatchQueue::main(),
+          [weakView = std::weak_ptr<MainView>(view), loaded = std::move(loaded)] {
+              const auto self = weakView.lock();
+              if (!self) return;
+              auto& sound = KeyboardSound::current();
+              if (!sound.holdsInstrument(*self->instrument()))
+                  sound.loadInstrument(self->instrument(), loaded);
+          });
     return view;
 }
 
@@ -83,12 +93,24 @@ MainView::MainView(ui::Rect frame) : ui::View(frame) {
 }
 
 void MainView::setInstrument(std::shared_ptr<Instrument> instrument) {
+    delay(instrumentLoadDelay, foundation::DispatchQueue::main(), [instrument = std::move(instrument)] {
+        KeyboardSound::current().loadInstrument(instrument, [instrument](const auto& failure) {
+            if (failure) {
+                showLoadFailure(*failure);
+                return;
+            }
+            // On a turn of its own: a load can run inside a key's touch (a note restoring audio),
+            // which must not see its row replaced. Whatever main view is current by then takes it.
+            foundation::DispatchQueue::main().async([instrument] {
+                if (auto view = MainView::shared()) view->showInstrument(instrument);
+            });
+        });
+    });
+}
+
+void MainView::showInstrument(std::shared_ptr<Instrument> instrument) {
     instrument_ = std::move(instrument);
     setupKeyboardViews();
-    std::weak_ptr<MainView> weakSelf = sharedAs<MainView>();
-    delay(instrumentLoadDelay, foundation::DispatchQueue::main(), [weakSelf] {
-        if (auto self = weakSelf.lock()) KeyboardSound::current().loadInstrument(self->instrument());
-    });
     // Written in the background, so the rebuilt rows show without waiting for the disk.
     foundation::UserDefaults::standard().setObjectWritingLater(
         instrumentDefaultsKey,

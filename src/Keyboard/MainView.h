@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Keyboard/KeyboardView.h"
+#include "Sound/Sampler/Sampler.h"
 #include "ui/View.h"
 
 #include <memory>
@@ -21,15 +22,22 @@ inline const std::string instrumentDefaultsKey = "instrument";
 // or dragged at once (stack drag).
 class MainView : public ui::View, public KeyboardViewDelegate {
 public:
-    // Makes the main view, which becomes the shared one, and assigns the instrument.
-    static std::shared_ptr<MainView> make(std::shared_ptr<Instrument> instrument, ui::Rect frame);
+    // Makes the main view, which becomes the shared one, with the instrument: the rows are built for
+    // it, it is stored as the start instrument and, 0.01 s later, loaded into the sound engine unless
+    // the engine already holds it (views built again keep the sound that plays). `loaded` hears how
+    // that load went; without it a failure shows the "Error loading instrument" alert.
+    static std::shared_ptr<MainView> make(std::shared_ptr<Instrument> instrument, ui::Rect frame,
+                                          Sampler::LoadCompletion loaded = {});
     // The latest main view made; null before the first.
     static std::shared_ptr<MainView> shared();
     // Tests start from no main view.
     static void resetShared();
 
     const std::shared_ptr<Instrument>& instrument() const { return instrument_; }
-    // Rebuilds the rows, stores the instrument's path and loads it into the sound engine 0.01 s later.
+    // Chooses an instrument (another one, or this one again after its files changed): it is loaded
+    // into the sound engine 0.01 s later, and only once it plays does it become the main view's
+    // instrument, with its rows built and its path stored. One that fails to load changes nothing;
+    // the "Error loading instrument" alert says why.
     void setInstrument(std::shared_ptr<Instrument> instrument);
 
     std::vector<std::shared_ptr<KeyboardView>> keyboardViews;
@@ -61,6 +69,8 @@ public:
     explicit MainView(ui::Rect frame);
 
 private:
+    // Makes the instrument the current one: rows rebuilt, path stored.
+    void showInstrument(std::shared_ptr<Instrument> instrument);
     double rowHeight() const;
     // A row's x held within its limits, the way a gesture remembers where it started.
     double clampedIntoLimits(const KeyboardView& row) const;

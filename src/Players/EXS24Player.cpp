@@ -15,19 +15,14 @@ const std::shared_ptr<EXS24Player>& EXS24Player::shared() {
 std::shared_ptr<audio::AudioNode> EXS24Player::loadInstrument(std::shared_ptr<Instrument> instrument) {
     registerExsSampler();
     const std::string documents = FileUtils::documentsDirectory();
-    return loadUnit(std::move(instrument), [&](audio::SamplerUnit& unit) -> std::optional<foundation::Error> {
-        prepareFixedPathInstrument();
-        const auto path = preparedPath_ ? preparedPath_ : this->instrument()->instrumentDataPath;
-        if (!path) return foundation::Error{"SamplerUnit", 2, {}, "The instrument has no EXS file."};
-        return unit.loadInstrumentFile(*path, documents);
-    });
-}
-
-bool EXS24Player::prepareFixedPathInstrument() {
-    preparedPath_ = instrument()
-                        ? tessaly::prepareFixedPathInstrument(*instrument(), FileUtils::documentsDirectory())
-                        : std::nullopt;
-    return preparedPath_.has_value();
+    return loadUnit(std::move(instrument),
+                    [&](const Instrument& exs, audio::SamplerUnit& unit) -> std::optional<foundation::Error> {
+                        preparedPath_ = prepareFixedPathInstrument(exs, documents);
+                        const auto path = preparedPath_ ? preparedPath_ : exs.instrumentDataPath;
+                        if (!path)
+                            return foundation::Error{"SamplerUnit", 2, {}, "The instrument has no EXS file."};
+                        return unit.loadInstrumentFile(*path, documents);
+                    });
 }
 
 } // namespace tessaly

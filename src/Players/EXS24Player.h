@@ -16,10 +16,7 @@ public:
 
     std::shared_ptr<audio::AudioNode> loadInstrument(std::shared_ptr<Instrument> instrument) override;
 
-    // Prepares the copy for the stored instrument; false when it cannot be made.
-    bool prepareFixedPathInstrument();
-
-    // The prepared copy in use for the current instrument, if any.
+    // The prepared copy made for the instrument of the last load, if any.
     const std::optional<std::string>& preparedPath() const { return preparedPath_; }
 
 private:

@@ -1,7 +1,5 @@
 #include "Players/ErrorMessage.h"
 
-#include "foundation/AlertSink.h"
-
 #include <algorithm>
 #include <array>
 
@@ -24,10 +22,6 @@ std::string errorMessage(const foundation::Error& error) {
     if (error.code == -1011) return "Server error. Please try again later.";
     if (isConnectionError(error.code)) return "Connection error. " + error.localizedDescription;
     return error.localizedDescription;
-}
-
-void showLoadError(const std::string& title, const foundation::Error& error) {
-    foundation::AlertSink::present({title, errorMessage(error)});
 }
 
 } // namespace tessaly

@@ -6,14 +6,8 @@
 
 namespace tessaly {
 
-// Title of the alert shown when an instrument cannot be loaded.
-inline constexpr const char* errorLoadingInstrumentTitle = "Error loading instrument";
-
 // The text to show the user for an error: its failure reason when it has one, fixed texts
 // for time-outs, server and connection errors, else its description.
 std::string errorMessage(const foundation::Error& error);
-
-// Shows an "OK" alert with the title and the error's message.
-void showLoadError(const std::string& title, const foundation::Error& error);
 
 } // namespace tessaly

@@ -86,8 +86,10 @@ std::unique_ptr<ExsSampler> ExsSampler::load(const std::string& path, const std:
     std::unique_ptr<ExsSampler> sampler(new ExsSampler(std::move(node)));
     if (sampler->loadZones(*instrument, path, documentsPath) == 0) {
         if (error)
-            *error =
-                exsError(exsErrorUnreadable, "No sample of the EXS instrument " + path + " could be read.");
+            *error = foundation::Error{exsSamplerErrorDomain,
+                                       exsNoReadableSampleCode,
+                                       {},
+                                       "No sample of the EXS instrument " + path + " could be read."};
         return nullptr;
     }
     sampler->node_->buildKeyMap();

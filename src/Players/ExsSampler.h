@@ -13,6 +13,10 @@ namespace tessaly {
 
 class TSSampler;
 
+// The error of an exs instrument none of whose samples could be read.
+inline constexpr const char* exsSamplerErrorDomain = "ExsSampler";
+inline constexpr int exsNoReadableSampleCode = 1;
+
 // An exs instrument on the project's own sample-playback engine: every zone becomes one
 // sample buffer (its key and velocity range within its group's, its root, tuning, loop,
 // start and end), with the zone's and group's volume and pan applied to its data. Keys

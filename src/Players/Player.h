@@ -1,10 +1,12 @@
 #pragma once
 
+#include "Players/InstrumentLoadFailure.h"
 #include "Sound/Instrument.h"
 #include "audio/AudioNode.h"
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace tessaly {
 
@@ -16,8 +18,11 @@ public:
 
     // The instrument last given to loadInstrument.
     virtual std::shared_ptr<Instrument> instrument() const = 0;
-    // Loads the instrument and returns the node to make the engine's output.
+    // Loads the instrument and returns the node to make the engine's output. A load that fails
+    // returns null and leaves the player as it was (its instrument and node); loadFailure() says why.
     virtual std::shared_ptr<audio::AudioNode> loadInstrument(std::shared_ptr<Instrument> instrument) = 0;
+    // Why the last load failed; none after one that succeeded. A player that cannot fail keeps this.
+    virtual std::optional<InstrumentLoadFailure> loadFailure() const { return std::nullopt; }
     // velocity 0-1.
     virtual void play(int note, double velocity) = 0;
     virtual void stop(int note) = 0;

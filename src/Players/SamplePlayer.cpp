@@ -52,6 +52,18 @@ TSSampleDescriptor SamplePlayer::sampleDescriptor(int noteNumber) {
 }
 
 std::shared_ptr<audio::AudioNode> SamplePlayer::loadInstrument(std::shared_ptr<Instrument> instrument) {
+    // The folder is listed here, so a folder without one sample named by its note fails at once and
+    // the player keeps what it plays.
+    std::vector<std::pair<int, std::string>> samples;
+    for (const std::string& path : audioFiles(instrument->directory, true)) {
+        const auto note = noteNumber(std::filesystem::path(path).stem().string());
+        if (note && *note >= 0 && *note <= 127) samples.emplace_back(*note, path);
+    }
+    if (samples.empty()) {
+        failure_ = noSamplesFailure(*instrument);
+        return nullptr;
+    }
+    failure_.reset();
     instrument_ = std::move(instrument);
     // The release time is read now: a new release time takes effect through a new load.
     auto node = makeNode(releaseSeconds(Settings::releaseDuration()));
@@ -59,14 +71,12 @@ std::shared_ptr<audio::AudioNode> SamplePlayer::loadInstrument(std::shared_ptr<I
     // The files are opened nearest to note 60 first, and one add per file is queued. Each add
     // carries the node it was made for, so a later load never receives this folder's samples.
     foundation::DispatchQueue::global().async(
-        [directory = instrument_->directory, weakPlayer = weak_from_this(), weakNode = std::weak_ptr(node)] {
-            for (const std::string& path : audioFiles(directory, true)) {
-                const auto note = noteNumber(std::filesystem::path(path).stem().string());
-                if (!note || *note < 0 || *note > 127) continue;
+        [samples = std::move(samples), weakPlayer = weak_from_this(), weakNode = std::weak_ptr(node)] {
+            for (const auto& [note, path] : samples) {
                 if (weakNode.expired()) return;
                 auto file = audio::AudioFile::open(path);
                 if (!file) continue;
-                serialQueue().async([weakPlayer, weakNode, note = *note, path, file] {
+                serialQueue().async([weakPlayer, weakNode, note = note, path = path, file] {
                     const auto player = weakPlayer.lock();
                     const auto target = weakNode.lock();
                     if (player && target) player->add(target, note, path, file);

@@ -17,7 +17,8 @@ namespace tessaly {
 class TSSampler;
 
 // Plays a folder of per-note sample files on the project's sample-playback engine. Each
-// load makes a new node and returns it at once; the files are opened on a background queue,
+// load makes a new node and returns it at once (none for a folder without a sample named by its
+// note); the files are opened on a background queue,
 // nearest to note 60 first, and added to the node one by one on the serial queue, the key
 // map rebuilt after each, so the middle of the keyboard plays long before the last file is in.
 // The transposition's whole semitones move the note numbers; its fraction is the node's pitch bend.
@@ -32,6 +33,7 @@ public:
     void unload() override;
     double transpose() const override { return transpose_; }
     void setTranspose(double transpose) override;
+    std::optional<InstrumentLoadFailure> loadFailure() const override { return failure_; }
 
     // The node of the current load; null before the first load and after unload().
     std::shared_ptr<TSSampler> sampler() const;
@@ -53,6 +55,7 @@ private:
     int transposedNote(int note) const;
 
     std::shared_ptr<Instrument> instrument_;
+    std::optional<InstrumentLoadFailure> failure_;
     mutable std::mutex samplerMutex_;
     std::shared_ptr<TSSampler> sampler_;
     SampleAddedObserver sampleAdded_;

@@ -6,16 +6,18 @@
 
 namespace tessaly {
 
-std::shared_ptr<audio::AudioNode> SamplerUnitPlayer::loadUnit(
-    std::shared_ptr<Instrument> instrument,
-    const std::function<std::optional<foundation::Error>(audio::SamplerUnit&)>& load) {
-    instrument_ = std::move(instrument);
-    sampler_ = std::make_shared<audio::SamplerUnit>();
-    if (const auto error = load(*sampler_)) {
-        foundation::log("Error loading instrument at " + instrument_->directory + ":\n" +
+std::shared_ptr<audio::AudioNode> SamplerUnitPlayer::loadUnit(std::shared_ptr<Instrument> instrument,
+                                                              const UnitLoad& load) {
+    auto unit = std::make_shared<audio::SamplerUnit>();
+    if (const auto error = load(*instrument, *unit)) {
+        foundation::log("Error loading instrument at " + instrument->directory + ":\n" +
                         errorMessage(*error));
-        showLoadError(errorLoadingInstrumentTitle, *error);
+        failure_ = tessaly::loadFailure(*instrument, *error);
+        return nullptr;
     }
+    failure_.reset();
+    instrument_ = std::move(instrument);
+    sampler_ = std::move(unit);
     return sampler_;
 }
 

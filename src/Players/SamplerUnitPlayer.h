@@ -22,20 +22,23 @@ public:
     void unload() override;
     double transpose() const override { return transpose_; }
     void setTranspose(double transpose) override;
+    std::optional<InstrumentLoadFailure> loadFailure() const override { return failure_; }
 
     // The unit of the current load; null before the first load and after unload().
     const std::shared_ptr<audio::SamplerUnit>& sampler() const { return sampler_; }
 
 protected:
-    // Stores the instrument, makes a new unit and has load fill it. A failed load is
-    // logged and shown as the "Error loading instrument" alert; the unit then stays silent.
-    std::shared_ptr<audio::AudioNode>
-    loadUnit(std::shared_ptr<Instrument> instrument,
-             const std::function<std::optional<foundation::Error>(audio::SamplerUnit&)>& load);
+    // Makes a new unit and has load fill it with the instrument; once it has loaded, the unit and
+    // the instrument become the player's. A failed load is logged with the sound library's own
+    // words and kept, in plain ones, as the load failure; the player keeps what it had.
+    using UnitLoad = std::function<std::optional<foundation::Error>(const Instrument& instrument,
+                                                                    audio::SamplerUnit& unit)>;
+    std::shared_ptr<audio::AudioNode> loadUnit(std::shared_ptr<Instrument> instrument, const UnitLoad& load);
 
 private:
     std::shared_ptr<audio::SamplerUnit> sampler_;
     std::shared_ptr<Instrument> instrument_;
+    std::optional<InstrumentLoadFailure> failure_;
     double transpose_ = 0.0;
 };
 

@@ -10,12 +10,13 @@ const std::shared_ptr<SoundFontPlayer>& SoundFontPlayer::shared() {
 }
 
 std::shared_ptr<audio::AudioNode> SoundFontPlayer::loadInstrument(std::shared_ptr<Instrument> instrument) {
-    const auto path = instrument->instrumentDataPath;
-    const int preset = instrument->preset;
-    return loadUnit(std::move(instrument), [&](audio::SamplerUnit& unit) -> std::optional<foundation::Error> {
-        if (!path) return foundation::Error{"SamplerUnit", 2, {}, "The instrument has no sound bank."};
-        return unit.loadSoundBank(*path, preset, 0);
-    });
+    return loadUnit(
+        std::move(instrument),
+        [](const Instrument& bank, audio::SamplerUnit& unit) -> std::optional<foundation::Error> {
+            if (!bank.instrumentDataPath)
+                return foundation::Error{"SamplerUnit", 2, {}, "The instrument has no sound bank."};
+            return unit.loadSoundBank(*bank.instrumentDataPath, bank.preset, 0);
+        });
 }
 
 } // namespace tessaly

@@ -15,6 +15,7 @@
 #include "tests/TestSupport/TemporaryDirectory.h"
 #include "ui/DisplayLink.h"
 
+#include <algorithm>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -38,14 +39,21 @@ public:
         calls.push_back("stop " + std::to_string(note));
         if (forwardNotes_) KeyboardSound::stopNote(note);
     }
-    void loadInstrument(std::shared_ptr<Instrument> instrument) override {
+    void loadInstrument(std::shared_ptr<Instrument> instrument, Sampler::LoadCompletion loaded) override {
         loads.push_back(instrument->title);
+        completions.push_back(std::move(loaded));
+    }
+    bool holdsInstrument(const Instrument& instrument) const override {
+        return std::find(held.begin(), held.end(), instrument.title) != held.end();
     }
     // The calls so far, then forgets them.
     std::vector<std::string> take() { return std::exchange(calls, {}); }
 
     std::vector<std::string> calls;
     std::vector<std::string> loads;
+    // How each load is to be answered, in order; and the titles the sound plays already.
+    std::vector<Sampler::LoadCompletion> completions;
+    std::vector<std::string> held;
 
 private:
     bool forwardNotes_;

@@ -1,4 +1,5 @@
 #include "Keyboard/MainView.h"
+#include "foundation/AlertSink.h"
 #include "foundation/NotificationCenter.h"
 #include "tests/Keyboard/KeyboardFixture.h"
 
@@ -295,13 +296,15 @@ TEST_F(RangeTest, AlignmentMovesTheGroupOrEachRowOnItsOwn) {
     EXPECT_EQ(rowX(1), -300);
 }
 
-TEST_F(MainViewTest, AssignedInstrumentIsStoredAndLoadedALittleLater) {
+TEST_F(MainViewTest, AChosenInstrumentBecomesCurrentOnlyOnceItHasLoaded) {
     int changes = 0;
     auto token = foundation::NotificationCenter::defaultCenter().addObserver(
         mainViewChangedNotification, nullptr, [&](const foundation::Notification& note) {
             EXPECT_EQ(note.object, MainView::shared().get());
             ++changes;
         });
+    std::vector<foundation::Alert> alerts;
+    foundation::AlertSink::setPresenter([&](const foundation::Alert& alert) { alerts.push_back(alert); });
     const std::string documents = documentsPath();
     makeKeyboard(1, 700, makeInstrument("home/Documents/My_Keys"));
     EXPECT_EQ(changes, 1);
@@ -312,13 +315,41 @@ TEST_F(MainViewTest, AssignedInstrumentIsStoredAndLoadedALittleLater) {
     EXPECT_EQ(sound->loads, Calls{"Test Keys"});
 
     ScopedEnvironment bundle("TESSALY_BUNDLE", root / "bundle");
-    mainView->setInstrument(makeInstrument("bundle/Instruments/Bundled", 36, 84, "Bundled"));
+    auto choose = [&](const std::string& folder, const std::string& title,
+                      std::optional<InstrumentLoadFailure> outcome) {
+        mainView->setInstrument(makeInstrument(folder, 36, 84, title));
+        EXPECT_EQ(changes, 1) << title << ": nothing changes before the load";
+        step(0.01);
+        ASSERT_EQ(sound->loads.back(), title);
+        sound->completions.back()(outcome);
+        step(0.01);
+    };
+    choose("bundle/Instruments/Broken", "Broken", InstrumentLoadFailure{"Broken", "no samples found"});
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(mainView->instrument()->title, "Test Keys");
+    EXPECT_EQ(foundation::UserDefaults::standard().stringForKey("instrument"), "${documents}/My_Keys");
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0], (foundation::Alert{"Error loading instrument", "Broken: no samples found"}));
+
+    choose("bundle/Instruments/Bundled", "Bundled", std::nullopt);
     EXPECT_EQ(changes, 2);
+    EXPECT_EQ(mainView->instrument()->title, "Bundled");
     EXPECT_EQ(foundation::UserDefaults::standard().stringForKey("instrument"),
               "${bundle}/Instruments/Bundled");
-    step(0.01);
-    EXPECT_EQ(sound->loads, (Calls{"Test Keys", "Bundled"}));
+    EXPECT_EQ(alerts.size(), 1u);
+    foundation::AlertSink::setPresenter(nullptr);
     foundation::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(MainViewTest, ViewsBuiltWithTheInstrumentTheSoundHoldsLoadNothing) {
+    sound->held = {"Test Keys"};
+    makeKeyboard();
+    settle();
+    EXPECT_TRUE(sound->loads.empty());
+    // Another instrument, or this one chosen again (its files changed), loads all the same.
+    mainView->setInstrument(mainView->instrument());
+    settle();
+    EXPECT_EQ(sound->loads, Calls{"Test Keys"});
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "Players/EXS24Player.h"
 
 #include "audio/units/ExsInstrument.h"
+#include "audio/units/SamplerUnit.h"
 #include "tests/TestSupport/OfflineRender.h"
 #include "tests/TestSupport/PitchMeasure.h"
 #include "tests/TestSupport/Sampler/SoundTestEnvironment.h"
@@ -204,14 +205,27 @@ TEST_F(EXS24PlayerTest, AnExsInDocumentsCopiesOnlyAudioFilesWhateverItNames) {
         EXPECT_FALSE(fs::exists(sounds() / "Loose" / "FixedPathSamples" / name, ec)) << name;
 }
 
-TEST_F(EXS24PlayerTest, UnreadableInstrumentShowsTheAlert) {
-    fs::create_directories(home + "/Import");
-    std::ofstream(home + "/Import/Broken.exs") << "defmodule Broken do end";
+TEST_F(EXS24PlayerTest, AnInstrumentThatCannotLoadLeavesThePlayerAsItWasAndSaysWhyInPlainWords) {
     const auto player = EXS24Player::shared();
-    const auto node = player->loadInstrument(
-        instrument_fixtures::bankInstrument(home + "/Import/Broken.exs", InstrumentType::exs24));
-    ASSERT_TRUE(node);
-    ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0].title, "Error loading instrument");
-    EXPECT_FALSE(alerts[0].message.empty());
+    const auto good = player->loadInstrument(instrument_fixtures::exsInstrument(home + "/Import/Kit", "Kit"));
+    ASSERT_TRUE(good);
+    std::ofstream(home + "/Import/Broken.exs") << "defmodule Broken do end";
+    instrument_fixtures::exsInstrument(home + "/Import/Bare", "Bare");
+    fs::remove_all(home + "/Import/Bare/Samples");
+    struct Case {
+        std::string path;
+        InstrumentLoadFailure failure;
+    };
+    for (const Case& c : {Case{home + "/Import/Broken.exs", {"Broken.exs", "not an EXS instrument"}},
+                          Case{home + "/Import/Bare/Kit.exs", {"Kit.exs", "no samples found"}},
+                          Case{home + "/Import/Gone.exs", {"Gone.exs", "cannot be read"}}}) {
+        auto instrument = instrument_fixtures::bankInstrument(c.path, InstrumentType::exs24);
+        instrument->title = "Other";
+        EXPECT_FALSE(player->loadInstrument(instrument)) << c.path;
+        EXPECT_EQ(player->loadFailure(), c.failure);
+        EXPECT_EQ(player->instrument()->title, "Kit");
+        EXPECT_EQ(player->sampler(), good);
+    }
+    EXPECT_TRUE(alerts.empty()) << "the player shows nothing itself";
+    EXPECT_NEAR(playedFrequency(*good), 440.0, 1.5);
 }

@@ -128,8 +128,8 @@ TEST_F(SamplePlayerTest, AddsNeverReachAnotherLoadsNode) {
 }
 
 TEST_F(SamplePlayerTest, EachLoadTakesTheReleaseTimeOfTheSettings) {
-    const fs::path folder = home + "/Empty";
-    fs::create_directories(folder);
+    const fs::path folder = home + "/Piano";
+    instrument_fixtures::writeSine(folder / "60.wav", noteFrequency(60), 0.1);
     struct Case {
         ReleaseDuration duration;
         double seconds;
@@ -141,6 +141,20 @@ TEST_F(SamplePlayerTest, EachLoadTakesTheReleaseTimeOfTheSettings) {
         SamplePlayer::shared()->loadInstrument(instrument_fixtures::sampleFolderInstrument(folder));
         EXPECT_EQ(SamplePlayer::shared()->sampler()->releaseDuration(), c.seconds) << c.seconds;
     }
+}
+
+TEST_F(SamplePlayerTest, AFolderWithoutASampleNamedByItsNoteLeavesThePlayerAsItWas) {
+    const fs::path piano = home + "/Piano", loose = home + "/Loose";
+    instrument_fixtures::writeSine(piano / "60.wav", noteFrequency(60), 0.1);
+    instrument_fixtures::writeSine(loose / "kick.wav", 100.0, 0.1);
+    instrument_fixtures::writeSine(loose / "130.wav", 100.0, 0.1);
+    const auto player = SamplePlayer::shared();
+    const auto node = player->loadInstrument(instrument_fixtures::sampleFolderInstrument(piano));
+    ASSERT_TRUE(node);
+    EXPECT_FALSE(player->loadInstrument(instrument_fixtures::sampleFolderInstrument(loose)));
+    EXPECT_EQ(player->loadFailure(), (InstrumentLoadFailure{"Loose", "no samples found"}));
+    EXPECT_EQ(player->instrument()->title, "Piano");
+    EXPECT_EQ(player->sampler(), node);
 }
 
 TEST_F(SamplePlayerTest, WithoutANodeNotesDoNothing) {

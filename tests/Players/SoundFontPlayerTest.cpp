@@ -46,18 +46,39 @@ TEST_F(SoundFontPlayerTest, BanksPlayTheStoredPresetAtTheTransposedTuning) {
     }
 }
 
-TEST_F(SoundFontPlayerTest, BrokenBankShowsTheAlertAndStaysSilent) {
+TEST_F(SoundFontPlayerTest, ABankThatCannotLoadLeavesThePlayerAsItWasAndSaysWhyInPlainWords) {
+    sound_bank_fixture::writeSf2(home + "/sine.sf2", 0);
+    sound_bank_fixture::writeSf2(home + "/five.sf2", 5);
     std::ofstream(home + "/broken.sf2") << "RIFF....sfbk garbage";
+    std::ofstream(home + "/broken.dls") << "RIFF....DLS garbage";
+    std::ofstream(home + "/notes.sf2") << "These are my notes, not a sound bank.";
+    fs::create_directories(home + "/folder.dls");
     const auto player = SoundFontPlayer::shared();
-    const auto node = player->loadInstrument(
-        instrument_fixtures::bankInstrument(home + "/broken.sf2", InstrumentType::sf2));
-    ASSERT_TRUE(node);
-    ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0].title, "Error loading instrument");
-    EXPECT_NE(alerts[0].message.find("broken.sf2"), std::string::npos) << alerts[0].message;
-    node->allocateRenderResources(44100, 2, 512);
-    player->play(60, 1.0);
-    EXPECT_EQ(pitch_measure::rms(tessaly::test::renderNode(*node, 4096).left), 0.0);
+    const auto good =
+        player->loadInstrument(instrument_fixtures::bankInstrument(home + "/sine.sf2", InstrumentType::sf2));
+    ASSERT_TRUE(good);
+    EXPECT_FALSE(player->loadFailure());
+    struct Case {
+        const char* file;
+        InstrumentType type;
+        int preset;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"broken.sf2", InstrumentType::sf2, 0, "damaged"},
+                          Case{"broken.dls", InstrumentType::dls, 0, "damaged"},
+                          Case{"notes.sf2", InstrumentType::sf2, 0, "not a sound bank"},
+                          Case{"folder.dls", InstrumentType::dls, 0, "cannot be read"},
+                          Case{"missing.sf2", InstrumentType::sf2, 0, "cannot be read"},
+                          Case{"five.sf2", InstrumentType::sf2, 7, "no preset 7"}}) {
+        EXPECT_FALSE(player->loadInstrument(
+            instrument_fixtures::bankInstrument(home + "/" + c.file, c.type, c.preset)))
+            << c.file;
+        EXPECT_EQ(player->loadFailure(), (InstrumentLoadFailure{c.file, c.reason}));
+        EXPECT_EQ(player->instrument()->title, "sine") << c.file;
+        EXPECT_EQ(player->sampler(), good) << c.file;
+    }
+    EXPECT_TRUE(alerts.empty()) << "the player shows nothing itself";
+    EXPECT_NEAR(playedFrequency(*good, 69), 440.0, 1.5);
 }
 
 TEST_F(SoundFontPlayerTest, UnloadDropsTheUnitAndNotesThenDoNothing) {

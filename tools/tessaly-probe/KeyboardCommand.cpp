@@ -140,7 +140,8 @@ public:
         std::cout << timeText(foundation::now()) << " stopNote " << note << "\n";
         KeyboardSound::stopNote(note);
     }
-    void loadInstrument(std::shared_ptr<tessaly::Instrument> instrument) override {
+    void loadInstrument(std::shared_ptr<tessaly::Instrument> instrument,
+                        tessaly::Sampler::LoadCompletion) override {
         std::cout << timeText(foundation::now()) << " loadInstrument " << instrument->title << "\n";
     }
 };

@@ -11,8 +11,10 @@
 #include "foundation/FileManager.h"
 #include "foundation/Path.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <malloc.h>
+#include <system_error>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -43,11 +45,28 @@ void showAlert(const std::string& message) {
     foundation::AlertSink::present({"", message});
 }
 
-foundation::Error fileError(const std::error_code& ec, const std::string& path) {
-    return {foundation::files::errorDomain,
-            ec.value(),
-            {{"path", path}},
-            "The operation on \"" + path + "\" could not be completed. " + ec.message()};
+// Why a take could not be written, in plain words: the file system's own name for the file is a
+// hidden temporary one, which would mean nothing to the user.
+std::string plainReason(int code) {
+    switch (code) {
+    case EACCES:
+    case EPERM:
+        return "the Documents folder is not writable";
+    case EROFS:
+        return "the disk is read-only";
+    case ENOSPC:
+    case EDQUOT:
+        return "the disk is full";
+    case ENOENT:
+        return "the Documents folder is missing";
+    default:
+        return std::generic_category().message(code);
+    }
+}
+
+// "Evening": the disk is full
+std::string saveFailureText(const std::string& takeName, int code) {
+    return "\"" + takeName + "\": " + plainReason(code);
 }
 
 } // namespace
@@ -103,16 +122,18 @@ bool Recording::save() {
     }
     const std::string temporaryPath = foundation::path::appendingPathComponent(
         foundation::path::deletingLastPathComponent(url), savingFileName());
-    std::optional<foundation::Error> failure = foundation::files::writeFileAtomically(temporaryPath, *data);
-    if (!failure) {
+    int failure = 0;
+    if (const auto written = foundation::files::writeFileAtomically(temporaryPath, *data)) {
+        failure = written->code;
+    } else {
         std::error_code ec;
         placeFile(temporaryPath, ec);
-        if (ec) failure = fileError(ec, url);
+        failure = ec.value();
     }
     if (failure) {
         std::error_code ignored;
         std::filesystem::remove(temporaryPath, ignored);
-        showAlert(errorSavingRecordingMessage + failure->localizedDescription);
+        showAlert(errorSavingRecordingMessage + saveFailureText(name(), failure));
         return false;
     }
     ownsFile_ = true;

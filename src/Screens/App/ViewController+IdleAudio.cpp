@@ -2,7 +2,6 @@
 #include "Screens/App/ViewController.h"
 
 #include "Keyboard/MainView.h"
-#include "Players/Player.h"
 #include "Sound/MIDIListener.h"
 #include "Sound/Sampler/Sampler.h"
 
@@ -11,6 +10,8 @@
 #include "ui/Time.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 namespace tessaly {
 
@@ -18,6 +19,20 @@ namespace {
 
 constexpr double sleepTimerInterval = 600;
 constexpr double idleLimit = 540;
+// Tests of the whole application shorten the idle period (in seconds) through this variable;
+// the limit keeps its share of the period.
+constexpr const char* idlePeriodVariable = "TESSALY_IDLE_PERIOD_SECONDS";
+
+double idleScale() {
+    static const double scale = [] {
+        const char* text = std::getenv(idlePeriodVariable);
+        char* end = nullptr;
+        const double seconds = text ? std::strtod(text, &end) : 0;
+        return text && end != text && seconds > 0 && std::isfinite(seconds) ? seconds / sleepTimerInterval
+                                                                            : 1.0;
+    }();
+    return scale;
+}
 
 } // namespace
 
@@ -25,7 +40,7 @@ void ViewController::startSleepTimer() {
     if (sleepTimeoutTimer) return;
     std::weak_ptr<ViewController> weak = sharedAs<ViewController>();
     sleepTimeoutTimer =
-        foundation::Timer::scheduledTimer(sleepTimerInterval, true, [weak](foundation::Timer&) {
+        foundation::Timer::scheduledTimer(sleepTimerInterval * idleScale(), true, [weak](foundation::Timer&) {
             if (auto self = weak.lock()) self->sleepTimerFired();
         });
 }
@@ -40,7 +55,7 @@ double ViewController::lastActivityTime() const {
 
 void ViewController::sleepTimerFired() {
     if (!mainView) return;
-    if (!(ui::absoluteTime() - lastActivityTime() > idleLimit)) return;
+    if (!(ui::absoluteTime() - lastActivityTime() > idleLimit * idleScale())) return;
     if (engineHasOutput()) {
         stopAudioForIdle();
     } else if (!applicationIsActive()) {
@@ -49,10 +64,9 @@ void ViewController::sleepTimerFired() {
     }
 }
 
-// The player stays, so the next note brings the same instrument back.
+// The player stays with its sound, so the next note brings the same instrument back at once.
 void ViewController::stopAudioForIdle() {
-    audio::EngineManager::stop();
-    audio::EngineManager::setOutput(nullptr);
+    Sampler::shared().stopOutput();
     closeMIDIService();
     stopScreenEdgesTimer();
     if (sleepTimeoutTimer) sleepTimeoutTimer->invalidate();
@@ -60,15 +74,7 @@ void ViewController::stopAudioForIdle() {
 }
 
 void ViewController::restoreAudio() {
-    auto& sampler = Sampler::shared();
-    if (!engineHasOutput()) {
-        if (auto instrument = sampler.currentInstrument()) {
-            sampler.currentPlayer = playerForInstrument(*instrument);
-            audio::EngineManager::setOutput(
-                sampler.currentPlayer->loadInstrument(sampler.currentInstrument()));
-            sampler.currentPlayer->setTranspose(sampler.transpose);
-        }
-    }
+    if (!engineHasOutput()) Sampler::shared().restoreOutput();
     audio::EngineManager::start();
     if (midiListener && !midiListener->midi) midiListener->start();
     startSleepTimer();

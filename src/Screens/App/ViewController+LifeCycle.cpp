@@ -2,6 +2,7 @@
 // active, each acted on once however many times it is reported.
 #include "Screens/App/ViewController.h"
 
+#include "Keyboard/MainView.h"
 #include "Screens/Toast.h"
 #include "Sound/MIDIListener.h"
 #include "Sound/Sampler/Sampler.h"
@@ -64,7 +65,8 @@ bool ViewController::applicationIsActive() {
 void ViewController::handleDidEnterBackground() {
     if (!backgroundGuard.pass()) return;
     if (!isMIDIConnected()) {
-        Sampler::shared().stopEngine();
+        // The instrument stays loaded, so coming back reopens the output at once and reads nothing.
+        Sampler::shared().stopOutput();
         closeMIDIService();
     }
     stopScreenEdgesTimer();
@@ -87,8 +89,7 @@ void ViewController::retryAudioSession() {
 
 void ViewController::handleDidBecomeActive() {
     if (!activeGuard.pass()) return;
-    if (!engineHasOutput() || !audio::EngineManager::isRunning())
-        if (auto instrument = initialInstrument()) Sampler::shared().loadInstrument(instrument);
+    if (!engineHasOutput() || !audio::EngineManager::isRunning()) bringSoundBack();
     if (midiListener && !midiListener->midi) midiListener->start();
     std::weak_ptr<ViewController> weak = sharedAs<ViewController>();
     delay(statusToastDelay, foundation::DispatchQueue::main(), [weak] {
@@ -96,6 +97,18 @@ void ViewController::handleDidBecomeActive() {
     });
     startScreenEdgesTimer();
     startSleepTimer();
+}
+
+// The output reopens once, now: the instrument that plays (or is about to load) comes back at once,
+// so a key pressed meanwhile sounds as soon as the output is open. Only at launch, when nothing is
+// loaded yet, does the start instrument load.
+void ViewController::bringSoundBack() {
+    auto instrument = mainView ? mainView->instrument() : startInstrument();
+    if (!instrument) return;
+    if (Sampler::shared().holdsInstrument(*instrument))
+        restoreAudio();
+    else
+        Sampler::shared().loadInstrument(instrument, startInstrumentLoaded());
 }
 
 std::optional<std::string> audioStatusText(double outputVolume, double transpose) {

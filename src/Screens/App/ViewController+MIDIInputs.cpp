@@ -26,7 +26,7 @@ void ViewController::closeMIDIService() {
 
 void ViewController::midiInputsDidChange() {
     if (isMIDIConnected()) return;
-    if (!applicationIsActive()) Sampler::shared().stopEngine();
+    if (!applicationIsActive()) Sampler::shared().stopOutput();
     closeMIDIService();
 }
 

@@ -7,6 +7,8 @@
 
 #include "ui/TextField.h"
 
+#include <utility>
+
 namespace tessaly {
 
 namespace {
@@ -21,10 +23,25 @@ const std::string deleteRecordingQuestion = "Delete recording?";
 
 } // namespace
 
+// The take still current is saved first. One whose save fails is not dropped: it stays current and
+// its save-or-delete question comes back, as on stop, and the new take starts once it is answered.
 void ViewController::startRecording() {
-    if (Recording::current) Recording::current->save();
+    if (Recording::current && !Recording::current->save()) {
+        startTakeWhenSettled_ = true;
+        stopRecording();
+        return;
+    }
+    beginTake();
+}
+
+void ViewController::beginTake() {
     Recording::current = Recording::create();
     if (recordIndicator) recordIndicator->startBlinking();
+}
+
+void ViewController::takeSettled() {
+    Recording::current = nullptr;
+    if (std::exchange(startTakeWhenSettled_, false)) beginTake();
 }
 
 void ViewController::stopRecording() {
@@ -34,7 +51,7 @@ void ViewController::stopRecording() {
     auto take = Recording::current;
     if (!take) return;
     if (take->events.empty()) {
-        Recording::current = nullptr;
+        takeSettled();
         return;
     }
     askWhatToDoWithTake();
@@ -64,26 +81,28 @@ void ViewController::askWhatToDoWithTake() {
         return false;
     };
     alert->addAction(
-        {saveTitle, ui::AlertActionStyle::defaultStyle, [take, saveNamed](const ui::AlertAction&) {
-             if (saveNamed()) Recording::current = nullptr;
+        {saveTitle, ui::AlertActionStyle::defaultStyle, [weak, saveNamed](const ui::AlertAction&) {
+             if (!saveNamed()) return;
+             if (auto self = weak.lock()) self->takeSettled();
          }});
     alert->addAction(
         {deleteTitle, ui::AlertActionStyle::destructive, [weak, take, saveNamed](const ui::AlertAction&) {
              if (!(take->duration() > shortTakeSeconds)) {
-                 Recording::current = nullptr;
+                 if (auto self = weak.lock()) self->takeSettled();
                  return;
              }
              if (!saveNamed()) return;
              auto top = topViewController();
-             showActionSheet(deleteRecordingQuestion, top ? top->view() : nullptr,
-                             {cancelTitle, ui::AlertActionStyle::cancel,
-                              [weak](const ui::AlertAction&) {
-                                  if (auto self = weak.lock()) self->stopRecording();
-                              }},
-                             {deleteTitle, ui::AlertActionStyle::destructive, [take](const ui::AlertAction&) {
-                                  take->deleteFile();
-                                  Recording::current = nullptr;
-                              }});
+             showActionSheet(
+                 deleteRecordingQuestion, top ? top->view() : nullptr,
+                 {cancelTitle, ui::AlertActionStyle::cancel,
+                  [weak](const ui::AlertAction&) {
+                      if (auto self = weak.lock()) self->stopRecording();
+                  }},
+                 {deleteTitle, ui::AlertActionStyle::destructive, [weak, take](const ui::AlertAction&) {
+                      take->deleteFile();
+                      if (auto self = weak.lock()) self->takeSettled();
+                  }});
          }});
     present(alert, true);
 }

@@ -5,6 +5,7 @@
 #include "Keyboard/SustainPedalView.h"
 #include "Recording/RecordIndicator.h"
 #include "Recording/Takes/Recording.h"
+#include "Screens/Toast.h"
 #include "Sound/Instrument.h"
 #include "Sound/Settings.h"
 #include "Support/SystemUtils.h"
@@ -12,6 +13,7 @@
 #include "foundation/Bundle.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/Path.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Application.h"
 
@@ -34,6 +36,8 @@ constexpr double indicatorZPosition = 10;
 constexpr double midiStartDelay = 0.1;
 
 const std::string startInstrumentFolder = "Instruments/Grand Piano";
+const std::string instrumentNotFoundReason = "not found";
+const std::string startInstrumentFallbackText = ". The grand piano plays instead.";
 const std::string startInstrumentResource = "instrument";
 const std::string startInstrumentType = "json";
 
@@ -100,7 +104,12 @@ void ViewController::buildViews() {
         if (at != subviews.end()) index = size_t(at - subviews.begin());
         mainView->removeFromSuperview();
     }
-    mainView = MainView::make(initialInstrument(), mainViewFrame());
+    // A rebuild keeps the instrument that plays (the engine then loads nothing); the first build
+    // takes the start instrument.
+    if (mainView)
+        mainView = MainView::make(mainView->instrument(), mainViewFrame());
+    else
+        mainView = MainView::make(startInstrument(), mainViewFrame(), startInstrumentLoaded());
     mainView->setAutoresizingMask(ui::flexibleWidth | ui::flexibleHeight);
     view()->insertSubview(mainView, std::min(index, view()->subviews().size()));
     layoutControls();
@@ -130,12 +139,61 @@ void ViewController::rebuildIfSettled(ui::Rect seen) {
 }
 
 std::shared_ptr<Instrument> ViewController::initialInstrument() {
+    if (auto stored = storedInstrument()) return stored;
+    return grandPiano();
+}
+
+std::shared_ptr<Instrument> ViewController::storedInstrument() {
     auto stored = foundation::UserDefaults::standard().stringForKey(instrumentDefaultsKey);
-    if (stored)
-        if (auto instrument = Instrument::fromPath(*stored)) return instrument;
+    return stored ? Instrument::fromPath(*stored) : nullptr;
+}
+
+std::shared_ptr<Instrument> ViewController::grandPiano() {
     auto descriptor = foundation::Bundle::pathForResource(startInstrumentResource, startInstrumentType,
                                                           startInstrumentFolder);
     return descriptor ? Instrument::fromPath(*descriptor) : nullptr;
+}
+
+// The start instrument, read once at launch. A stored one that can no longer be found gives way
+// to the grand piano, and the user is told.
+std::shared_ptr<Instrument> ViewController::startInstrument() {
+    if (startInstrument_) return startInstrument_;
+    auto stored = foundation::UserDefaults::standard().stringForKey(instrumentDefaultsKey);
+    startInstrument_ = storedInstrument();
+    if (!startInstrument_) {
+        startInstrument_ = grandPiano();
+        if (stored)
+            showStartInstrumentToast(
+                {foundation::path::lastPathComponent(*stored), instrumentNotFoundReason});
+    }
+    return startInstrument_;
+}
+
+Sampler::LoadCompletion ViewController::startInstrumentLoaded() {
+    std::weak_ptr<ViewController> weak = sharedAs<ViewController>();
+    return [weak](const std::optional<InstrumentLoadFailure>& failure) {
+        if (auto self = weak.lock(); self && failure) self->startInstrumentFailed(*failure);
+    };
+}
+
+// The start instrument did not load: the grand piano takes its place, once, and stays the start
+// instrument from now on.
+void ViewController::startInstrumentFailed(const InstrumentLoadFailure& failure) {
+    auto piano = grandPiano();
+    if (!piano || (startInstrument_ && sameSound(*startInstrument_, *piano))) {
+        showLoadFailure(failure);
+        return;
+    }
+    showStartInstrumentToast(failure);
+    startInstrument_ = piano;
+    if (auto keyboard = MainView::shared())
+        keyboard->setInstrument(piano);
+    else
+        Sampler::shared().loadInstrument(piano, startInstrumentLoaded());
+}
+
+void ViewController::showStartInstrumentToast(const InstrumentLoadFailure& failure) {
+    Toast::show(failure.message() + startInstrumentFallbackText);
 }
 
 ui::Rect ViewController::scrollbarFrame() const {

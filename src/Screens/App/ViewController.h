@@ -2,6 +2,7 @@
 
 #include "Screens/MainViewController.h"
 #include "Sound/MIDIListenerDelegate.h"
+#include "Sound/Sampler/Sampler.h"
 
 #include "ui/Geometry.h"
 
@@ -49,7 +50,10 @@ public:
     void mainViewChanged();
     void updateScrollbar() override;
     void layoutControls() override;
+    // The stored instrument, else the grand piano of the resources.
     static std::shared_ptr<Instrument> initialInstrument();
+    static std::shared_ptr<Instrument> storedInstrument();
+    static std::shared_ptr<Instrument> grandPiano();
     ui::Rect scrollbarFrame() const;
     ui::Rect mainViewFrame() const;
     // A window resize rebuilds the screen once the size has stayed put this long.
@@ -94,21 +98,32 @@ public:
 
 private:
     void buildViews();
+    std::shared_ptr<Instrument> startInstrument();
+    // Told how the start instrument's load went: a failure falls back to the grand piano.
+    Sampler::LoadCompletion startInstrumentLoaded();
+    void startInstrumentFailed(const InstrumentLoadFailure& failure);
+    void showStartInstrumentToast(const InstrumentLoadFailure& failure);
     void scheduleRebuildCheck(ui::Rect seen);
     void rebuildIfSettled(ui::Rect seen);
     void setupRecordIndicator();
     void retryAudioSession();
+    void bringSoundBack();
     void startMIDIListener();
     void closeMIDIService();
     bool isMIDIConnected() const;
     void stopAudioForIdle();
     void releaseHardwareKeyNotes();
     void askWhatToDoWithTake();
+    void beginTake();
+    // The stopped take is saved or dropped: none is current, and a take asked for meanwhile starts.
+    void takeSettled();
     static bool engineHasOutput();
     static bool applicationIsActive();
 
+    std::shared_ptr<Instrument> startInstrument_;
     std::optional<ui::Rect> pendingBounds_;
     double lastNoteTime_ = 0;
+    bool startTakeWhenSettled_ = false;
     std::set<int> heldHardwareKeys_;
 };
 

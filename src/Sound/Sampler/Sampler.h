@@ -1,10 +1,18 @@
 #pragma once
 
+#include "Players/InstrumentLoadFailure.h"
 #include "Sound/Instrument.h"
 
 #include <array>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
+
+namespace audio {
+class AudioNode;
+}
 
 namespace tessaly {
 
@@ -25,6 +33,8 @@ public:
         std::function<void(int note, double velocity)> recordNoteOn;
         std::function<void(int note)> recordNoteOff;
     };
+    // Told how a load went: no failure once the instrument plays.
+    using LoadCompletion = std::function<void(const std::optional<InstrumentLoadFailure>& failure)>;
 
     static Sampler& shared();
     // Replaces the shared front with a fresh one (tests).
@@ -41,9 +51,14 @@ public:
     double transpose = 0.0;
     Hooks hooks;
 
-    // Loads the instrument 0.2 s later on the main queue and returns at once.
-    void loadInstrument(std::shared_ptr<Instrument> instrument);
-    // The current player's instrument, else the main view's.
+    // Loads the instrument 0.2 s later on the main queue and returns at once; each call loads.
+    // An instrument that fails to load never becomes current: what played goes on playing, and
+    // `loaded` hears of the failure (without it, the "Error loading instrument" alert says why).
+    void loadInstrument(std::shared_ptr<Instrument> instrument, LoadCompletion loaded = {});
+    // Whether the front plays the instrument (with its sound loaded, running or stopped for a while)
+    // or is about to load it: building views with it needs no load.
+    bool holdsInstrument(const Instrument& instrument) const;
+    // The current instrument, else the main view's.
     std::shared_ptr<Instrument> currentInstrument() const;
     // Notes outside 0-127 are ignored; velocity 0-1.
     void playNote(int note, double velocity);
@@ -54,9 +69,40 @@ public:
     // audio status show, each by its whole semitones, so fine tuning never renames a key.
     double transposeSemitones() const;
 
+    // Stops the engine and clears its output but keeps the player with the sound it loaded, so
+    // restoreOutput brings it back at once, reading nothing again (idleness, the background).
+    void stopOutput();
+    // Gives the engine an output again: the loads waiting for their time run now, else the sound the
+    // current player loaded comes back, else the current instrument is loaded into its player. The
+    // caller starts the engine.
+    void restoreOutput();
+
 private:
+    struct PendingLoad {
+        std::uint64_t id;
+        std::shared_ptr<Instrument> instrument;
+        LoadCompletion loaded;
+    };
+
     Sampler();
-    void load(const std::shared_ptr<Instrument>& instrument);
+    void runPendingLoad(std::uint64_t id);
+    void load(const std::shared_ptr<Instrument>& instrument, const LoadCompletion& loaded);
+    // Loads the instrument into its player; null (after telling `loaded` or alerting) when it fails.
+    std::shared_ptr<audio::AudioNode> loadIntoPlayer(const std::shared_ptr<Instrument>& instrument,
+                                                     std::shared_ptr<Player>& player,
+                                                     const LoadCompletion& loaded);
+
+    // Makes the player with its newly loaded node current and the node the engine's output; the
+    // player it replaces lets its sound go.
+    void install(std::shared_ptr<Player> player, std::shared_ptr<audio::AudioNode> node);
+
+    std::deque<PendingLoad> pendingLoads_;
+    std::uint64_t nextLoadId_ = 0;
+    // The node of the current player's last load: the engine's output while the sound runs.
+    std::shared_ptr<audio::AudioNode> loadedNode_;
 };
+
+// Two instruments play the same sound: the same data file (or folder) and preset.
+bool sameSound(const Instrument& a, const Instrument& b);
 
 } // namespace tessaly

@@ -1,109 +1,11 @@
-#include "Keyboard/MainView.h"
-#include "Keyboard/PianoApplication.h"
-#include "Keyboard/Scrollbar.h"
-#include "Keyboard/SustainPedalView.h"
-#include "Recording/RecordIndicator.h"
-#include "Recording/Takes/Recording.h"
-#include "Screens/App/AppDelegate.h"
-#include "Screens/App/ViewController.h"
-#include "Screens/Toast.h"
-#include "Sound/MIDIListener.h"
+#include "tests/Screens/App/AppFixture.h"
+#include "tests/TestSupport/PitchMeasure.h"
 
-#include "tests/TestSupport/Sampler/SoundTestEnvironment.h"
-
-#include "foundation/NotificationCenter.h"
-#include "midi/MIDIService.h"
-#include "ui/AlertController.h"
-#include "ui/Animator.h"
-#include "ui/Appearance.h"
-#include "ui/DisplayLink.h"
-#include "ui/KeyframeAnimation.h"
-#include "ui/Screen.h"
-#include "ui/TextField.h"
-#include "ui/Time.h"
-#include "ui/Window.h"
-
-#include <filesystem>
+#include <algorithm>
+#include <cmath>
 
 namespace tessaly {
 namespace {
-
-constexpr int keyK = 14, keyZ = 29;
-
-// A MIDI service whose inputs a test sets.
-class FakeMIDIService : public midi::MIDIService {
-public:
-    std::vector<std::string> names;
-    std::vector<std::string> inputNames() override { return names; }
-    void openInput(const std::string&) override {}
-    void closeAllInputs() override {}
-    void addListener(std::weak_ptr<midi::MIDIServiceListener>) override {}
-    void removeAllListeners() override {}
-};
-
-// The application as the binary starts it, on the manual clock, the offline sound driver and a
-// 1024 × 768 screen.
-class AppTest : public SoundTestEnvironment {
-protected:
-    void SetUp() override {
-        SoundTestEnvironment::SetUp();
-        midiService = std::make_shared<FakeMIDIService>();
-        midi::MIDIService::setFactory([this] { return midiService; });
-        ui::Animator::shared().reset();
-        resetCurrentViewController();
-        resetLifeCycleRepeatGuards();
-        SustainPedalView::resetShared();
-        Recording::current = nullptr;
-        ui::Screen::main().configure({1024, 768}, 1);
-    }
-    void TearDown() override {
-        Recording::current = nullptr;
-        ui::Application::setShared(nullptr);
-        ui::DisplayLink::removeAll();
-        ui::Animator::shared().reset();
-        midi::MIDIService::setFactory(nullptr);
-        resetCurrentViewController();
-        SoundTestEnvironment::TearDown();
-    }
-    void launch() {
-        ui::Application::setShared(std::make_shared<PianoApplication>());
-        delegate = std::make_shared<AppDelegate>();
-        app().setDelegate(delegate);
-        app().finishLaunching();
-        window = app().keyWindow();
-        window->layoutIfNeeded();
-        controller = dynamic_cast<ViewController*>(currentViewController());
-        app().setApplicationState(ui::ApplicationState::active);
-        activatedAt = ui::absoluteTime();
-        step(0.3); // MIDI listener, the record indicator, the piano's load
-    }
-    ui::Application& app() { return ui::Application::shared(); }
-    void step(double seconds) {
-        const double slice = 0.05;
-        for (double done = 0; done < seconds - 1e-9; done += slice) {
-            advance(std::min(slice, seconds - done));
-            foundation::DispatchQueue::main().runDue();
-            ui::Animator::shared().step(clock->now());
-            ui::DisplayLink::tickAll(clock->now(), 1.0 / 60);
-            if (window) window->layoutIfNeeded();
-        }
-    }
-    void key(ui::PressPhase phase, int code) { app().deliverPress({phase, code, "", ui::uptime()}); }
-    bool sounding(int note) { return Sampler::shared().currentlyPlayedNote[size_t(note)]; }
-    std::shared_ptr<ui::AlertController> shownAlert() {
-        return std::dynamic_pointer_cast<ui::AlertController>(controller->presentedViewController());
-    }
-    void resize(double w, double h) {
-        window->setFrame({0, 0, w, h});
-        window->layoutIfNeeded();
-    }
-
-    std::shared_ptr<FakeMIDIService> midiService;
-    std::shared_ptr<AppDelegate> delegate;
-    std::shared_ptr<ui::Window> window;
-    ViewController* controller = nullptr;
-    double activatedAt = 0;
-};
 
 TEST_F(AppTest, LaunchPreparesTheProcessAndCountsAfterHalfASecond) {
     foundation::UserDefaults::resetStandard();
@@ -300,84 +202,101 @@ TEST_F(AppTest, AudioStatusTexts) {
     EXPECT_EQ(audioStatusText(0.5, 2.75), "Transpose: +2");
 }
 
-class RecordFlowTest : public AppTest {
-protected:
-    void record(double span) {
-        controller->startRecording();
-        ASSERT_TRUE(Recording::current);
-        Sampler::shared().playNote(60, 0.9);
-        advance(span);
-        Sampler::shared().stopNote(60);
-    }
-    void choose(const std::string& title) {
-        auto alert = shownAlert();
-        ASSERT_TRUE(alert);
-        for (size_t i = 0; i < alert->actions().size(); ++i)
-            if (alert->actions()[i].title == title) return alert->chooseAction(i);
-        FAIL() << "no action " << title;
-    }
-    std::vector<std::string> takes() {
-        std::vector<std::string> names;
-        for (auto& entry : std::filesystem::directory_iterator(documents()))
-            if (entry.path().extension() == ".mid") names.push_back(entry.path().filename().string());
-        return names;
-    }
-};
-
-TEST_F(RecordFlowTest, StopWithoutNotesAsksNothing) {
-    launch();
-    controller->startRecording();
-    controller->stopRecording();
-    EXPECT_FALSE(shownAlert());
-    EXPECT_FALSE(Recording::current);
+double rmsOf(const std::vector<float>& signal) {
+    return pitch_measure::rms(signal);
 }
 
-TEST_F(RecordFlowTest, SaveNamesTheTakeFromTheField) {
-    launch();
-    record(1.0);
-    controller->stopRecording();
-    auto alert = shownAlert();
-    ASSERT_TRUE(alert);
-    auto field = alert->textFields().at(0);
-    EXPECT_EQ(field->placeholder(), "Recording title");
-    EXPECT_EQ(field->clearButtonMode(), ui::TextFieldViewMode::always);
-    EXPECT_FALSE(controller->recordIndicator->isBlinking);
-    field->setText("Evening");
-    choose("Save");
-    EXPECT_FALSE(Recording::current);
-    EXPECT_EQ(takes(), std::vector<std::string>{"Evening.mid"});
+TEST_F(AppTest, ResizingKeepsAHeldNoteSoundingAndLoadsNothing) {
+    launchWithThePianoLoaded();
+    const auto instrument = controller->mainView->instrument();
+    const auto output = audio::EngineManager::output();
+    const int starts = counting->starts;
+    key(ui::PressPhase::began, keyK);
+    const double before = rmsOf(played(4096));
+    ASSERT_GT(before, 0.01);
+    resize(800, 500);
+    step(ViewController::rebuildDebounce + 0.5);
+    ASSERT_EQ(controller->layedOutFrame, ui::Rect(0, 0, 800, 500));
+    EXPECT_EQ(controller->mainView->instrument(), instrument) << "the instrument is not read again";
+    EXPECT_EQ(audio::EngineManager::output(), output) << "nothing is loaded again";
+    EXPECT_EQ(counting->starts, starts) << "the output never reopens";
+    EXPECT_GT(rmsOf(played(4096)), 0.3 * before) << "the held note sounds on";
+    key(ui::PressPhase::ended, keyK);
 }
 
-TEST_F(RecordFlowTest, DeletingATakeOfFourSecondsOrLessDropsItWithoutAsking) {
-    launch();
-    record(4.0);
-    controller->stopRecording();
-    choose("Delete");
-    EXPECT_FALSE(shownAlert());
-    EXPECT_FALSE(Recording::current);
-    EXPECT_TRUE(takes().empty());
+TEST_F(AppTest, ComingBackFromTheBackgroundReopensTheOutputOnceAndAKeySoundsAtOnce) {
+    launchWithThePianoLoaded();
+    const auto output = audio::EngineManager::output();
+    app().setApplicationState(ui::ApplicationState::background);
+    EXPECT_FALSE(audio::EngineManager::isRunning());
+    step(1);
+    const int starts = counting->starts;
+    app().setApplicationState(ui::ApplicationState::active);
+    EXPECT_EQ(counting->starts, starts + 1);
+    EXPECT_EQ(audio::EngineManager::output(), output) << "the instrument stayed loaded";
+    key(ui::PressPhase::began, keyK);
+    EXPECT_GT(rmsOf(played(2 * bufferFrames())), 0.01) << "the key sounds as soon as the output is open";
+    step(1);
+    EXPECT_EQ(counting->starts, starts + 1) << "no second reopen";
+    EXPECT_GT(rmsOf(played(4096)), 0.01) << "the note was not cut";
+    key(ui::PressPhase::ended, keyK);
 }
 
-TEST_F(RecordFlowTest, DeletingALongerTakeSavesItAndAsksForConfirmation) {
-    launch();
-    record(4.1);
-    controller->stopRecording();
-    choose("Delete");
-    ASSERT_EQ(takes().size(), 1u);
-    auto sheet = shownAlert();
-    ASSERT_TRUE(sheet);
-    EXPECT_EQ(sheet->title(), "Delete recording?");
-    EXPECT_EQ(sheet->preferredStyle(), ui::AlertControllerStyle::actionSheet);
+TEST_F(AppTest, TheFirstNoteAfterTheIdleStopIsInTheOutputWithinTwoBuffers) {
+    launchWithThePianoLoaded();
+    controller->mainView->lastTouchTime = activatedAt + 600 - 541;
+    advance(activatedAt + 600 - ui::absoluteTime());
+    ASSERT_FALSE(audio::EngineManager::output());
+    key(ui::PressPhase::began, keyK);
+    ASSERT_TRUE(audio::EngineManager::isRunning());
+    const double rate = audio::EngineManager::engine().format().sampleRate;
+    const auto out = played(2 * bufferFrames() + int64_t(0.001 * rate));
+    const auto onset = std::find_if(out.begin(), out.end(), [](float x) { return std::abs(x) > 1e-3f; });
+    EXPECT_NE(onset, out.end()) << "the note is in the output within two buffers and a millisecond";
+    key(ui::PressPhase::ended, keyK);
+}
 
-    std::string saved = std::filesystem::path(takes()[0]).stem().string();
-    choose("Cancel");
-    auto again = shownAlert();
-    ASSERT_TRUE(again);
-    EXPECT_EQ(again->textFields().at(0)->text(), saved);
-    choose("Delete");
-    choose("Delete");
-    EXPECT_TRUE(takes().empty());
-    EXPECT_FALSE(Recording::current);
+TEST_F(AppTest, AStartInstrumentThatCannotLoadFallsBackToThePianoWithOneToast) {
+    struct Case {
+        std::string file, content, message;
+    };
+    for (const Case& c : {Case{"Broken.sf2", "RIFF....sfbk garbage", "Broken.sf2: damaged"},
+                          Case{"Notes.sf2", "my notes", "Notes.sf2: not a sound bank"},
+                          Case{"Gone.sf2", "", "Gone.sf2: not found"}}) {
+        std::filesystem::create_directories(documents());
+        if (!c.content.empty()) std::ofstream(documents() + "/" + c.file) << c.content;
+        foundation::UserDefaults::standard().setString(instrumentDefaultsKey, "${documents}/" + c.file);
+        launch();
+        step(1);
+        const auto piano = ViewController::grandPiano();
+        EXPECT_EQ(toastTexts(), std::vector<std::string>{c.message + ". The grand piano plays instead."});
+        EXPECT_TRUE(alertMessages().empty()) << c.file;
+        EXPECT_EQ(controller->mainView->instrument()->directory, piano->directory) << c.file;
+        EXPECT_EQ(Sampler::shared().currentInstrument()->directory, piano->directory) << c.file;
+        EXPECT_EQ(foundation::UserDefaults::standard().stringForKey(instrumentDefaultsKey),
+                  pathWithPlaceholders(piano->directory))
+            << c.file;
+        EXPECT_TRUE(audio::EngineManager::isRunning()) << c.file;
+        ui::Application::setShared(nullptr);
+        resetLifeCycleRepeatGuards();
+        Sampler::resetShared();
+        advance(1);
+    }
+}
+
+TEST_F(AppTest, AChosenInstrumentThatCannotLoadIsNamedInOneAlertAndThePianoPlaysOn) {
+    launch();
+    const auto piano = controller->mainView->instrument();
+    const auto output = audio::EngineManager::output();
+    std::ofstream(home + "/Broken.sf2") << "RIFF....sfbk garbage";
+    controller->mainView->setInstrument(Instrument::fromPath(home + "/Broken.sf2"));
+    step(1);
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"Broken.sf2: damaged"});
+    EXPECT_EQ(shownAlert()->title(), "Error loading instrument");
+    EXPECT_EQ(controller->mainView->instrument(), piano);
+    EXPECT_EQ(audio::EngineManager::output(), output);
+    EXPECT_EQ(foundation::UserDefaults::standard().stringForKey(instrumentDefaultsKey),
+              pathWithPlaceholders(piano->directory));
 }
 
 } // namespace

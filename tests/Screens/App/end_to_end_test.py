@@ -1,15 +1,24 @@
 #!/usr/bin/env python3
 """The real Tessaly binary in an X server, with SDL's "disk" audio driver writing what it plays
 to a file: a key pressed with the mouse sounds at its pitch, the computer key "K" plays middle C,
-and a screenshot of the window shows the keyboard.
+and a screenshot of the window shows the keyboard. A note held through a resize sounds on without
+a gap while no sample file is opened again; after the window was hidden, the output reopens once
+and a key struck at once sounds; after the idle stop (its period shortened for the test) the first
+key is in the output within two buffers and a millisecond of the output reopening.
+
+The driver writes the file anew each time the output opens, so each close of it (inotify's
+IN_CLOSE_WRITE) is one stop or reopen of the output.
 
     end_to_end_test.py TESSALY_BINARY     (needs DISPLAY, xdotool and ffmpeg)
 """
 import array
+import ctypes
+import ctypes.util
 import json
 import math
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -18,6 +27,41 @@ import time
 SAMPLE_RATE = 44100
 CHANNELS = 2
 MIDDLE_C_HZ = 261.63
+# 2^8 frames: what the settings below ask of the output.
+BUFFER_FRAMES = 256
+IN_CLOSE_WRITE, IN_OPEN = 0x08, 0x20
+
+
+class Inotify:
+    """Counts the file system events of watched folders (through libc, no package needed)."""
+
+    def __init__(self):
+        self.libc = ctypes.CDLL(ctypes.util.find_library("c"), use_errno=True)
+        self.fd = self.libc.inotify_init1(os.O_NONBLOCK)
+        if self.fd < 0:
+            sys.exit("FAIL: inotify is not available")
+        self.folders = {}
+
+    def watch(self, folder, mask):
+        wd = self.libc.inotify_add_watch(self.fd, folder.encode(), mask)
+        if wd < 0:
+            sys.exit(f"FAIL: cannot watch {folder}")
+        self.folders[wd] = folder
+
+    def events(self):
+        """(mask, path) of every event since the last call."""
+        found = []
+        while True:
+            try:
+                data = os.read(self.fd, 65536)
+            except BlockingIOError:
+                return found
+            at = 0
+            while at < len(data):
+                wd, mask, _, length = struct.unpack_from("iIII", data, at)
+                name = data[at + 16 : at + 16 + length].rstrip(b"\0").decode()
+                found.append((mask, os.path.join(self.folders.get(wd, ""), name)))
+                at += 16 + length
 
 
 def frequency(note):
@@ -133,18 +177,16 @@ def screenshot(x, y, w, h):
     return out
 
 
-def main():
-    app = sys.argv[1]
-    if not os.environ.get("DISPLAY"):
-        sys.exit("FAIL: no X display")
-    scratch = tempfile.mkdtemp(prefix="tessaly-e2e-")
+def launch(app, scratch, settings, extra_env=None):
+    """Starts the application in its own home with the settings; returns the process, its window, its
+    width and height and the file its output goes to, once middle C sounds."""
     raw = os.path.join(scratch, "output.raw")
     env = dict(os.environ, TESSALY_HOME=os.path.join(scratch, "home"), SDL_AUDIODRIVER="disk",
-               SDL_DISKAUDIOFILE=raw, SDL_VIDEODRIVER="x11")
+               SDL_DISKAUDIOFILE=raw, SDL_VIDEODRIVER="x11", **(extra_env or {}))
     config = os.path.join(scratch, "home", "config")
     os.makedirs(config)
     with open(os.path.join(config, "defaults.json"), "w") as f:
-        json.dump(SETTINGS, f)
+        json.dump(settings, f)
     proc = subprocess.Popen([app], env=env)
     try:
         window = xdotool("search", "--sync", "--onlyvisible", "--name", "^Tessaly$").split()[0]
@@ -153,42 +195,194 @@ def main():
         w, h = int(geometry["WIDTH"]), int(geometry["HEIGHT"])
         # Without a window manager nothing places the window on the screen: put it at the corner.
         xdotool("windowmove", "--sync", window, 0, 0)
-        x, y = 0, 0
         xdotool("windowfocus", "--sync", window)
         wait_for(lambda: os.path.exists(raw) and os.path.getsize(raw) > SAMPLE_RATE * 8, 20, "audio output")
         wait_until_playable(raw, window)
+    except BaseException:
+        stop(proc)
+        raise
+    return proc, window, w, h, raw
 
-        # Computer keyboard: K is middle C.
-        signal = played(raw, window, lambda: xdotool("keydown", "k"), lambda: xdotool("keyup", "k"))
-        expect_note(signal, 60, "key K")
 
-        # Mouse: a white key in the lower half of the keyboard.
-        click_x, click_y, click_note = click_target(w, h)
-        time.sleep(1.0)
-        signal = played(raw, window, lambda: xdotool("mousemove", "--window", window, click_x, click_y, "mousedown", 1),
-                        lambda: xdotool("mouseup", 1))
-        expect_note(signal, click_note, "mouse click")
+def stop(proc):
+    proc.terminate()
+    try:
+        proc.wait(10)
+    except subprocess.TimeoutExpired:
+        proc.kill()
 
-        # The keyboard fills the lower part of the window: mostly white keys with dark gaps, and
-        # black keys above them.
+
+def output_closes(events, raw):
+    """How often the output stopped or reopened."""
+    return sum(1 for mask, path in events if mask & IN_CLOSE_WRITE and path == raw)
+
+
+def onset(signal):
+    return next((i for i, v in enumerate(signal) if abs(v) > 1e-3), None)
+
+
+def gap(signal, start, seconds):
+    """Where the sound falls silent for 5 ms within `seconds` from `start`, if it does."""
+    window = int(0.005 * SAMPLE_RATE)
+    held = signal[start : start + int(seconds * SAMPLE_RATE)]
+    if len(held) < int(seconds * SAMPLE_RATE):
+        return f"only {len(held) / SAMPLE_RATE:.3f} s of output"
+    for at in range(0, len(held) - window, window):
+        if max(abs(v) for v in held[at : at + window]) < 1e-4:
+            return f"silent from {at / SAMPLE_RATE:.3f} s after the onset"
+    return None
+
+
+def uncut_onset(signal, seconds, what, last_try):
+    """Where the note starts that must then sound `seconds` without a gap; None to try again when the
+    key was not heard (another test's window may have taken the focus)."""
+    start = onset(signal)
+    if start is None:
+        if not last_try:
+            time.sleep(1.0)
+            return None
+        sys.exit(f"FAIL {what}: the key was silent")
+    cut = gap(signal, start, seconds)
+    if cut:
+        sys.exit(f"FAIL {what}: the note {cut}")
+    return start
+
+
+def held_through_resize(raw, window, watcher, piano):
+    """Holds K while the window changes size: the note goes on, no sample file is opened again and the
+    output never reopens."""
+    for attempt, (w, h) in enumerate([(960, 540), (1100, 620), (900, 500)]):
         xdotool("windowraise", window)
-        pixels = screenshot(x, y, w, h)
-        row = int(h * 0.9)
-        line = pixels[row * w * 3 : (row + 1) * w * 3]
-        bright = sum(1 for i in range(0, len(line), 3) if min(line[i : i + 3]) > 200)
-        if bright < 0.5 * w:
-            sys.exit(f"FAIL screenshot: only {bright} of {w} pixels near the bottom are white keys")
-        upper = pixels[int(h * 0.45) * w * 3 : (int(h * 0.45) + 1) * w * 3]
-        dark = sum(1 for i in range(0, len(upper), 3) if max(upper[i : i + 3]) < 60)
-        if dark < 0.1 * w:
-            sys.exit(f"FAIL screenshot: no black keys across the upper keyboard ({dark} dark pixels)")
-        print(f"screenshot: {bright}/{w} white near the bottom, {dark}/{w} dark higher up")
+        xdotool("windowfocus", "--sync", window)
+        watcher.events()
+        offset = os.path.getsize(raw)
+        xdotool("keydown", "k")
+        time.sleep(0.3)
+        xdotool("windowsize", "--sync", window, w, h)
+        time.sleep(1.2)  # the rebuild settles after 0.15 s; a reload came 0.21 s after that
+        xdotool("keyup", "k")
+        time.sleep(0.2)
+        events = watcher.events()
+        opened = sorted({path for mask, path in events if mask & IN_OPEN and path.startswith(piano)})
+        if opened:
+            sys.exit(f"FAIL resize: {len(opened)} sample files opened again, {opened[0]} first")
+        if output_closes(events, raw):
+            sys.exit("FAIL resize: the output stopped or reopened")
+        if uncut_onset(mono(read_floats(raw, offset)), 1.3, "resize", attempt == 2) is None:
+            continue
+        print(f"resize to {w}x{h}: the held note sounded on, no sample file opened, the output stayed open")
+        return
+
+
+def struck_after_hidden(raw, window, watcher):
+    """Hides the window (the sound stops) and shows it again: the output opens once, and K struck at
+    once sounds and is not cut."""
+    for attempt in range(3):
+        xdotool("windowunmap", "--sync", window)
+        time.sleep(0.5)
+        hidden = output_closes(watcher.events(), raw)
+        xdotool("windowmap", "--sync", window)
+        xdotool("windowraise", window)
+        xdotool("windowfocus", "--sync", window)
+        xdotool("keydown", "k")
+        time.sleep(1.0)
+        xdotool("keyup", "k")
+        time.sleep(0.2)
+        if hidden != 1:
+            sys.exit(f"FAIL hidden: the output closed {hidden} times when the window was hidden")
+        closes = output_closes(watcher.events(), raw)
+        if closes:
+            sys.exit(f"FAIL shown again: the output reopened {closes + 1} times")
+        # The file is written anew since the output opened again.
+        start = uncut_onset(mono(read_floats(raw, 0)), 0.8, "shown again", attempt == 2)
+        if start is None:
+            continue
+        print(f"shown again: one reopen, the key sounded {start / SAMPLE_RATE * 1000:.1f} ms after it")
+        return
+
+
+def first_key_after_idle(app, scratch):
+    """With the idle period shortened to 2 s, the output stops by itself; the first key then reopens it
+    and is in the output within two buffers and a millisecond."""
+    settings = dict(SETTINGS, bufferLength=8)
+    proc, window, _, _, raw = launch(app, scratch, settings, {"TESSALY_IDLE_PERIOD_SECONDS": "2"})
+    try:
+        watcher = Inotify()
+        watcher.watch(scratch, IN_CLOSE_WRITE)
+        wait_for(lambda: output_closes(watcher.events(), raw) > 0, 15, "the idle stop")
+        time.sleep(0.3)
+        for attempt in range(3):
+            xdotool("windowraise", window)
+            xdotool("windowfocus", "--sync", window)
+            xdotool("keydown", "k")
+            time.sleep(0.5)
+            xdotool("keyup", "k")
+            time.sleep(0.2)
+            signal = mono(read_floats(raw, 0))  # written anew since the output reopened
+            start = onset(signal)
+            if start is not None or attempt == 2:
+                break
+            wait_for(lambda: output_closes(watcher.events(), raw) > 0, 15, "the idle stop")
+        if start is None:
+            sys.exit("FAIL idle: the first key after the idle stop was silent")
+        limit = 2 * BUFFER_FRAMES + SAMPLE_RATE * 0.001
+        print(f"idle: the first key is in the output {start} frames after it reopened (limit {limit:.0f})")
+        if start > limit:
+            sys.exit("FAIL idle: the first key came late")
     finally:
-        proc.terminate()
+        stop(proc)
+
+
+def main():
+    app = sys.argv[1]
+    if not os.environ.get("DISPLAY"):
+        sys.exit("FAIL: no X display")
+    scratch = tempfile.mkdtemp(prefix="tessaly-e2e-")
+    try:
+        # A copy of the resources of its own, so that the sample files opened are this run's alone
+        # (other tests read the build's piano at the same time).
+        bundle = os.path.join(scratch, "resources")
+        shutil.copytree(os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(app))), "resources"), bundle)
+        piano = os.path.join(bundle, "Instruments", "Grand Piano")
+        proc, window, w, h, raw = launch(app, os.path.join(scratch, "main"), SETTINGS, {"TESSALY_BUNDLE": bundle})
         try:
-            proc.wait(10)
-        except subprocess.TimeoutExpired:
-            proc.kill()
+            x, y = 0, 0
+
+            # Computer keyboard: K is middle C.
+            signal = played(raw, window, lambda: xdotool("keydown", "k"), lambda: xdotool("keyup", "k"))
+            expect_note(signal, 60, "key K")
+
+            # Mouse: a white key in the lower half of the keyboard.
+            click_x, click_y, click_note = click_target(w, h)
+            time.sleep(1.0)
+            signal = played(raw, window, lambda: xdotool("mousemove", "--window", window, click_x, click_y, "mousedown", 1),
+                            lambda: xdotool("mouseup", 1))
+            expect_note(signal, click_note, "mouse click")
+
+            # The keyboard fills the lower part of the window: mostly white keys with dark gaps, and
+            # black keys above them.
+            xdotool("windowraise", window)
+            pixels = screenshot(x, y, w, h)
+            row = int(h * 0.9)
+            line = pixels[row * w * 3 : (row + 1) * w * 3]
+            bright = sum(1 for i in range(0, len(line), 3) if min(line[i : i + 3]) > 200)
+            if bright < 0.5 * w:
+                sys.exit(f"FAIL screenshot: only {bright} of {w} pixels near the bottom are white keys")
+            upper = pixels[int(h * 0.45) * w * 3 : (int(h * 0.45) + 1) * w * 3]
+            dark = sum(1 for i in range(0, len(upper), 3) if max(upper[i : i + 3]) < 60)
+            if dark < 0.1 * w:
+                sys.exit(f"FAIL screenshot: no black keys across the upper keyboard ({dark} dark pixels)")
+            print(f"screenshot: {bright}/{w} white near the bottom, {dark}/{w} dark higher up")
+
+            watcher = Inotify()
+            watcher.watch(piano, IN_OPEN)
+            watcher.watch(os.path.dirname(raw), IN_CLOSE_WRITE)
+            held_through_resize(raw, window, watcher, piano)
+            struck_after_hidden(raw, window, watcher)
+        finally:
+            stop(proc)
+        first_key_after_idle(app, os.path.join(scratch, "idle"))
+    finally:
         shutil.rmtree(scratch, ignore_errors=True)
     print("end to end ok")
 

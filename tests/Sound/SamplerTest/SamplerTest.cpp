@@ -73,16 +73,18 @@ TEST_F(SamplerTest, CreationTakesTheTranspositionAndBufferFromTheSettings) {
     EXPECT_TRUE(audio::AudioSettings::playbackWhileMuted());
 }
 
-TEST_F(SamplerTest, DeferredLoadUnloadsThePreviousPlayerAndStopsTheEngineFirst) {
+TEST_F(SamplerTest, DeferredLoadReplacesThePreviousPlayerOnceTheNewOneHasLoaded) {
     sound_bank_fixture::writeSf2(home + "/sine.sf2", 0);
     Sampler& sampler = Sampler::shared();
     sampler.currentPlayer = fake;
     sampler.isStarted = true;
-    sampler.loadInstrument(instrument_fixtures::bankInstrument(home + "/sine.sf2", InstrumentType::sf2));
+    std::vector<std::optional<InstrumentLoadFailure>> outcomes;
+    sampler.loadInstrument(instrument_fixtures::bankInstrument(home + "/sine.sf2", InstrumentType::sf2),
+                           [&](const auto& failure) { outcomes.push_back(failure); });
     advance(0.2);
-    // Once by the load itself, once more by the engine stop that follows.
-    EXPECT_EQ(fake->calls, (std::vector<std::string>{"unload", "unload"}));
+    EXPECT_EQ(fake->calls, (std::vector<std::string>{"unload"}));
     EXPECT_EQ(sampler.currentPlayer, SoundFontPlayer::shared());
+    EXPECT_EQ(outcomes, (std::vector<std::optional<InstrumentLoadFailure>>{std::nullopt}));
 }
 
 TEST_F(SamplerTest, PlayingASoundingNoteRetriggersIt) {
@@ -193,17 +195,86 @@ TEST_F(SamplerTest, NoteDuringAPendingLoadSoundsOnThePreviousPlayer) {
     EXPECT_EQ(*sampler.currentInstrument()->instrumentDataPath, home + "/sine.dls");
 }
 
-TEST_F(SamplerTest, BrokenBankAlertsAndLeavesASilentRunningEngine) {
-    std::ofstream(home + "/broken.dls") << "RIFF garbage";
+TEST_F(SamplerTest, AnInstrumentThatFailsToLoadNeverBecomesCurrent) {
+    sound_bank_fixture::writeSf2(home + "/sine.sf2", 0);
+    std::ofstream(home + "/broken.dls") << "RIFF....DLS garbage";
     Sampler& sampler = Sampler::shared();
-    sampler.loadInstrument(instrument_fixtures::bankInstrument(home + "/broken.dls", InstrumentType::dls));
+    sampler.loadInstrument(instrument_fixtures::bankInstrument(home + "/sine.sf2", InstrumentType::sf2));
+    advance(0.2);
+    const auto playing = audio::EngineManager::output();
+    const auto broken = instrument_fixtures::bankInstrument(home + "/broken.dls", InstrumentType::dls);
+
+    // Without a completion the alert says why, once; with one, the completion hears it instead.
+    sampler.loadInstrument(broken);
     advance(0.2);
     ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0].title, "Error loading instrument");
-    EXPECT_EQ(sampler.currentPlayer, SoundFontPlayer::shared());
-    EXPECT_TRUE(sampler.isStarted);
-    sampler.playNote(60, 1.0);
-    EXPECT_EQ(pitch_measure::rms(driver->render(4096)[0]), 0.0);
+    EXPECT_EQ(alerts[0], (foundation::Alert{"Error loading instrument", "broken.dls: damaged"}));
+    std::optional<InstrumentLoadFailure> heard;
+    sampler.loadInstrument(broken, [&](const auto& failure) { heard = failure; });
+    advance(0.2);
+    EXPECT_EQ(heard, (InstrumentLoadFailure{"broken.dls", "damaged"}));
+    EXPECT_EQ(alerts.size(), 1u);
+
+    EXPECT_EQ(sampler.currentInstrument()->title, "sine");
+    EXPECT_FALSE(sampler.holdsInstrument(*broken));
+    EXPECT_EQ(audio::EngineManager::output(), playing);
+    EXPECT_TRUE(audio::EngineManager::isRunning());
+    EXPECT_NEAR(enginePitch(69), 440.0, 1.5);
+}
+
+TEST_F(SamplerTest, TheFrontHoldsWhatItPlaysOrIsAboutToLoad) {
+    sound_bank_fixture::writeSf2(home + "/sine.sf2", 0);
+    sound_bank_fixture::writeDls(home + "/sine.dls", 0);
+    Sampler& sampler = Sampler::shared();
+    const auto sf2 = [&](int preset) {
+        return instrument_fixtures::bankInstrument(home + "/sine.sf2", InstrumentType::sf2, preset);
+    };
+    const auto dls = instrument_fixtures::bankInstrument(home + "/sine.dls", InstrumentType::dls);
+    EXPECT_FALSE(sampler.holdsInstrument(*sf2(0)));
+    sampler.loadInstrument(sf2(0));
+    EXPECT_TRUE(sampler.holdsInstrument(*sf2(0))) << "about to load it";
+    advance(0.2);
+    EXPECT_TRUE(sampler.holdsInstrument(*sf2(0))) << "another object of the same sound";
+    EXPECT_FALSE(sampler.holdsInstrument(*sf2(1))) << "another preset";
+    sampler.loadInstrument(dls);
+    EXPECT_TRUE(sampler.holdsInstrument(*sf2(0)) && sampler.holdsInstrument(*dls))
+        << "plays one, loads the other";
+    advance(0.2);
+    EXPECT_FALSE(sampler.holdsInstrument(*sf2(0)));
+    sampler.stopOutput();
+    EXPECT_TRUE(sampler.holdsInstrument(*dls)) << "stopped for a while, its sound kept";
+    sampler.stopEngine();
+    EXPECT_FALSE(sampler.holdsInstrument(*dls));
+}
+
+TEST_F(SamplerTest, RestoringTheOutputBringsBackTheSameSoundOrRunsTheWaitingLoadNow) {
+    sound_bank_fixture::writeSf2(home + "/sine.sf2", 0);
+    Sampler& sampler = Sampler::shared();
+    sampler.loadInstrument(instrument_fixtures::bankInstrument(home + "/sine.sf2", InstrumentType::sf2));
+    advance(0.2);
+    const auto node = audio::EngineManager::output();
+    sampler.stopOutput();
+    EXPECT_FALSE(audio::EngineManager::output());
+    EXPECT_FALSE(audio::EngineManager::isRunning());
+    EXPECT_EQ(sampler.currentPlayer, SoundFontPlayer::shared()) << "the player stays";
+    sampler.restoreOutput();
+    EXPECT_EQ(audio::EngineManager::output(), node) << "nothing loaded again";
+    audio::EngineManager::start();
+    EXPECT_NEAR(enginePitch(69), 440.0, 1.5);
+
+    // A load waiting for its time runs at once, and only once.
+    sampler.stopOutput();
+    int loads = 0;
+    sampler.loadInstrument(instrument_fixtures::bankInstrument(home + "/sine.sf2", InstrumentType::sf2),
+                           [&](const auto&) { ++loads; });
+    sampler.restoreOutput();
+    EXPECT_EQ(loads, 1);
+    EXPECT_NE(audio::EngineManager::output(), node);
+    EXPECT_TRUE(audio::EngineManager::isRunning());
+    const auto reloaded = audio::EngineManager::output();
+    advance(0.2);
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(audio::EngineManager::output(), reloaded);
 }
 
 TEST_F(SamplerTest, LoadStartsTheSoundDevice) {
