@@ -34,8 +34,10 @@ FolderSnapshot::FolderSnapshot(const std::string& root) : root_(path::standardiz
         std::string extension = extensionOf(entry.name());
         lowercasedExtensions_.push_back(foundation::lowercased(extension));
         entries_.push_back({prefix + entry.path, std::move(extension), entry.kind, entry.end});
-        index_.emplace(entries_.back().path, entries_.size() - 1);
     }
+    index_.reserve(entries_.size() + 1);
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        index_.emplace(entries_[i].path, i);
     index_.emplace(root_, entries_.size());
 }
 

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -52,7 +53,8 @@ private:
     std::string root_;
     std::vector<Entry> entries_;
     std::vector<std::string> lowercasedExtensions_;
-    std::unordered_map<std::string, std::size_t> index_;
+    // Keyed by views of the entries' own paths (and of root_), which never move once made.
+    std::unordered_map<std::string_view, std::size_t> index_;
 
     mutable std::mutex mutex_;
     // The instrument being made asks about the same folder several times in a row.
