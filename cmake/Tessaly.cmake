@@ -5,10 +5,6 @@ find_package(PkgConfig REQUIRED)
 add_compile_options(-Wall -Wextra -Wpedantic -Wno-unused-parameter)
 if(TESSALY_WERROR)
   add_compile_options(-Werror)
-  # GCC 12 misreports std::string concatenation as overlapping memcpy in optimised builds (GCC bug 105329).
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    add_compile_options(-Wno-error=restrict)
-  endif()
 endif()
 
 if(TESSALY_SANITIZE)

@@ -1,16 +1,23 @@
-// The application as its binary runs it (the keyboard application object, the delegate, the SDL
-// window and the main loop), with a paced stand-in for the sound card so that sound can be timed:
-//   app.first_frame_ms        launch to the first frame presented
+// The application measured two ways.
+//
+// As a process: the real Tessaly binary started as a user starts it, under X (SDL's x11 video
+// driver) with SDL's dummy sound driver, and watched from outside through /proc:
+//   app.first_frame_ms        from the start of the binary to its first frame on screen
+//   app.rss_mb                resident memory once the piano is loaded (its samples read)
+//   app.idle_cpu_percent      one core's share over 30 s after that, window open, no input
+// beside the same of a bare SDL program (tessaly-bench-bare-sdl, built with the bench) with the
+// same drivers, window size and sound buffer, whose callback only writes silence: what any SDL
+// program costs that keeps a window and a sound device open:
+//   app.baseline.first_frame_ms, app.baseline.idle_cpu_percent
+//   app.idle_ratio_vs_bare_sdl  the application's idle share over the bare program's
+//
+// In-process: the application's objects (application, delegate, SDL window, main loop) with a
+// paced stand-in for the sound card, so that sound can be timed:
 //   app.middle_c_playable_ms  launch to the first middle C that sounds
-//   app.rss_mb                resident memory once the piano is loaded
-//   app.idle_cpu_percent      one core's share used with the window open and no input
 //   app.touch_to_sound_ms     a touch on a key to its first sounding frame, 64-frame buffer
-// Baselines, each doing only the part that cannot be avoided:
-//   app.baseline.first_frame_ms        an SDL window presenting one empty frame
-//   app.baseline.idle_cpu_percent      an empty SDL event loop with the same sound card pulling silence
-//                                      from an engine with nothing attached, at the application's buffer
-//   app.baseline.touch_to_sound_ms     the note started directly on the sampler, no event dispatch
+//   app.baseline.touch_to_sound_ms  the note started directly on the sampler, no event dispatch
 
+#include "LaunchedProgram.h"
 #include "PacedDriver.h"
 
 #include "Keyboard/KeyView.h"
@@ -20,14 +27,11 @@
 #include "Screens/App/AppDelegate.h"
 #include "Sound/Sampler/Sampler.h"
 #include "Sound/Settings.h"
-#include "Support/SystemUtils.h"
 
 #include "audio/io/AudioSettings.h"
 #include "audio/io/EngineManager.h"
-#include "foundation/DispatchQueue.h"
-#include "foundation/UserDefaults.h"
+#include "foundation/Directories.h"
 #include "ui/Application.h"
-#include "ui/Canvas.h"
 #include "ui/MainLoop.h"
 #include "ui/SdlBackend.h"
 #include "ui/Time.h"
@@ -39,9 +43,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <sys/resource.h>
+#include <thread>
 #include <vector>
 
 using Clock = std::chrono::steady_clock;
@@ -50,26 +53,11 @@ namespace {
 
 constexpr int touchBufferLength = 6; // 64 frames
 constexpr int middleC = 60;
-constexpr double idleSeconds = 5.0;
+constexpr double idleSeconds = 30.0;
 constexpr int touchTrials = 9;
 
 double msSince(Clock::time_point start, Clock::time_point end = Clock::now()) {
     return std::chrono::duration<double, std::milli>(end - start).count();
-}
-
-double cpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double residentMb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
-    return 0;
 }
 
 double median(std::vector<double> values) {
@@ -116,31 +104,71 @@ std::pair<ui::Point, int> whiteKeyOnScreen(const ui::Window& window) {
     return best;
 }
 
-double baselineFirstFrame() {
-    auto start = Clock::now();
-    auto backend = ui::SdlBackend::open("Baseline", {1280, 720});
-    if (!backend) return 0;
-    ui::Canvas canvas;
-    canvas.resize(int(backend->size().width * backend->scale()),
-                  int(backend->size().height * backend->scale()));
-    backend->present(canvas);
-    return msSince(start);
+struct ProcessFigures {
+    std::optional<double> firstFrameMs;
+    double rssMb = 0;
+    std::optional<double> idleCpuPercent;
+};
+
+// Starts the program, times its first frame, waits until it has read what it loads, then takes
+// its memory and its processor time over the idle period.
+ProcessFigures measureProcess(const std::vector<std::string>& arguments,
+                              const std::vector<std::string>& environment) {
+    ProcessFigures figures;
+    LaunchedProgram program(arguments, environment);
+    figures.firstFrameMs = program.firstFrameMs(30);
+    if (!figures.firstFrameMs) return figures;
+    program.waitUntilReadingStops(1.0, 30);
+    figures.rssMb = program.residentMb();
+    const double cpu = program.cpuSeconds(), start = monotonicSeconds();
+    std::this_thread::sleep_for(std::chrono::duration<double>(idleSeconds));
+    const double used = program.cpuSeconds() - cpu, elapsed = monotonicSeconds() - start;
+    if (program.running()) figures.idleCpuPercent = 100 * used / elapsed;
+    return figures;
 }
 
-double baselineIdle(const std::shared_ptr<PacedDriver>& driver) {
-    auto backend = ui::SdlBackend::open("Baseline", {1280, 720});
-    // The card wakes as often as it does for the application: its buffer is the application's.
-    audio::AudioSettings::setBufferLength(
-        tessaly::Settings::defaultBufferLength(tessaly::deviceGeneration()));
-    audio::EngineManager::engine().setDriver(driver);
-    audio::EngineManager::start();
-    double cpu = cpuSeconds();
-    auto start = Clock::now();
-    while (msSince(start) < idleSeconds * 1000)
-        backend->pumpInput(0.1);
-    double percent = 100 * (cpuSeconds() - cpu) / (msSince(start) / 1000);
-    audio::EngineManager::stop();
-    return percent;
+std::string figure(const std::optional<double>& value, const char* format) {
+    if (!value) return "none";
+    char text[64];
+    std::snprintf(text, sizeof text, format, *value);
+    return text;
+}
+
+// The process figures of the application and the bare program; false when either could not be
+// measured (no X display, no window, or the program ended).
+bool processFigures(const std::string& home) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        std::fprintf(stderr, "bench_app: no X display: the real binary cannot be measured\n");
+        return false;
+    }
+    // The sound buffer the application opens with these (default) settings.
+    tessaly::Settings::registerDefaultSettings();
+    const int frames = 1 << tessaly::Settings::bufferLength();
+    const int rate = int(audio::AudioSettings::defaultSampleRate);
+    const std::vector<std::string> environment = {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                                                  "TESSALY_HOME=" + home};
+    const std::string bin = foundation::executableDirectory();
+
+    const ProcessFigures bare = measureProcess(
+        {bin + "/tessaly-bench-bare-sdl", std::to_string(frames), std::to_string(rate)}, environment);
+    std::printf("app.baseline.first_frame_ms: %s ms\n", figure(bare.firstFrameMs, "%.1f").c_str());
+    std::printf("app.baseline.idle_cpu_percent: %s %% (%d-frame buffer at %d Hz)\n",
+                figure(bare.idleCpuPercent, "%.2f").c_str(), frames, rate);
+    std::fflush(stdout);
+
+    const ProcessFigures app = measureProcess({bin + "/Tessaly"}, environment);
+    std::printf("app.first_frame_ms: %s ms\n", figure(app.firstFrameMs, "%.1f").c_str());
+    std::printf("app.rss_mb: %.1f MB\n", app.rssMb);
+    std::printf("app.idle_cpu_percent: %s %%\n", figure(app.idleCpuPercent, "%.2f").c_str());
+    std::optional<double> ratio;
+    if (app.idleCpuPercent && bare.idleCpuPercent && *bare.idleCpuPercent > 0)
+        ratio = *app.idleCpuPercent / *bare.idleCpuPercent;
+    std::printf("app.idle_ratio_vs_bare_sdl: %s x\n", figure(ratio, "%.2f").c_str());
+    std::fflush(stdout);
+    if (!bare.idleCpuPercent) std::fprintf(stderr, "bench_app: the bare SDL program could not be measured\n");
+    if (!app.idleCpuPercent) std::fprintf(stderr, "bench_app: Tessaly could not be measured\n");
+    return app.idleCpuPercent && bare.idleCpuPercent;
 }
 
 } // namespace
@@ -152,11 +180,9 @@ int main() {
     fs::remove_all(home, ec);
     setenv("TESSALY_HOME", home.c_str(), 1);
 
-    auto driver = std::make_shared<PacedDriver>();
-    std::printf("app.baseline.first_frame_ms: %.1f ms\n", baselineFirstFrame());
-    std::printf("app.baseline.idle_cpu_percent: %.2f %%\n", baselineIdle(driver));
-    std::fflush(stdout);
+    const bool measured = processFigures((home / "process").string());
 
+    auto driver = std::make_shared<PacedDriver>();
     // ---- launch, as the binary does it
     auto launch = Clock::now();
     audio::EngineManager::engine().setDriver(driver);
@@ -175,7 +201,6 @@ int main() {
     ui::MainLoop loop(*backend, window);
     runUntil(
         loop, [&] { return loop.framesDrawn() > 0; }, 10);
-    std::printf("app.first_frame_ms: %.1f ms\n", msSince(launch));
 
     // Middle C is playable once a note started on it sounds.
     auto& sampler = tessaly::Sampler::shared();
@@ -193,22 +218,6 @@ int main() {
         },
         20);
     if (!playable) std::printf("app.middle_c_playable_ms: never ms\n");
-    // The whole piano: loading settles, then memory is read.
-    runUntil(
-        loop, [] { return false; }, 2.0);
-    std::printf("app.rss_mb: %.1f MB\n", residentMb());
-    std::fflush(stdout);
-
-    waitForSilence(loop, *driver);
-    double cpu = cpuSeconds();
-    auto idleStart = Clock::now();
-    // An idle loop sleeps until its next timer, which may be minutes away: a timer of the
-    // bench's own ends the measurement.
-    foundation::DispatchQueue::main().asyncAfter(idleSeconds, [] {});
-    while (msSince(idleStart) < idleSeconds * 1000)
-        loop.runOnce(true);
-    std::printf("app.idle_cpu_percent: %.2f %%\n", 100 * (cpuSeconds() - cpu) / (msSince(idleStart) / 1000));
-
     // ---- touch to sound at 64 frames
     audio::AudioSettings::setBufferLength(touchBufferLength);
     audio::EngineManager::applySettings();
@@ -239,5 +248,5 @@ int main() {
     app.setApplicationState(ui::ApplicationState::background);
     audio::EngineManager::stop();
     fs::remove_all(home, ec);
-    return 0;
+    return measured ? 0 : 1;
 }

@@ -5,6 +5,9 @@
 //
 // The baseline is the headless back-end's frame at the same size: the same views, animations and
 // cached rasters, composited into a memory canvas that nothing presents.
+//
+// When the 2560x1440 or the 3840x2160 window cannot be opened, the bench says so on standard
+// error and ends with status 1 after printing the figures it could measure.
 
 #include "KeyboardScene.h"
 
@@ -114,6 +117,13 @@ Figures steadyCopy(double targetMs) {
     return {percentile(ms, 0.5), percentile(ms, 0.99), 0};
 }
 
+// Why the last window did not open.
+std::string windowError() {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) return "no X display";
+    return SDL_GetError();
+}
+
 std::unique_ptr<SdlBackend> openWindow(Size size) {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) return nullptr;
@@ -145,6 +155,9 @@ int main(int argc, char** argv) {
     HeadlessBackend headless(qhd, 1);
     Figures offscreen = measure(headless, qhd, name("-headless"), timesName("-headless"));
 
+    // A window that does not open is a failure of its figures, not an omission: the bench ends
+    // with a non-zero status once it has printed what it could.
+    bool windowsOpened = true;
     if (auto window = openWindow(qhd)) {
         Figures shown = measure(*window, qhd, name("-sdl"), timesName("-sdl"));
         std::printf("ui.frame_ms.median: %.3f ms\n", shown.median);
@@ -155,7 +168,9 @@ int main(int argc, char** argv) {
                     "machine's own spread)\n",
                     steady.p99);
     } else {
-        std::fprintf(stderr, "bench_ui: no X display, the SDL figures are left out\n");
+        std::fprintf(stderr, "bench_ui: FAILED: no 2560x1440 window (%s): no ui.frame_ms figures\n",
+                     windowError().c_str());
+        windowsOpened = false;
     }
     std::printf("ui.frame_ms.headless.median: %.3f ms\n", offscreen.median);
     std::printf("ui.frame_ms.headless.p99: %.3f ms\n", offscreen.p99);
@@ -166,8 +181,9 @@ int main(int argc, char** argv) {
         std::printf("ui.frame_ms.uhd.median: %.3f ms\n", shown.median);
         std::printf("ui.frame_ms.uhd.p99: %.3f ms\n", shown.p99);
     } else {
-        std::fprintf(stderr, "bench_ui: no 3840x2160 window (%s), the uhd figures are left out\n",
-                     SDL_GetError());
+        std::fprintf(stderr, "bench_ui: FAILED: no 3840x2160 window (%s): no ui.frame_ms.uhd figures\n",
+                     windowError().c_str());
+        windowsOpened = false;
     }
-    return 0;
+    return windowsOpened ? 0 : 1;
 }

@@ -50,10 +50,14 @@ std::string configDirectory() {
 }
 
 std::string executableDirectory() {
-    std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return ".";
-    return exe.parent_path().string();
+    // Read once: the running executable does not move, and the bundle's path is asked for per
+    // entry when the instrument library is scanned.
+    static const std::string directory = [] {
+        std::error_code ec;
+        auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+        return ec ? std::string(".") : exe.parent_path().string();
+    }();
+    return directory;
 }
 
 } // namespace foundation

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "foundation/Log.h"
+#include "foundation/FolderTree.h"
 #include "foundation/Path.h"
 
 namespace foundation::files {
@@ -24,26 +24,6 @@ Error makeError(const std::error_code& ec, const std::string& path) {
                  ec.value(),
                  {{"path", path}},
                  "The operation on \"" + path + "\" could not be completed. " + ec.message()};
-}
-
-void listTree(const std::string& root, const std::string& prefix, std::vector<std::string>& out) {
-    Error error;
-    auto names = contentsOfDirectory(path::appendingPathComponent(root, prefix), &error);
-    if (!names) {
-        log("Skipping a folder that cannot be read: " + error.localizedDescription);
-        return;
-    }
-    for (const auto& name : *names) {
-        std::string relative = prefix.empty() ? name : prefix + "/" + name;
-        out.push_back(relative);
-        std::error_code ec;
-        auto status = fs::symlink_status(path::appendingPathComponent(root, relative), ec);
-        if (ec)
-            log("Skipping " + path::appendingPathComponent(root, relative) +
-                ", which cannot be examined: " + ec.message());
-        else if (fs::is_directory(status))
-            listTree(root, relative, out);
-    }
 }
 
 bool syncDirectory(const std::string& dir) {
@@ -88,9 +68,12 @@ std::optional<std::vector<std::string>> contentsOfDirectory(const std::string& p
 }
 
 std::optional<std::vector<std::string>> subpathsOfDirectory(const std::string& path) {
-    if (!contentsOfDirectory(path)) return std::nullopt;
+    auto tree = folderTree(path);
+    if (!tree) return std::nullopt;
     std::vector<std::string> out;
-    listTree(path, "", out);
+    out.reserve(tree->size());
+    for (auto& entry : *tree)
+        out.push_back(std::move(entry.path));
     return out;
 }
 
@@ -196,7 +179,11 @@ std::optional<std::string> readFile(const std::string& path, Error* error, std::
 
 std::optional<Error> writeFileAtomically(const std::string& path, const std::string& data) {
     std::string dir = path::deletingLastPathComponent(path);
-    std::string temp = path::appendingPathComponent(dir, "." + path::lastPathComponent(path) + ".XXXXXX");
+    // Appended piece by piece: GCC 12 mistakes `"." + name + ...` for an overlapping copy.
+    std::string tempName = ".";
+    tempName += path::lastPathComponent(path);
+    tempName += ".XXXXXX";
+    std::string temp = path::appendingPathComponent(dir, tempName);
     std::vector<char> name(temp.begin(), temp.end());
     name.push_back('\0');
     int fd = ::mkstemp(name.data());

@@ -2,7 +2,21 @@
 
 namespace foundation::path {
 
+namespace {
+
+// Counted over the whole path rather than stopped at the first, so the loop vectorises: library
+// scans ask about paths thousands of characters long.
+bool hasDoubledSlash(std::string_view path) {
+    std::size_t doubled = 0;
+    for (std::size_t i = 1; i < path.size(); ++i)
+        doubled += static_cast<std::size_t>((path[i] == '/') & (path[i - 1] == '/'));
+    return doubled != 0;
+}
+
+} // namespace
+
 std::string standardized(std::string_view path) {
+    if ((path.size() <= 1 || path.back() != '/') && !hasDoubledSlash(path)) return std::string(path);
     std::string result;
     result.reserve(path.size());
     for (char c : path) {
@@ -14,11 +28,13 @@ std::string standardized(std::string_view path) {
     return result;
 }
 
+// Only the end of the path is looked at, however long the path is.
 std::string lastPathComponent(std::string_view path) {
-    std::string p = standardized(path);
-    if (p == "/") return p;
-    auto slash = p.rfind('/');
-    return slash == std::string::npos ? p : p.substr(slash + 1);
+    auto end = path.find_last_not_of('/');
+    if (end == std::string_view::npos) return path.empty() ? "" : "/";
+    auto slash = path.rfind('/', end);
+    auto begin = slash == std::string_view::npos ? 0 : slash + 1;
+    return std::string(path.substr(begin, end + 1 - begin));
 }
 
 std::string pathExtension(std::string_view path) {

@@ -90,7 +90,12 @@ void UserDefaults::load() {
 std::optional<std::string> UserDefaults::moveAsideAsCorrupt() const {
     // Earlier corrupt copies are kept: the first free of .corrupt, .corrupt.2, .corrupt.3, ...
     for (int number = 1; number <= maximumCorruptCopies; ++number) {
-        std::string aside = filePath_ + ".corrupt" + (number == 1 ? "" : "." + std::to_string(number));
+        // Appended piece by piece: GCC 12 mistakes `"." + text` here for an overlapping copy.
+        std::string aside = filePath_ + ".corrupt";
+        if (number > 1) {
+            aside += '.';
+            aside += std::to_string(number);
+        }
         auto error = files::moveItem(filePath_, aside);
         if (!error) return aside;
         if (error->code != EEXIST) return std::nullopt;

@@ -5,8 +5,7 @@
 #include <thread>
 
 #include "midi/MIDIService.h"
-
-typedef struct _snd_seq snd_seq_t;
+#include "midi/SequencerClient.h"
 
 namespace midi {
 
@@ -16,6 +15,8 @@ namespace midi {
 class AlsaMIDIService final : public MIDIService {
 public:
     AlsaMIDIService();
+    // The same service over another sequencer client (none: no inputs); for tests.
+    explicit AlsaMIDIService(std::unique_ptr<SequencerClient> client);
     ~AlsaMIDIService() override;
 
     std::vector<std::string> inputNames() override;
@@ -25,20 +26,13 @@ public:
     void removeAllListeners() override;
 
 private:
-    struct Source {
-        int client;
-        int port;
-        std::string name;
-    };
-    std::vector<Source> sources(); // call with mutex_ held
     void listen();
     void notifyListeners();
 
     std::mutex mutex_;
-    snd_seq_t* seq_ = nullptr;
-    int port_ = -1;
+    std::unique_ptr<SequencerClient> client_;
     int stopPipe_[2] = {-1, -1};
-    std::vector<Source> connected_;
+    std::vector<SequencerClient::Source> connected_;
     std::vector<std::weak_ptr<MIDIServiceListener>> listeners_;
     std::thread thread_;
     // Set by the listening thread while it tells the listeners of a change: one of them may

@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 
 namespace ui {
 
@@ -49,6 +52,21 @@ void openFileURLLines(const std::string& text) {
             if (auto path = foundation::pathFromFileURL(line)) Application::shared().deliverOpenFile(*path);
         start = end == std::string::npos ? text.size() : end + 1;
     }
+}
+
+// With TESSALY_REPORT_FIRST_PRESENT set, the process's first frame on screen is reported on
+// standard output as "first present: " and the monotonic clock's seconds, so that a launch can be
+// timed from outside, from the moment the program was started.
+void reportFirstPresent() {
+    static bool reported = false;
+    if (reported) return;
+    reported = true;
+    const char* asked = std::getenv("TESSALY_REPORT_FIRST_PRESENT");
+    if (!asked || !*asked) return;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    std::printf("first present: %lld.%09ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec);
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -280,6 +298,7 @@ void SdlBackend::present(const Canvas& canvas) {
         drawing_ = nullptr;
         if (inPlace) {
             SDL_UpdateWindowSurface(window_);
+            reportFirstPresent();
             return;
         }
     }
@@ -291,6 +310,7 @@ void SdlBackend::present(const Canvas& canvas) {
                       surface->pixels, surface->pitch);
     SDL_UnlockSurface(surface);
     SDL_UpdateWindowSurface(window_);
+    reportFirstPresent();
 }
 
 std::vector<std::uint32_t> SdlBackend::screenshot(int& width, int& height) {

@@ -6,11 +6,15 @@
 #include "foundation/Log.h"
 #include "foundation/Path.h"
 #include "ui/Canvas.h"
+#include "ui/GraphicsContext.h"
 #include "ui/Renderer.h"
 #include "ui/Window.h"
 #include "widgetkit/AppIntent.h"
 #include "widgetkit/IntentButton.h"
 
+#include <algorithm>
+#include <cairo.h>
+#include <cstdint>
 #include <cstdlib>
 #include <dlfcn.h>
 
@@ -29,6 +33,43 @@ void collectButtons(ui::View& view, WidgetContainerView& container, std::vector<
     }
     for (auto& sub : view.subviews())
         collectButtons(*sub, container, out);
+}
+
+// Writes the frame as a PNG that is transparent outside the widget's rounded shape. A window's
+// canvas is opaque, so the shape's coverage becomes the alpha: the frame was drawn over black,
+// and each pixel's colour already is the widget's colour times that coverage, as premultiplied
+// pixels hold it.
+bool writeShapedPng(const ui::Canvas& canvas, const ui::Rect& shape, double cornerRadius, double scale,
+                    const std::string& path) {
+    const int width = canvas.pixelWidth(), height = canvas.pixelHeight();
+    cairo_surface_t* coverage = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+    cairo_t* cr = cairo_create(coverage);
+    cairo_scale(cr, scale, scale);
+    ui::GraphicsContext context(cr, scale);
+    context.setFillColor(ui::Color::black());
+    context.fillRoundedRect(shape, cornerRadius);
+    cairo_destroy(cr);
+    cairo_surface_flush(coverage);
+
+    cairo_surface_t* shaped = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    const unsigned char* mask = cairo_image_surface_get_data(coverage);
+    unsigned char* out = cairo_image_surface_get_data(shaped);
+    const int maskStride = cairo_image_surface_get_stride(coverage);
+    const int outStride = cairo_image_surface_get_stride(shaped);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t alpha = mask[y * maskStride + x];
+            const std::uint32_t rgb = canvas.pixel(x, y);
+            std::uint32_t pixel = alpha << 24;
+            for (int shift : {16, 8, 0})
+                pixel |= std::min(rgb >> shift & 0xff, alpha) << shift;
+            reinterpret_cast<std::uint32_t*>(out + y * outStride)[x] = pixel;
+        }
+    cairo_surface_mark_dirty(shaped);
+    const bool written = cairo_surface_write_to_png(shaped, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(shaped);
+    cairo_surface_destroy(coverage);
+    return written;
 }
 
 } // namespace
@@ -182,7 +223,7 @@ bool WidgetHost::writeSnapshot(WidgetContainerView& container, const std::string
     ui::Renderer renderer;
     renderer.render(*window, canvas, scale);
     container.removeFromSuperview();
-    if (canvas.writePng(path)) return true;
+    if (writeShapedPng(canvas, {{0, 0}, size}, container.cornerRadius(), scale, path)) return true;
     fail(message, "cannot write " + path);
     return false;
 }

@@ -2,9 +2,14 @@
 
 #include "Sound/FileUtils.h"
 #include "Sound/SampleFiles.h"
+#include "foundation/FileManager.h"
 #include "foundation/JsonFile.h"
 
 namespace tessaly {
+
+bool FolderSearch::fileExists(const std::string& path, bool* isFolder) const {
+    return foundation::files::fileExists(path, isFolder);
+}
 
 std::optional<std::string> FolderSearch::firstFile(const std::string& folder,
                                                    const std::string& extension) const {

@@ -13,6 +13,9 @@ class FolderSearch {
 public:
     virtual ~FolderSearch() = default;
 
+    // Whether something exists at the path (links followed), and whether it is a folder.
+    virtual bool fileExists(const std::string& path, bool* isFolder) const;
+
     // The first entry at any depth below the folder whose extension equals `extension` without
     // regard to case, in the order of FileUtils::files.
     virtual std::optional<std::string> firstFile(const std::string& folder,

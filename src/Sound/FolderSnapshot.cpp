@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "Sound/SampleFiles.h"
-#include "foundation/FileManager.h"
 #include "foundation/Path.h"
 #include "foundation/TextCase.h"
 
@@ -13,77 +12,103 @@ namespace path = foundation::path;
 
 namespace {
 
-bool isAudioFile(const std::string& file) {
-    auto extension = path::pathExtension(file);
+// The extension as pathExtension gives it for a name: after its last dot, empty without one.
+std::string extensionOf(std::string_view name) {
+    auto dot = name.rfind('.');
+    return dot == std::string_view::npos ? std::string() : std::string(name.substr(dot + 1));
+}
+
+bool isAudioExtension(const std::string& extension) {
     return std::find(audioExtensions.begin(), audioExtensions.end(), extension) != audioExtensions.end();
 }
 
 } // namespace
 
 FolderSnapshot::FolderSnapshot(const std::string& root) : root_(path::standardized(root)) {
-    auto relative = foundation::files::subpathsOfDirectory(root_);
-    if (!relative) return;
-    paths_.reserve(relative->size());
-    for (const auto& entry : *relative) {
-        paths_.push_back(path::appendingPathComponent(root_, entry));
-        extensions_.push_back(foundation::lowercased(path::pathExtension(entry)));
-        indexOf_.emplace(paths_.back(), paths_.size() - 1);
+    auto tree = foundation::files::folderTree(root_);
+    if (!tree) return;
+    entries_.reserve(tree->size());
+    lowercasedExtensions_.reserve(tree->size());
+    const std::string prefix = root_ == "/" ? root_ : root_ + "/";
+    for (const auto& entry : *tree) {
+        std::string extension = extensionOf(entry.name());
+        lowercasedExtensions_.push_back(foundation::lowercased(extension));
+        entries_.push_back({prefix + entry.path, std::move(extension), entry.kind, entry.end});
     }
-    // The walk lists a folder right before everything below it, so the run below an entry
-    // ends at the first later entry that does not start with its path and a slash.
-    runEnds_.assign(paths_.size(), paths_.size());
-    std::vector<std::size_t> open;
-    for (std::size_t i = 0; i < paths_.size(); ++i) {
-        while (!open.empty()) {
-            const std::string& parent = paths_[open.back()];
-            bool below = paths_[i].size() > parent.size() && paths_[i][parent.size()] == '/' &&
-                         paths_[i].compare(0, parent.size(), parent) == 0;
-            if (below) break;
-            runEnds_[open.back()] = i;
-            open.pop_back();
-        }
-        open.push_back(i);
-    }
+    index_.reserve(entries_.size() + 1);
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        index_.emplace(entries_[i].path, i);
+    index_.emplace(root_, entries_.size());
+}
+
+std::optional<std::size_t> FolderSnapshot::indexOf(const std::string& path) const {
+    if (lastIndex_ && path == lastPath_) return lastIndex_;
+    auto found = index_.find(path);
+    if (found == index_.end()) found = index_.find(path::standardized(path));
+    if (found == index_.end()) return std::nullopt;
+    lastPath_ = path;
+    lastIndex_ = found->second;
+    return lastIndex_;
 }
 
 std::optional<FolderSnapshot::Run> FolderSnapshot::runOf(const std::string& folder) const {
-    std::string standardized = path::standardized(folder);
-    if (standardized == root_) return Run{0, paths_.size()};
-    auto found = indexOf_.find(standardized);
-    if (found == indexOf_.end()) return std::nullopt;
-    return Run{found->second + 1, runEnds_[found->second]};
+    auto index = indexOf(folder);
+    if (!index) return std::nullopt;
+    if (*index == entries_.size()) return Run{0, entries_.size()};
+    const Entry& entry = entries_[*index];
+    // A link may lead anywhere: what lies behind it is not part of the walk.
+    if (entry.kind == Kind::folderLink) return std::nullopt;
+    return Run{*index + 1, entry.end};
 }
 
 const std::vector<std::size_t>& FolderSnapshot::nextWithExtension(const std::string& extension) const {
     auto [it, added] = nextWithExtension_.try_emplace(extension);
     if (added) {
         auto& next = it->second;
-        next.assign(paths_.size() + 1, paths_.size());
-        for (std::size_t i = paths_.size(); i-- > 0;)
-            next[i] = extensions_[i] == extension ? i : next[i + 1];
+        next.assign(entries_.size() + 1, entries_.size());
+        for (std::size_t i = entries_.size(); i-- > 0;)
+            next[i] = lowercasedExtensions_[i] == extension ? i : next[i + 1];
     }
     return it->second;
 }
 
+bool FolderSnapshot::fileExists(const std::string& path, bool* isFolder) const {
+    std::unique_lock lock(mutex_);
+    auto index = indexOf(path);
+    if (!index) {
+        lock.unlock();
+        return FolderSearch::fileExists(path, isFolder);
+    }
+    Kind kind = *index == entries_.size() ? Kind::folder : entries_[*index].kind;
+    if (isFolder) *isFolder = kind == Kind::folder || kind == Kind::folderLink;
+    return kind != Kind::missing;
+}
+
 std::optional<std::string> FolderSnapshot::firstFile(const std::string& folder,
                                                      const std::string& extension) const {
+    std::unique_lock lock(mutex_);
     auto run = runOf(folder);
-    if (!run) return FolderSearch::firstFile(folder, extension);
-    std::lock_guard lock(mutex_);
+    if (!run) {
+        lock.unlock();
+        return FolderSearch::firstFile(folder, extension);
+    }
     std::size_t first = nextWithExtension(foundation::lowercased(extension))[run->begin];
     if (first >= run->end) return std::nullopt;
-    return paths_[first];
+    return entries_[first].path;
 }
 
 bool FolderSnapshot::hasAudioFiles(const std::string& folder) const {
+    std::unique_lock lock(mutex_);
     auto run = runOf(folder);
-    if (!run) return FolderSearch::hasAudioFiles(folder);
-    std::lock_guard lock(mutex_);
-    auto [it, added] = hasAudioFiles_.try_emplace(path::standardized(folder), false);
+    if (!run) {
+        lock.unlock();
+        return FolderSearch::hasAudioFiles(folder);
+    }
+    auto [it, added] = hasAudioFiles_.try_emplace(run->begin, false);
     if (added) {
         // The folder's own entries, each run below a sub-folder jumped over.
-        for (std::size_t i = run->begin; i < run->end && !it->second; i = runEnds_[i])
-            it->second = isAudioFile(paths_[i]);
+        for (std::size_t i = run->begin; i < run->end && !it->second; i = entries_[i].end)
+            it->second = isAudioExtension(entries_[i].extension);
     }
     return it->second;
 }

@@ -150,7 +150,7 @@ std::shared_ptr<Instrument> Instrument::fromPath(const std::string& rawPath, con
     fullPath = foundation::files::absolutePath(fullPath);
 
     bool isFolder = false;
-    if (!foundation::files::fileExists(fullPath, &isFolder)) return nullptr;
+    if (!search.fileExists(fullPath, &isFolder)) return nullptr;
     std::string extension = foundation::lowercased(path::pathExtension(fullPath));
     if (extension == "mid") return nullptr;
 

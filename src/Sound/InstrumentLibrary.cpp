@@ -1,10 +1,9 @@
 #include "Sound/InstrumentLibrary.h"
 
 #include <algorithm>
-#include <filesystem>
+#include <iterator>
 #include <set>
 
-#include "Sound/FileUtils.h"
 #include "Sound/FolderSnapshot.h"
 #include "Support/SystemUtils.h"
 #include "foundation/Bundle.h"
@@ -29,52 +28,48 @@ Instruments sortedUniqueByTitle(Instruments instruments) {
     return result;
 }
 
-enum class EntryKind { folder, folderLink, other };
-
-EntryKind kindOf(const std::string& entry) {
-    std::error_code ec;
-    auto status = std::filesystem::symlink_status(entry, ec);
-    if (ec) return EntryKind::other;
-    if (std::filesystem::is_directory(status)) return EntryKind::folder;
-    if (std::filesystem::is_symlink(status) &&
-        std::filesystem::is_directory(std::filesystem::status(entry, ec)))
-        return EntryKind::folderLink;
-    return EntryKind::other;
-}
-
 bool isPreparedCopy(const Instrument& instrument) {
     return (instrument.instrumentDataPath &&
             path::lastPathComponent(*instrument.instrumentDataPath) == "FixedPathInstrument.exs") ||
            path::lastPathComponent(instrument.directory) == "FixedPathSamples";
 }
 
-// Folders are walked with an explicit stack, not by recursion, so that no depth of folders can
-// exhaust the stack; the order is a recursion's: each sub-folder's finds right after its own.
-void scan(const std::string& root, bool recursive, const FolderSearch& search, Instruments& found) {
-    struct Folder {
-        std::vector<std::string> entries;
-        std::size_t next = 0;
-    };
-    std::vector<Folder> open{{FileUtils::contentsOfDirectory(root)}};
-    while (!open.empty()) {
-        if (open.back().next == open.back().entries.size()) {
-            open.pop_back();
+// Prepared copies of sampler instruments and deleted items are not instruments to offer: nothing
+// whose path holds "/.Trash" or "/FixedPath".
+constexpr std::string_view leftOutComponents[] = {"/.Trash", "/FixedPath"};
+
+bool isLeftOut(std::string_view path) {
+    return std::any_of(std::begin(leftOutComponents), std::end(leftOutComponents),
+                       [&](std::string_view component) { return path.find(component) != path.npos; });
+}
+
+// Goes through the snapshot's entries in its order (each sub-folder's finds right after its own),
+// jumping over what lies below an entry that is not looked into.
+void scan(const FolderSnapshot& snapshot, bool recursive, Instruments& found) {
+    using Kind = FolderSnapshot::Kind;
+    // The left-out texts hold no slash after their first character, so in an entry's path they
+    // can only begin in the root or at the entry's own name: folders above it that held one were
+    // jumped over. Looking at the name alone keeps this step short however deep the entry lies.
+    if (isLeftOut(snapshot.root())) return;
+    const auto& entries = snapshot.entries();
+    for (std::size_t i = 0; i < entries.size();) {
+        const auto& entry = entries[i];
+        const std::size_t after = entry.end;
+        // A link to a folder may lead anywhere, up to the root of the file system.
+        if (isLeftOut(std::string_view(entry.path).substr(entry.path.rfind('/'))) ||
+            entry.kind == Kind::folderLink) {
+            i = after;
             continue;
         }
-        const std::string entry = open.back().entries[open.back().next++];
-        // Prepared copies of sampler instruments and deleted items are not instruments to offer.
-        if (entry.find("/.Trash") != std::string::npos || entry.find("/FixedPath") != std::string::npos)
-            continue;
-        // A link to a folder may lead anywhere, up to the root of the file system.
-        const EntryKind kind = kindOf(entry);
-        if (kind == EntryKind::folderLink) continue;
-        if (auto instrument = Instrument::fromPath(entry, search);
+        if (auto instrument = Instrument::fromPath(entry.path, snapshot);
             instrument && !isPreparedCopy(*instrument)) {
             found.push_back(instrument);
-            if (instrument->type == InstrumentType::samples || instrument->type == InstrumentType::exs24)
+            if (instrument->type == InstrumentType::samples || instrument->type == InstrumentType::exs24) {
+                i = after;
                 continue;
+            }
         }
-        if (recursive && kind == EntryKind::folder) open.push_back({FileUtils::contentsOfDirectory(entry)});
+        i = recursive && entry.kind == Kind::folder ? i + 1 : after;
     }
 }
 
@@ -82,8 +77,7 @@ void scan(const std::string& root, bool recursive, const FolderSearch& search, I
 
 Instruments scanInstrumentFolder(const std::string& folder, bool recursive) {
     Instruments found;
-    FolderSnapshot snapshot(folder);
-    scan(folder, recursive, snapshot, found);
+    scan(FolderSnapshot(folder), recursive, found);
     return sortedUniqueByTitle(std::move(found));
 }
 

@@ -80,6 +80,17 @@ TEST_F(InstrumentLibraryTest, ALinkToAFolderElsewhereIsNotLookedInto) {
     EXPECT_TRUE(availableInstruments().empty());
 }
 
+TEST_F(InstrumentLibraryTest, LinksToBanksAreListedAndDanglingLinksAreNot) {
+    root.write("elsewhere/Far.sf2");
+    std::filesystem::create_symlink(root / "elsewhere/Far.sf2", documents + "/Linked.sf2");
+    std::filesystem::create_symlink(root / "elsewhere/Gone.sf2", documents + "/Dangling.sf2");
+    inDocuments("Kit/60.wav");
+    std::filesystem::create_symlink(root / "elsewhere/Gone.wav", documents + "/Kit/61.wav");
+    auto library = availableInstruments();
+    EXPECT_EQ(titles(library), (Strings{"Kit", "Linked"}));
+    EXPECT_EQ(library[1]->instrumentDataPath, documents + "/Linked.sf2");
+}
+
 TEST_F(InstrumentLibraryTest, DeepFolderTreesAreScannedWhole) {
     // Deeper than any recursion per level should go, and each level holding a file of its own.
     std::string folder = "Deep";

@@ -13,8 +13,10 @@ TEST(ProcessRunTest, ArgumentsReachTheProgramUnchanged) {
     EXPECT_EQ(run(arguments).output, "[it's][a b][$HOME][\"q\"][back\\slash][][*]");
 
     std::string line = "printf '[%s]'";
-    for (const auto& argument : awkward)
-        line += " " + quoted(argument);
+    for (const auto& argument : awkward) {
+        line += ' ';
+        line += quoted(argument);
+    }
     EXPECT_EQ(runShell(line).output, "[it's][a b][$HOME][\"q\"][back\\slash][][*]");
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ManualClockFixture.h"
+#include "tests/TestSupport/Wait.h"
 
 using foundation::DispatchQueue;
 
@@ -92,17 +93,26 @@ TEST_F(MainQueueTest, RunReturnsAfterStopFromAnotherThread) {
     poster.join();
     EXPECT_TRUE(stopRan.load()) << "run returned before the posted stop ran";
 
-    // A stop called on another thread while run waits for work wakes it and ends it.
-    std::atomic<bool> running{false};
+    // A stop called on another thread while run waits for work wakes it and ends it. Should that
+    // wake-up be lost, the stopping thread ends the run from inside the queue after a while, and
+    // the test fails instead of hanging.
+    std::atomic<bool> running{false}, returned{false}, rescued{false};
     main().async([&] { running = true; });
     std::thread stopper([&] {
         while (!running)
             std::this_thread::yield();
         DispatchQueue::main().stop();
+        if (!tessaly::test::waitFor([&] { return returned.load(); }))
+            DispatchQueue::main().async([&] {
+                rescued = true;
+                DispatchQueue::main().stop();
+            });
     });
     main().run();
+    returned = true;
     stopper.join();
     EXPECT_TRUE(running.load());
+    EXPECT_FALSE(rescued.load()) << "run went on waiting after stop() was called from another thread";
 }
 
 TEST_F(MainQueueTest, RunWaitsForDeadlineSteppedByAnotherThread) {

@@ -25,6 +25,8 @@ TEST(PathTest, ComponentsAndExtensions) {
         {"/a/archive.tar.gz", "archive.tar.gz", "gz", "/a/archive.tar", "/a"},
         {"/a/61.WAV", "61.WAV", "WAV", "/a/61", "/a"},
         {"/a/name.", "name.", "", "/a/name", "/a"},
+        {"/a//b/c.sf2", "c.sf2", "sf2", "/a/b/c", "/a/b"},
+        {"///", "/", "", "/", "/"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

@@ -10,6 +10,7 @@
 
 #include <cairo.h>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 
@@ -87,6 +88,8 @@ TEST(WidgetHostProcessTest, SnapshotWritesAPngOfEachFamily) {
         ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
         EXPECT_EQ(cairo_image_surface_get_width(png), f.width);
         EXPECT_EQ(cairo_image_surface_get_height(png), f.height);
+        const auto* corner = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(png));
+        EXPECT_EQ(*corner >> 24, 0u) << "the corner lies outside the widget's rounded shape";
         cairo_surface_destroy(png);
     }
 }

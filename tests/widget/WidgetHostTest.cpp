@@ -183,6 +183,16 @@ TEST_F(WidgetHostTest, SnapshotsDrawTheKeyboardInEveryFamily) {
         EXPECT_LT(brightness(size.width * 15 / 168 + white * 0.29, 2 + keyboardHeight * 0.3), 90u)
             << "C sharp";
         EXPECT_LT(brightness(0.5, size.height / 2), 40u) << "the outline";
+        // Outside the rounded shape the picture is transparent, inside opaque.
+        EXPECT_EQ(cairo_image_surface_get_format(png), CAIRO_FORMAT_ARGB32);
+        auto alpha = [&](int x, int y) {
+            auto* row = cairo_image_surface_get_data(png) + y * cairo_image_surface_get_stride(png);
+            return reinterpret_cast<std::uint32_t*>(row)[x] >> 24;
+        };
+        for (auto [x, y] : {std::pair{0, 0}, {width - 1, 0}, {0, height - 1}, {width - 1, height - 1}})
+            EXPECT_EQ(alpha(x, y), 0u) << "corner " << x << "," << y;
+        EXPECT_EQ(alpha(width / 2, 0), 255u) << "the middle of the top edge";
+        EXPECT_EQ(alpha(width / 2, height / 2), 255u) << "the middle";
         cairo_surface_destroy(png);
     }
 }

@@ -20,4 +20,7 @@ std::vector<Asset> keyAssets();
 std::vector<Asset> controlAssets();
 std::vector<Asset> screenAssets();
 
+// The application's icon, filling the square canvas.
+void drawAppIcon(Canvas& canvas);
+
 } // namespace tessaly::artwork

@@ -1,6 +1,6 @@
 // Piano keys: ivory white keys split at the black-key line into a top and a bottom image, black keys
 // with bevels, each in a normal and a pressed look and three resolutions; and the one-octave picture
-// of the scrollbar strip.
+// of the scrollbar strip; and the application's icon, a few of those keys.
 #include "Asset.h"
 
 #include <cmath>
@@ -231,6 +231,41 @@ void drawOctaveStrip(Canvas& canvas) {
 }
 
 } // namespace
+
+void drawAppIcon(Canvas& canvas) {
+    cairo_t* cr = canvas.cr();
+    const double s = canvas.width();
+    const double inset = s / 16;
+
+    // A dark case, lit from above, with the keys set into it below a strip of red felt.
+    roundedRect(cr, inset, inset, s - 2 * inset, s - 2 * inset, 0.2 * s);
+    cairo_pattern_t* case_ = cairo_pattern_create_linear(0, inset, 0, s - inset);
+    addStop(case_, 0, 0.24, 0.23, 0.25);
+    addStop(case_, 1, 0.07, 0.07, 0.08);
+    fillWith(cr, case_);
+
+    const double keysX = 0.17 * s, keysY = 0.25 * s, keysW = 0.66 * s, keysH = 0.6 * s;
+    cairo_set_source_rgb(cr, 0.62, 0.10, 0.20);
+    cairo_rectangle(cr, keysX, keysY - 0.045 * s, keysW, 0.045 * s);
+    cairo_fill(cr);
+
+    // C, D and E with the two black keys between them, laid out as on the keyboard.
+    const double white = keysW / 3, u = white / whiteUnits, top = 0.57 * keysH;
+    for (int pc = 0; pc < 5; ++pc) {
+        if (isBlack(pc)) continue;
+        cairo_save(cr);
+        cairo_translate(cr, keysX + keyUnits[pc] * u, keysY);
+        drawWhiteKey(canvas, pc, false, white, keysH, top);
+        cairo_restore(cr);
+    }
+    for (int pc = 0; pc < 5; ++pc) {
+        if (!isBlack(pc)) continue;
+        cairo_save(cr);
+        cairo_translate(cr, keysX + keyUnits[pc] * u, keysY);
+        drawBlackKey(canvas, false, blackUnits * u, top);
+        cairo_restore(cr);
+    }
+}
 
 std::vector<Asset> keyAssets() {
     std::vector<Asset> assets;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The desktop entry validates, the sound-bank types register with shared-mime-info, and
+# The desktop entry validates and names its icon, the sound-bank types register with shared-mime-info, and
 # `cmake --install` lays out a working installation.
 #   desktop_integration_test.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
@@ -10,6 +10,7 @@ trap 'rm -rf "$scratch"' EXIT
 
 desktop-file-validate "$source_dir/desktop/tessaly.desktop"
 grep -qx 'Exec=tessaly %F' "$source_dir/desktop/tessaly.desktop"
+grep -qx 'Icon=tessaly' "$source_dir/desktop/tessaly.desktop"
 
 mkdir -p "$scratch/mime/packages"
 cp "$source_dir/desktop/tessaly-mime.xml" "$scratch/mime/packages/tessaly.xml"
@@ -24,6 +25,13 @@ prefix="$scratch/prefix"
 DESTDIR= cmake --install "$build_dir" --prefix "$prefix" >/dev/null
 desktop-file-validate "$prefix/share/applications/tessaly.desktop"
 [[ -f "$prefix/share/mime/packages/tessaly.xml" ]]
+# The icon the entry names, at the sizes menus and docks ask for.
+for size in 16 24 32 48 64 128 256; do
+  python3 -c 'import struct, sys
+head = open(sys.argv[1], "rb").read(24)
+assert head[:8] == b"\x89PNG\r\n\x1a\n" and struct.unpack(">II", head[16:24]) == (int(sys.argv[2]),) * 2, sys.argv[1]
+' "$prefix/share/icons/hicolor/${size}x${size}/apps/tessaly.png" "$size"
+done
 [[ -x "$prefix/bin/tessaly" ]]
 [[ -f "$prefix/lib/tessaly/resources/Instruments/Grand Piano/instrument.json" ]]
 [[ "$(readlink -f "$prefix/bin/tessaly")" == "$(readlink -f "$prefix/lib/tessaly/bin/Tessaly")" ]]

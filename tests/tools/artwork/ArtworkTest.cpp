@@ -25,9 +25,10 @@ struct Rgba {
 
 class Png {
 public:
-    explicit Png(const std::string& name)
-        : surface_(cairo_image_surface_create_from_png((assetsDir() + "/" + name + "@2x.png").c_str()),
-                   cairo_surface_destroy) {}
+    // A named image of the application.
+    explicit Png(const std::string& name) : Png(assetsDir() + "/" + name + "@2x.png", 0) {}
+    static Png atPath(const std::string& path) { return Png(path, 0); }
+
     bool ok() const { return cairo_surface_status(surface_.get()) == CAIRO_STATUS_SUCCESS; }
     int width() const { return cairo_image_surface_get_width(surface_.get()); }
     int height() const { return cairo_image_surface_get_height(surface_.get()); }
@@ -57,6 +58,9 @@ public:
     }
 
 private:
+    Png(const std::string& path, int)
+        : surface_(cairo_image_surface_create_from_png(path.c_str()), cairo_surface_destroy) {}
+
     std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> surface_;
 };
 
@@ -205,6 +209,26 @@ TEST(ArtworkTest, ScrollbarPictureShowsOneOctaveFromC) {
             EXPECT_LT(Png::luminance(strip.at(x, strip.height() * 3 / 10)), 0.35);
         } else {
             EXPECT_GT(Png::luminance(strip.at(x, strip.height() * 9 / 10)), 0.75);
+        }
+    }
+}
+
+TEST(ArtworkTest, AppIconShowsKeysInARoundedSquareAtEveryThemeSize) {
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        SCOPED_TRACE(size);
+        const std::string folder = std::to_string(size) + "x" + std::to_string(size);
+        Png icon = Png::atPath(std::string(TESSALY_ICON_THEME_DIR) + "/" + folder + "/apps/tessaly.png");
+        ASSERT_TRUE(icon.ok());
+        EXPECT_EQ(icon.width(), size);
+        EXPECT_EQ(icon.height(), size);
+        const int last = size - 1;
+        for (auto [x, y] : {std::pair{0, 0}, {last, 0}, {0, last}, {last, last}})
+            EXPECT_EQ(icon.at(x, y).a, 0) << "corner " << x << "," << y << " is outside the rounded square";
+        // The case is dark; the middle white key (D) shows ivory below the black keys.
+        EXPECT_LT(Png::luminance(icon.at(size / 2, size / 10)), 0.35);
+        EXPECT_GT(Png::luminance(icon.at(size / 2, size * 3 / 4)), 0.75);
+        if (size >= 32) { // the C sharp is two pixels wide at 16
+            EXPECT_LT(Png::luminance(icon.at(int(size * 0.37), int(size * 0.4))), 0.35);
         }
     }
 }
