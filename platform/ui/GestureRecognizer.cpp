@@ -1,5 +1,6 @@
 #include "ui/GestureRecognizer.h"
 
+#include "ui/Control.h"
 #include "ui/Time.h"
 #include "ui/View.h"
 
@@ -181,6 +182,10 @@ void GestureRecognizer::cancelTouchesInViews() {
 
 void TapGestureRecognizer::touchesBegan(const TouchSet& touches, Event*) {
     if (followedTouchCount() > 1) return fail();
+    // A tap on an enabled control inside the view is the control's own: a button in a view that
+    // takes taps still fires, and the view's tap does not.
+    auto* control = dynamic_cast<Control*>(touches.front()->view().get());
+    if (control && control->isEnabled() && control != view()) return fail();
     start_ = touches.front()->windowLocation();
     startTime_ = touches.front()->timestamp();
 }

@@ -108,7 +108,8 @@ private:
     TouchSet lifting_;
 };
 
-// One touch that comes down and lifts quickly without wandering.
+// One touch that comes down and lifts quickly without wandering. A tap on an enabled control
+// inside the recognizer's view belongs to the control, not to the recognizer.
 class TapGestureRecognizer : public GestureRecognizer {
 public:
     // Close to what desktop and mobile toolkits allow for a tap.

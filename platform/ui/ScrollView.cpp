@@ -133,7 +133,6 @@ void ScrollView::moveContent(Point offset) {
     performWithoutAnimation([&] { setBounds({offset, b.size}); });
     setNeedsLayout();
     if (indicators_) indicators_->update();
-    contentOffsetDidChange();
     if (auto d = delegate()) d->scrollViewDidScroll(*this);
 }
 

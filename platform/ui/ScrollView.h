@@ -107,14 +107,13 @@ protected:
     // Where content released with `velocity` is to come to rest, given where it would
     // (`proposed`); asked before the delegate. A collection view asks its layout.
     virtual Point targetContentOffset(Point proposed, Point velocity) { return proposed; }
-    // The offset changed (the view lays out before the next frame); subclasses lay out content.
-    virtual void contentOffsetDidChange() {}
 
 private:
     class Pan;
     friend class Pan;
 
-    // Moves the content without stopping what moves it.
+    // Moves the content without stopping what moves it; the view lays out (a subclass places its
+    // content) before the next frame.
     void moveContent(Point offset);
     void handlePan(PanGestureRecognizer& pan);
     // The finger lifted or the wheel went quiet: decide where the content comes to rest.
