@@ -159,26 +159,18 @@ Point CollectionView::targetContentOffset(Point proposed, Point velocity) {
 // ---- selection
 
 void CollectionView::touchesBegan(const TouchSet& touches, Event*) {
-    if (selecting_.lock()) return;
-    auto& touch = touches.front();
-    if (auto path = indexPathForItem(touch->location(this))) {
-        selecting_ = touch;
-        selectingItem_ = *path;
-    }
+    if (!selecting_.isFollowing())
+        selecting_.begin(touches, indexPathForItem(touches.front()->location(this)));
 }
 
 void CollectionView::touchesEnded(const TouchSet& touches, Event*) {
-    auto touch = selecting_.lock();
-    if (!touch || std::find(touches.begin(), touches.end(), touch) == touches.end()) return;
-    selecting_.reset();
-    auto path = indexPathForItem(touch->location(this));
-    if (!path || *path != selectingItem_) return;
-    if (auto d = collectionDelegate_.lock()) d->didSelectItemAt(*this, *path);
+    auto touch = selecting_.take(touches);
+    if (!touch || indexPathForItem(touch->location(this)) != selecting_.item()) return;
+    if (auto d = collectionDelegate_.lock()) d->didSelectItemAt(*this, selecting_.item());
 }
 
 void CollectionView::touchesCancelled(const TouchSet& touches, Event*) {
-    auto touch = selecting_.lock();
-    if (touch && std::find(touches.begin(), touches.end(), touch) != touches.end()) selecting_.reset();
+    selecting_.take(touches);
 }
 
 } // namespace ui

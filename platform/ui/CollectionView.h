@@ -109,9 +109,7 @@ private:
     std::map<IndexPath, std::shared_ptr<CollectionViewCell>> visible_;
     std::optional<int> itemCount_;
     Size preparedFor_{-1, -1};
-    // The touch that may select, and the item it came down on.
-    std::weak_ptr<Touch> selecting_;
-    IndexPath selectingItem_;
+    ItemTouch selecting_;
 };
 
 } // namespace ui

@@ -1,5 +1,9 @@
 #include "ui/ReusableCell.h"
 
+#include "ui/Touch.h"
+
+#include <algorithm>
+
 namespace ui {
 
 ReusableCell::ReusableCell(Rect frame) : View(frame) {
@@ -29,6 +33,20 @@ std::shared_ptr<ReusableCell> CellReuseQueue::dequeue(const std::string& identif
 
 void CellReuseQueue::enqueue(const std::shared_ptr<ReusableCell>& cell) {
     waiting_[cell->reuseIdentifier()].push_back(cell);
+}
+
+bool ItemTouch::begin(const TouchSet& touches, const std::optional<IndexPath>& item) {
+    if (isFollowing() || touches.empty() || !item) return false;
+    touch_ = touches.front();
+    item_ = *item;
+    return true;
+}
+
+std::shared_ptr<Touch> ItemTouch::take(const TouchSet& touches) {
+    auto touch = touch_.lock();
+    if (!touch || std::find(touches.begin(), touches.end(), touch) == touches.end()) return nullptr;
+    touch_.reset();
+    return touch;
 }
 
 } // namespace ui

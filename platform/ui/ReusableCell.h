@@ -1,10 +1,12 @@
 #pragma once
 
+#include "ui/IndexPath.h"
 #include "ui/View.h"
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,22 @@ public:
 private:
     std::map<std::string, Factory> factories_;
     std::map<std::string, std::vector<std::shared_ptr<ReusableCell>>> waiting_;
+};
+
+// The touch that may select an item of a collection or table view, from its coming down on the
+// item to its lift; toolkit-internal.
+class ItemTouch {
+public:
+    // Follows the first of `touches` when no touch is followed and it came down on an item.
+    bool begin(const TouchSet& touches, const std::optional<IndexPath>& item);
+    // The followed touch, when it is among `touches`; it is followed no more.
+    std::shared_ptr<Touch> take(const TouchSet& touches);
+    bool isFollowing() const { return !touch_.expired(); }
+    const IndexPath& item() const { return item_; }
+
+private:
+    std::weak_ptr<Touch> touch_;
+    IndexPath item_;
 };
 
 } // namespace ui

@@ -216,6 +216,7 @@ void ScrollView::handlePan(PanGestureRecognizer& pan) {
         dragOrigin_ = raw + pan.translation(this);
         if (!indicators_) indicators_ = std::make_unique<ScrollIndicators>(*this);
         indicators_->show();
+        dragWillBegin();
         if (auto d = delegate()) d->scrollViewWillBeginDragging(*this);
         break;
     }
@@ -300,6 +301,7 @@ void ScrollView::scrollWheel(const ScrollWheel& wheel) {
         wheelFrom_ = contentOffset();
         if (!indicators_) indicators_ = std::make_unique<ScrollIndicators>(*this);
         indicators_->show();
+        dragWillBegin();
         if (auto d = delegate()) d->scrollViewWillBeginDragging(*this);
     }
     wheelLast_ = wheel.timestamp;

@@ -107,6 +107,8 @@ protected:
     // Where content released with `velocity` is to come to rest, given where it would
     // (`proposed`); asked before the delegate. A collection view asks its layout.
     virtual Point targetContentOffset(Point proposed, Point velocity) { return proposed; }
+    // A finger or a wheel starts moving the content (before the delegate hears of it).
+    virtual void dragWillBegin() {}
 
 private:
     class Pan;
