@@ -51,11 +51,11 @@ Size CollectionView::sizeForItem(const IndexPath& indexPath, CollectionViewFlowL
 }
 
 void CollectionView::reloadData() {
-    for (auto& [path, cell] : visible_) {
+    for (auto& [path, cell] : visible_.byItem) {
         cell->setHidden(true);
         reuse_.enqueue(cell);
     }
-    visible_.clear();
+    visible_.byItem.clear();
     itemCount_.reset();
     layout_->invalidateLayout();
     setNeedsLayout();
@@ -76,26 +76,26 @@ void CollectionView::layoutSubviews() {
 
 void CollectionView::showCellsInSight() {
     auto paths = layout_->indexPathsInRect(bounds());
-    for (auto it = visible_.begin(); it != visible_.end();) {
+    for (auto it = visible_.byItem.begin(); it != visible_.byItem.end();) {
         if (std::binary_search(paths.begin(), paths.end(), it->first)) {
             ++it;
             continue;
         }
         it->second->setHidden(true);
         reuse_.enqueue(it->second);
-        it = visible_.erase(it);
+        it = visible_.byItem.erase(it);
     }
     auto source = dataSource_.lock();
     for (auto& path : paths) {
-        auto found = visible_.find(path);
+        auto found = visible_.byItem.find(path);
         std::shared_ptr<CollectionViewCell> cell;
-        if (found != visible_.end()) {
+        if (found != visible_.byItem.end()) {
             cell = found->second;
         } else {
             if (!source) continue;
             cell = source->cellForItemAt(*this, path);
             if (!cell) continue;
-            visible_[path] = cell;
+            visible_.byItem[path] = cell;
             if (cell->superview() != this) addSubview(cell);
             cell->setHidden(false);
         }
@@ -106,31 +106,22 @@ void CollectionView::showCellsInSight() {
 
 std::vector<std::shared_ptr<CollectionViewCell>> CollectionView::visibleCells() {
     layoutIfNeeded();
-    std::vector<std::shared_ptr<CollectionViewCell>> cells;
-    for (auto& [path, cell] : visible_)
-        cells.push_back(cell);
-    return cells;
+    return visible_.cells();
 }
 
 std::vector<IndexPath> CollectionView::indexPathsForVisibleItems() {
     layoutIfNeeded();
-    std::vector<IndexPath> paths;
-    for (auto& [path, cell] : visible_)
-        paths.push_back(path);
-    return paths;
+    return visible_.items();
 }
 
 std::shared_ptr<CollectionViewCell> CollectionView::cellForItem(const IndexPath& indexPath) {
     layoutIfNeeded();
-    auto it = visible_.find(indexPath);
-    return it == visible_.end() ? nullptr : it->second;
+    return visible_.at(indexPath);
 }
 
 std::optional<IndexPath> CollectionView::indexPathForCell(const CollectionViewCell& cell) {
     layoutIfNeeded();
-    for (auto& [path, c] : visible_)
-        if (c.get() == &cell) return path;
-    return std::nullopt;
+    return visible_.itemOf(cell);
 }
 
 std::optional<IndexPath> CollectionView::indexPathForItem(Point point) {

@@ -106,7 +106,7 @@ private:
     std::weak_ptr<CollectionViewDataSource> dataSource_;
     std::weak_ptr<CollectionViewDelegate> collectionDelegate_;
     CellReuseQueue reuse_;
-    std::map<IndexPath, std::shared_ptr<CollectionViewCell>> visible_;
+    VisibleCells<CollectionViewCell> visible_;
     std::optional<int> itemCount_;
     Size preparedFor_{-1, -1};
     ItemTouch selecting_;

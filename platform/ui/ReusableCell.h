@@ -44,6 +44,34 @@ private:
     std::map<std::string, std::vector<std::shared_ptr<ReusableCell>>> waiting_;
 };
 
+// The cells of the items in sight, by item; toolkit-internal.
+template <class Cell> class VisibleCells {
+public:
+    std::map<IndexPath, std::shared_ptr<Cell>> byItem;
+
+    std::vector<std::shared_ptr<Cell>> cells() const {
+        std::vector<std::shared_ptr<Cell>> list;
+        for (auto& entry : byItem)
+            list.push_back(entry.second);
+        return list;
+    }
+    std::vector<IndexPath> items() const {
+        std::vector<IndexPath> list;
+        for (auto& entry : byItem)
+            list.push_back(entry.first);
+        return list;
+    }
+    std::shared_ptr<Cell> at(const IndexPath& item) const {
+        auto it = byItem.find(item);
+        return it == byItem.end() ? nullptr : it->second;
+    }
+    std::optional<IndexPath> itemOf(const Cell& cell) const {
+        for (auto& entry : byItem)
+            if (entry.second.get() == &cell) return entry.first;
+        return std::nullopt;
+    }
+};
+
 // The touch that may select an item of a collection or table view, from its coming down on the
 // item to its lift; toolkit-internal.
 class ItemTouch {

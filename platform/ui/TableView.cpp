@@ -90,9 +90,9 @@ std::optional<IndexPath> TableView::indexPathForRow(Point point) {
 
 void TableView::reloadData() {
     endSwipe(false);
-    for (auto& [path, cell] : visible_)
+    for (auto& [path, cell] : visible_.byItem)
         recycle(cell);
-    visible_.clear();
+    visible_.byItem.clear();
     rowsKnown_ = false;
     setNeedsLayout();
 }
@@ -125,27 +125,27 @@ void TableView::showCellsInSight() {
     int count = int(tops_.size()) - 1;
     int first = std::max(0, int(std::upper_bound(tops_.begin(), tops_.end(), b.minY()) - tops_.begin()) - 1);
     int end = std::min(count, int(std::lower_bound(tops_.begin(), tops_.end(), b.maxY()) - tops_.begin()));
-    for (auto it = visible_.begin(); it != visible_.end();) {
+    for (auto it = visible_.byItem.begin(); it != visible_.byItem.end();) {
         if (it->first.row() >= first && it->first.row() < end) {
             ++it;
             continue;
         }
         recycle(it->second);
-        it = visible_.erase(it);
+        it = visible_.byItem.erase(it);
     }
     auto source = dataSource_.lock();
     for (int row = first; row < end; ++row) {
         auto path = IndexPath::forRow(row);
         if (rectForRow(path).height() <= 0) continue;
-        auto found = visible_.find(path);
-        if (found != visible_.end()) {
+        auto found = visible_.byItem.find(path);
+        if (found != visible_.byItem.end()) {
             performWithoutAnimation([&] { place(*found->second, path); });
             continue;
         }
         if (!source) continue;
         auto cell = source->cellForRowAt(*this, path);
         if (!cell) continue;
-        visible_[path] = cell;
+        visible_.byItem[path] = cell;
         if (cell->superview() != this) addSubview(cell);
         cell->setHidden(false);
         performWithoutAnimation([&] { place(*cell, path); });
@@ -154,31 +154,22 @@ void TableView::showCellsInSight() {
 
 std::vector<std::shared_ptr<TableViewCell>> TableView::visibleCells() {
     layoutIfNeeded();
-    std::vector<std::shared_ptr<TableViewCell>> cells;
-    for (auto& [path, cell] : visible_)
-        cells.push_back(cell);
-    return cells;
+    return visible_.cells();
 }
 
 std::vector<IndexPath> TableView::indexPathsForVisibleRows() {
     layoutIfNeeded();
-    std::vector<IndexPath> paths;
-    for (auto& [path, cell] : visible_)
-        paths.push_back(path);
-    return paths;
+    return visible_.items();
 }
 
 std::shared_ptr<TableViewCell> TableView::cellForRow(const IndexPath& indexPath) {
     layoutIfNeeded();
-    auto it = visible_.find(indexPath);
-    return it == visible_.end() ? nullptr : it->second;
+    return visible_.at(indexPath);
 }
 
 std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell& cell) {
     layoutIfNeeded();
-    for (auto& [path, c] : visible_)
-        if (c.get() == &cell) return path;
-    return std::nullopt;
+    return visible_.itemOf(cell);
 }
 
 // ---- updates
@@ -204,7 +195,7 @@ void TableView::applyUpdates() {
     // The cells keep their rows' contents: those after a deleted row move up by as many rows.
     std::vector<std::shared_ptr<TableViewCell>> leaving;
     std::map<IndexPath, std::shared_ptr<TableViewCell>> moved;
-    for (auto& [path, cell] : visible_) {
+    for (auto& [path, cell] : visible_.byItem) {
         if (std::binary_search(deleted_.begin(), deleted_.end(), path.row())) {
             // A swiped row keeps its buttons while it fades; they go when its cell is recycled.
             if (swipe_ && swipe_->cell.lock() == cell) {
@@ -222,7 +213,7 @@ void TableView::applyUpdates() {
             int(std::lower_bound(deleted_.begin(), deleted_.end(), swipe_->row.row()) - deleted_.begin());
         swipe_->row = IndexPath::forRow(swipe_->row.row() - before);
     }
-    visible_ = std::move(moved);
+    visible_.byItem = std::move(moved);
     deleted_.clear();
     rowsKnown_ = false;
     knowRows();
@@ -233,7 +224,7 @@ void TableView::applyUpdates() {
     animate(
         updateDuration, 0, allowUserInteraction | beginFromCurrentState,
         [&] {
-            for (auto& [path, cell] : visible_)
+            for (auto& [path, cell] : visible_.byItem)
                 place(*cell, path);
             for (auto& cell : leaving)
                 cell->setAlpha(0);

@@ -157,7 +157,7 @@ private:
     std::weak_ptr<TableViewDelegate> tableDelegate_;
     double rowHeight_ = 44;
     CellReuseQueue reuse_;
-    std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;
+    VisibleCells<TableViewCell> visible_;
     // Rows as last asked: each row's top, and the end of the last one.
     bool rowsKnown_ = false;
     std::vector<double> tops_;

@@ -115,9 +115,7 @@ void TableView::tapAction(size_t index) {
     if (action.handler) action.handler(row);
     // A row the action deleted takes its buttons along as it fades; any other closes.
     if (!swipe_ || swipe_->cell.lock() != cell) return;
-    bool stillShown =
-        std::any_of(visible_.begin(), visible_.end(), [&](auto& entry) { return entry.second == cell; });
-    if (stillShown) endSwipe(true);
+    if (cell && visible_.itemOf(*cell)) endSwipe(true);
 }
 
 std::optional<IndexPath> TableView::rowShowingActions() const {

@@ -1,12 +1,9 @@
 // The collection view with its flow layout: where the items go, the cells that show them and
 // are handed out again, selection, scrolling to an item, and paging through the layout.
-#include "UiTestSupport.h"
+#include "ScrollingTestSupport.h"
 
-#include "foundation/DispatchQueue.h"
 #include "ui/Button.h"
 #include "ui/CollectionView.h"
-#include "ui/DisplayLink.h"
-#include "ui/HeadlessBackend.h"
 #include "ui/LongPressGestureRecognizer.h"
 
 #include <cmath>
@@ -60,20 +57,12 @@ public:
     }
 };
 
-class CollectionViewTest : public UiTest {
+class CollectionViewTest : public ScrollingTest {
 protected:
     void SetUp() override {
-        UiTest::SetUp();
-        DisplayLink::removeAll();
-        foundation::DispatchQueue::main().removeAllPending();
+        ScrollingTest::SetUp();
         TileCell::made = TileCell::reused = 0;
-        backend = std::make_unique<HeadlessBackend>(Size{800, 600});
         tiles = std::make_shared<Tiles>();
-    }
-    void TearDown() override {
-        DisplayLink::removeAll();
-        foundation::DispatchQueue::main().removeAllPending();
-        UiTest::TearDown();
     }
     // A chooser-like row: square items of side c, spacing s between columns, insets as given.
     void make(Rect frame, double c, double s, EdgeInsets inset,
@@ -89,24 +78,6 @@ protected:
         window->addSubview(view);
         window->layoutIfNeeded();
     }
-    void frames(double seconds) {
-        for (double t = 0; t < seconds - 1e-9; t += 1.0 / 60) {
-            clock->advance(1.0 / 60);
-            Animator::shared().step(clock->now());
-            DisplayLink::tickAll(clock->now(), 1.0 / 60);
-            foundation::DispatchQueue::main().runDue();
-        }
-    }
-    void drag(Point from, Point step, int steps) {
-        backend->touchDown(1, from);
-        for (int i = 0; i < steps; ++i) {
-            clock->advance(0.01);
-            from = from + step;
-            backend->touchMove(1, from);
-        }
-        clock->advance(0.01);
-        backend->touchUp(1, from);
-    }
     void tap(Point p, double hold = 0.05) {
         backend->touchDown(1, p);
         clock->advance(hold);
@@ -115,7 +86,6 @@ protected:
     }
     Rect frameOf(int item) { return view->collectionViewLayout()->frameForItem(IndexPath::forItem(item)); }
 
-    std::unique_ptr<HeadlessBackend> backend;
     std::shared_ptr<Tiles> tiles;
     std::shared_ptr<CollectionView> view;
 };

@@ -1,9 +1,8 @@
 // The pan recognizer: when it begins, what it reports on the way, how it takes the touches from
 // the views under it, and how it and other recognizers prevent each other.
-#include "UiTestSupport.h"
+#include "ScrollingTestSupport.h"
 
 #include "ui/Button.h"
-#include "ui/HeadlessBackend.h"
 #include "ui/PanGestureRecognizer.h"
 
 #include <string>
@@ -47,11 +46,10 @@ protected:
     }
 };
 
-class PanGestureRecognizerTest : public UiTest {
+class PanGestureRecognizerTest : public ScrollingTest {
 protected:
     void SetUp() override {
-        UiTest::SetUp();
-        backend = std::make_unique<HeadlessBackend>(Size{800, 600});
+        ScrollingTest::SetUp();
         page = std::make_shared<View>(Rect(0, 0, 800, 600));
         window->addSubview(page);
         button = std::make_shared<Button>(Rect(0, 100, 300, 50));
@@ -64,20 +62,6 @@ protected:
         });
         page->addGestureRecognizer(pan);
     }
-    // One finger from `from` in steps of `step`, one every 10 ms, then lifted.
-    void drag(Point from, Point step, int steps, double pauseBeforeLift = 0) {
-        backend->touchDown(1, from);
-        Point p = from;
-        for (int i = 0; i < steps; ++i) {
-            clock->advance(0.01);
-            p = p + step;
-            backend->touchMove(1, p);
-        }
-        clock->advance(0.01 + pauseBeforeLift);
-        backend->touchUp(1, p);
-    }
-
-    std::unique_ptr<HeadlessBackend> backend;
     std::shared_ptr<View> page;
     std::shared_ptr<Button> button;
     std::shared_ptr<int> owner;
@@ -117,7 +101,7 @@ TEST_F(PanGestureRecognizerTest, VelocityFollowsTheLastMomentsOfTheMovement) {
 
     // A finger that rests before it lifts has no speed left.
     velocities.clear();
-    drag({100, 300}, {0, 5}, 10, 0.3);
+    drag({100, 300}, {0, 5}, 10, 0.31);
     EXPECT_EQ(velocities.back(), (Point{0, 0}));
 
     // In a view's coordinates: a view turned upside down sees the movement reversed.

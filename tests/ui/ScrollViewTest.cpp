@@ -1,10 +1,7 @@
 // The scroll view driven as a user drives it: fingers on the manual clock, the wheel, and code.
-#include "UiTestSupport.h"
+#include "ScrollingTestSupport.h"
 
-#include "foundation/DispatchQueue.h"
 #include "ui/Button.h"
-#include "ui/DisplayLink.h"
-#include "ui/HeadlessBackend.h"
 #include "ui/ScrollIndicators.h"
 #include "ui/ScrollMotion.h"
 #include "ui/ScrollView.h"
@@ -49,13 +46,10 @@ public:
 
 using Calls = std::vector<std::string>;
 
-class ScrollViewTest : public UiTest {
+class ScrollViewTest : public ScrollingTest {
 protected:
     void SetUp() override {
-        UiTest::SetUp();
-        DisplayLink::removeAll();
-        foundation::DispatchQueue::main().removeAllPending();
-        backend = std::make_unique<HeadlessBackend>(Size{800, 600});
+        ScrollingTest::SetUp();
         scroll = std::make_shared<ScrollView>(Rect(100, 100, 300, 400));
         scroll->setContentSize({300, 2000});
         for (int i = 0; i < 40; ++i) {
@@ -67,36 +61,8 @@ protected:
         recorder = std::make_shared<Recorder>();
         scroll->setDelegate(recorder);
     }
-    void TearDown() override {
-        DisplayLink::removeAll();
-        foundation::DispatchQueue::main().removeAllPending();
-        UiTest::TearDown();
-    }
-    // Frames of the main loop at 60 per second: animations, display links and due closures.
-    void frames(double seconds) {
-        for (double t = 0; t < seconds - 1e-9; t += 1.0 / 60) {
-            clock->advance(1.0 / 60);
-            Animator::shared().step(clock->now());
-            DisplayLink::tickAll(clock->now(), 1.0 / 60);
-            foundation::DispatchQueue::main().runDue();
-        }
-    }
-    // One finger from `from` by `step` every 10 ms, `steps` times; lifted `rest` seconds after
-    // the last move.
-    void drag(Point from, Point step, int steps, double rest = 0.01) {
-        backend->touchDown(1, from);
-        Point p = from;
-        for (int i = 0; i < steps; ++i) {
-            clock->advance(0.01);
-            p = p + step;
-            backend->touchMove(1, p);
-        }
-        clock->advance(rest);
-        backend->touchUp(1, p);
-    }
     double y() const { return scroll->contentOffset().y; }
 
-    std::unique_ptr<HeadlessBackend> backend;
     std::shared_ptr<ScrollView> scroll;
     std::shared_ptr<Recorder> recorder;
     std::vector<int> tapped;

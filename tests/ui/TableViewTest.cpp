@@ -1,11 +1,8 @@
 // The table view as a list page uses it: rows of their own heights, cells handed out again, rows
 // that grow and go with animation, taps, and the swipe that uncovers "Delete".
-#include "UiTestSupport.h"
+#include "ScrollingTestSupport.h"
 
-#include "foundation/DispatchQueue.h"
 #include "ui/Button.h"
-#include "ui/DisplayLink.h"
-#include "ui/HeadlessBackend.h"
 #include "ui/Label.h"
 #include "ui/TableView.h"
 
@@ -66,19 +63,11 @@ public:
     std::vector<int> selected;
 };
 
-class TableViewTest : public UiTest {
+class TableViewTest : public ScrollingTest {
 protected:
     void SetUp() override {
-        UiTest::SetUp();
-        DisplayLink::removeAll();
-        foundation::DispatchQueue::main().removeAllPending();
+        ScrollingTest::SetUp();
         RowCell::made = 0;
-        backend = std::make_unique<HeadlessBackend>(Size{800, 600});
-    }
-    void TearDown() override {
-        DisplayLink::removeAll();
-        foundation::DispatchQueue::main().removeAllPending();
-        UiTest::TearDown();
     }
     void make(int count) {
         takes = std::make_shared<Takes>(count);
@@ -88,25 +77,6 @@ protected:
         table->setDelegate(takes);
         window->addSubview(table);
         window->layoutIfNeeded();
-    }
-    void frames(double seconds) {
-        for (double t = 0; t < seconds - 1e-9; t += 1.0 / 60) {
-            clock->advance(1.0 / 60);
-            Animator::shared().step(clock->now());
-            DisplayLink::tickAll(clock->now(), 1.0 / 60);
-            foundation::DispatchQueue::main().runDue();
-        }
-    }
-    // Lifted `rest` seconds after the last move.
-    void drag(Point from, Point step, int steps, double rest = 0.01) {
-        backend->touchDown(1, from);
-        for (int i = 0; i < steps; ++i) {
-            clock->advance(0.01);
-            from = from + step;
-            backend->touchMove(1, from);
-        }
-        clock->advance(rest);
-        backend->touchUp(1, from);
     }
     void tap(Point p) { drag(p, {0, 0}, 0); }
     std::shared_ptr<RowCell> cell(int row) {
@@ -119,7 +89,6 @@ protected:
         return shown;
     }
 
-    std::unique_ptr<HeadlessBackend> backend;
     std::shared_ptr<Takes> takes;
     std::shared_ptr<TableView> table;
 };
