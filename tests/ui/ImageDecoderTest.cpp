@@ -12,6 +12,8 @@
 #include <fstream>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <string>
+#include <system_error>
+#include <unistd.h>
 #include <vector>
 
 using namespace ui;
@@ -86,7 +88,9 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         dir = fs::path(::testing::TempDir()) / ("decoder-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        ASSERT_FALSE(ec) << ec.message();
     }
     void TearDown() override {
         std::error_code ec;
@@ -140,8 +144,11 @@ TEST_F(ImageDecoderTest, RefusesWhatIsNoPictureOrTooLargeWithoutDecodingIt) {
     writePngHeader(dir / "over.png", 8193, 8192);
     // A file past 32 MiB, whatever it holds (sparse: nothing is written).
     writePngHeader(dir / "huge.png", 100, 100);
-    fs::resize_file(dir / "huge.png", (32u << 20) + 1);
-    fs::create_directory(dir / "folder.png");
+    std::error_code ec;
+    fs::resize_file(dir / "huge.png", (32u << 20) + 1, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    fs::create_directory(dir / "folder.png", ec);
+    ASSERT_FALSE(ec) << ec.message();
     struct Case {
         const char* file;
         ImageDecodeFailure failure;
