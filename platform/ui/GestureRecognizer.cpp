@@ -180,6 +180,15 @@ void GestureRecognizer::cancelTouchesInViews() {
 
 // ---- tap
 
+TapGestureRecognizer::TapGestureRecognizer() {
+    setCancelsTouchesInView(true);
+}
+
+TapGestureRecognizer::TapGestureRecognizer(const std::shared_ptr<const void>& target, Action action)
+    : GestureRecognizer(target, std::move(action)) {
+    setCancelsTouchesInView(true);
+}
+
 void TapGestureRecognizer::touchesBegan(const TouchSet& touches, Event*) {
     if (followedTouchCount() > 1) return fail();
     // A tap on an enabled control inside the view is the control's own: a button in a view that

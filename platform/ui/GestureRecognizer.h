@@ -45,8 +45,9 @@ public:
     View* view() const { return view_; }
 
     // When on, the touches of a gesture that begins (or is recognized) are cancelled in their
-    // views, which see no more of them: a button under a pan never fires. Off by default for the
-    // tap and swipe recognizers, which only watch; on for the pan and long-press recognizers.
+    // views, which see no more of them: a button under a pan never fires, a view whose tap was
+    // recognized sees the touch cancelled instead of ended. On for the tap, pan and long-press
+    // recognizers; off for the swipe recognizer, which only watches.
     bool cancelsTouchesInView() const { return cancelsTouchesInView_; }
     void setCancelsTouchesInView(bool on) { cancelsTouchesInView_ = on; }
 
@@ -116,7 +117,8 @@ public:
     static constexpr double allowableMovement = 10;
     static constexpr double maximumDuration = 0.5;
 
-    using GestureRecognizer::GestureRecognizer;
+    TapGestureRecognizer();
+    TapGestureRecognizer(const std::shared_ptr<const void>& target, Action action);
 
 protected:
     void touchesBegan(const TouchSet& touches, Event* event) override;

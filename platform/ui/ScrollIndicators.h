@@ -20,9 +20,6 @@ public:
     void hideSoon();
     void flash();
 
-    const std::shared_ptr<View>& vertical() const { return vertical_; }
-    const std::shared_ptr<View>& horizontal() const { return horizontal_; }
-
 private:
     void make();
 

@@ -210,7 +210,6 @@ TEST_F(CollectionViewTest, ATapSelectsTheItemUnlessADragOrAControlTakesIt) {
     int spaceTaps = 0;
     auto owner = std::make_shared<int>(0);
     auto exit = std::make_shared<TapGestureRecognizer>(owner, [&](GestureRecognizer&) { ++spaceTaps; });
-    exit->setCancelsTouchesInView(true);
     view->addGestureRecognizer(exit);
     tap(onButton);
     EXPECT_EQ(fired, 2);
