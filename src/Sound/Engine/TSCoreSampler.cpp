@@ -68,6 +68,7 @@ int TSCoreSampler::init(double rate) {
     data->globalLFO.init(lfoTableSize, updateRate, 5.0f);
     for (auto& voice : data->voices)
         voice.init(rate);
+    sounding_.clear();
     voicesRestartVoiceLFO_ = false;
     return 0;
 }
@@ -249,8 +250,8 @@ void TSCoreSampler::installSampleSet(SampleSet* set) {
 
 bool TSCoreSampler::isPlayedFromReplacedSet(const SampleSet& set) const {
     const SampleSet* current = data->sampleSet;
-    for (const auto& voice : data->voices) {
-        if (voice.noteNumber < 0) continue;
+    for (const int index : sounding_) {
+        const EngineVoice& voice = data->voices[static_cast<size_t>(index)];
         for (const KeyedSampleBuffer* buffer : {voice.sampleBuffer, voice.pendingSampleBuffer}) {
             if (buffer && set.contains(buffer) && !(current && current->contains(buffer))) return true;
         }
@@ -318,7 +319,6 @@ void TSCoreSampler::playNote(unsigned noteNumber, unsigned velocity) {
 
     const SampleSet* set = data->sampleSet;
     if (isStoppingAllVoices || !set || !set->isKeyMapValid() || set->empty()) return;
-    voicesMaySound_ = true;
 
     const float frequency = data->noteFrequencies[noteNumber];
     const float volume = static_cast<float>(velocity) / 127.0f;
@@ -329,7 +329,7 @@ void TSCoreSampler::playNote(unsigned noteNumber, unsigned velocity) {
             if (voice.noteNumber >= 0) {
                 voice.restartNewNoteLegato(noteNumber, sampleRate, frequency);
             } else if (const auto* buffer = lookupSample(noteNumber, velocity)) {
-                voice.start(noteNumber, buffer, sampleRate, frequency, volume);
+                startVoice(0, noteNumber, buffer, frequency, volume);
             }
             return;
         }
@@ -338,50 +338,55 @@ void TSCoreSampler::playNote(unsigned noteNumber, unsigned velocity) {
         if (voice.noteNumber >= 0) {
             voice.restartNewNote(noteNumber, buffer, sampleRate, frequency, volume);
         } else {
-            voice.start(noteNumber, buffer, sampleRate, frequency, volume);
+            startVoice(0, noteNumber, buffer, frequency, volume);
         }
         return;
     }
 
-    for (auto& voice : data->voices) {
-        if (voice.noteNumber == static_cast<int32_t>(noteNumber)) {
-            if (const auto* buffer = lookupSample(noteNumber, velocity))
-                voice.restartSameNote(buffer, volume);
-            return;
-        }
-    }
-    for (auto& voice : data->voices) {
-        if (voice.noteNumber >= 0) continue;
-        if (const auto* buffer = lookupSample(noteNumber, velocity)) {
-            voice.start(noteNumber, buffer, sampleRate, frequency, volume);
-        }
+    if (EngineVoice* voice = voiceOfNote(noteNumber)) {
+        if (const auto* buffer = lookupSample(noteNumber, velocity)) voice->restartSameNote(buffer, volume);
         return;
     }
+    const int free = sounding_.firstFree();
+    if (free < 0) return;
+    if (const auto* buffer = lookupSample(noteNumber, velocity))
+        startVoice(free, noteNumber, buffer, frequency, volume);
+}
+
+void TSCoreSampler::startVoice(int index, unsigned noteNumber, const KeyedSampleBuffer* buffer,
+                               float frequency, float volume) {
+    EngineVoice& voice = data->voices[static_cast<size_t>(index)];
+    // A free voice is not walked by the render: it takes the flag the walk last gave every voice.
+    voice.restartVoiceLFO = voicesRestartVoiceLFO_;
+    voice.start(noteNumber, buffer, sampleRate, frequency, volume);
+    sounding_.add(index);
+}
+
+EngineVoice* TSCoreSampler::voiceOfNote(unsigned noteNumber) {
+    for (const int index : sounding_) {
+        EngineVoice& voice = data->voices[static_cast<size_t>(index)];
+        if (voice.noteNumber == static_cast<int32_t>(noteNumber)) return &voice;
+    }
+    return nullptr;
+}
+
+void TSCoreSampler::stopVoice(EngineVoice& voice) {
+    voice.stop();
+    sounding_.remove(static_cast<int>(&voice - data->voices.data()));
 }
 
 void TSCoreSampler::stopNote(unsigned noteNumber, bool immediate) {
     if (noteNumber > 127) return;
     if (!immediate && !data->pedalTracker.keyUp(noteNumber)) return;
     if (immediate) {
-        for (auto& voice : data->voices) {
-            if (voice.noteNumber == static_cast<int32_t>(noteNumber)) {
-                voice.stop();
-                return;
-            }
-        }
+        stopVoiceOfNote(noteNumber);
         return;
     }
     releaseNote(noteNumber);
 }
 
 void TSCoreSampler::releaseNote(unsigned noteNumber) {
-    EngineVoice* voice = nullptr;
-    for (auto& each : data->voices) {
-        if (each.noteNumber == static_cast<int32_t>(noteNumber)) {
-            voice = &each;
-            break;
-        }
-    }
+    EngineVoice* voice = voiceOfNote(noteNumber);
     if (!voice) return;
 
     const int heldKey = data->pedalTracker.firstKeyDown();
@@ -416,10 +421,9 @@ void TSCoreSampler::sustainPedal(bool down) {
 
 void TSCoreSampler::stopAllVoices() {
     isStoppingAllVoices = true;
-    for (auto& voice : data->voices) {
-        if (voice.noteNumber >= 0) voice.stop();
-    }
-    voicesMaySound_ = false;
+    for (const int index : sounding_)
+        data->voices[static_cast<size_t>(index)].stop();
+    sounding_.clear();
 }
 
 void TSCoreSampler::restartVoices() {
@@ -427,20 +431,11 @@ void TSCoreSampler::restartVoices() {
 }
 
 int TSCoreSampler::soundingVoiceCount() const {
-    if (!voicesMaySound_) return 0;
-    int count = 0;
-    for (const auto& voice : data->voices)
-        count += voice.noteNumber >= 0 ? 1 : 0;
-    return count;
+    return sounding_.count();
 }
 
 void TSCoreSampler::stopVoiceOfNote(unsigned noteNumber) {
-    for (auto& voice : data->voices) {
-        if (voice.noteNumber == static_cast<int32_t>(noteNumber)) {
-            voice.stop();
-            return;
-        }
-    }
+    if (EngineVoice* voice = voiceOfNote(noteNumber)) stopVoice(*voice);
 }
 
 void TSCoreSampler::render(unsigned, unsigned frameCount, float* leftOutput, float* rightOutput) {
@@ -464,14 +459,20 @@ void TSCoreSampler::render(unsigned, unsigned frameCount, float* leftOutput, flo
     // Every voice is prepared before it renders, and a stop only reaches voices
     // already rendered (the first holder of a note is never later in order): the
     // result is that of preparing and rendering voice by voice.
-    int sounding = 0;
     if (chunk.frameCount > EngineVoice::chunkLimit) {
-        sounding = renderVoiceByVoice(chunk, leftOutput, rightOutput);
+        renderVoiceByVoice(chunk, leftOutput, rightOutput);
     } else {
-        for (size_t first = 0; first < data->voices.size(); first += batchSize)
-            sounding += renderBatch(first, chunk, leftOutput, rightOutput);
+        // The voices sounding as the chunk begins, in order, a batch at a time.
+        std::array<int, batchSize> batch;
+        size_t batchCount = 0;
+        for (const int index : sounding_) {
+            batch[batchCount++] = index;
+            if (batchCount < batchSize) continue;
+            renderBatch(batch.data(), batchCount, chunk, leftOutput, rightOutput);
+            batchCount = 0;
+        }
+        if (batchCount > 0) renderBatch(batch.data(), batchCount, chunk, leftOutput, rightOutput);
     }
-    voicesMaySound_ = sounding > 0;
     voicesRestartVoiceLFO_ = restartVoiceLFO;
 }
 
@@ -482,38 +483,35 @@ void TSCoreSampler::advanceWithoutVoices(int chunkCount) {
     lfo.setFrequency(vibratoFrequency);
     for (int chunk = 0; chunk < chunkCount; ++chunk)
         lfo.advance();
-    if (voicesRestartVoiceLFO_ == restartVoiceLFO) return;
-    for (auto& voice : data->voices)
-        voice.restartVoiceLFO = restartVoiceLFO;
     voicesRestartVoiceLFO_ = restartVoiceLFO;
 }
 
 [[gnu::always_inline]] inline bool TSCoreSampler::prepareVoice(EngineVoice& voice,
                                                                const VoiceChunkParameters& chunk) {
+    voice.restartVoiceLFO = restartVoiceLFO;
     return isStoppingAllVoices || voice.prepareChunk(chunk);
 }
 
-int TSCoreSampler::renderBatch(size_t first, const VoiceChunkParameters& chunk, float* leftOutput,
-                               float* rightOutput) {
+void TSCoreSampler::renderBatch(const int* batch, size_t count, const VoiceChunkParameters& chunk,
+                                float* leftOutput, float* rightOutput) {
     // Each stage runs for the whole batch before the next: the filters of the
     // batch run side by side, its voices stay in the processor's nearest cache
     // from stage to stage, and the outputs still take the voices in order.
-    const size_t end = std::min(first + batchSize, data->voices.size());
     // The voices that render the chunk, and those to stop after it, in order.
     std::array<EngineVoice*, batchSize> rendering;
     std::array<bool, batchSize> stopping{};
+    std::array<size_t, batchSize> place;
     int renderingCount = 0;
     std::array<FilterSettings, batchSize> settings;
     std::array<EngineVoice*, batchSize> filtered;
     int filteredCount = 0;
-    for (size_t i = first; i < end; ++i) {
-        auto& voice = data->voices[i];
-        voice.restartVoiceLFO = restartVoiceLFO;
-        if (voice.noteNumber < 0) continue;
+    for (size_t k = 0; k < count; ++k) {
+        auto& voice = data->voices[static_cast<size_t>(batch[k])];
         if (prepareVoice(voice, chunk)) {
-            stopping[i - first] = true;
+            stopping[k] = true;
             continue;
         }
+        place[static_cast<size_t>(renderingCount)] = k;
         rendering[static_cast<size_t>(renderingCount++)] = &voice;
         if (!voice.isFilterActive || !voice.filterSettingsChanged()) continue;
         settings[static_cast<size_t>(filteredCount)] = voice.filterSettings();
@@ -528,46 +526,36 @@ int TSCoreSampler::renderBatch(size_t first, const VoiceChunkParameters& chunk, 
     int laneCount = 0;
     for (int k = 0; k < renderingCount; ++k) {
         EngineVoice& voice = *rendering[static_cast<size_t>(k)];
-        if (voice.readChunk(chunk.frameCount) && !monoLegato)
-            stopping[static_cast<size_t>(&voice - &data->voices[first])] = true;
+        if (voice.readChunk(chunk.frameCount) && !monoLegato) stopping[place[static_cast<size_t>(k)]] = true;
         laneCount += voice.addFilterLanes(lanes.data() + laneCount);
     }
     filterSideBySide(lanes.data(), laneCount);
     for (int k = 0; k < renderingCount; ++k)
         rendering[static_cast<size_t>(k)]->addChunk(leftOutput, rightOutput);
-    int sounding = 0;
-    for (size_t i = first; i < end; ++i) {
-        if (stopping[i - first]) stopVoiceOfNote(static_cast<unsigned>(data->voices[i].noteNumber));
-        // A stop reaches the first voice of its note, never a later one: counted in order,
-        // the voices sounding on may be too many, never too few.
-        sounding += data->voices[i].noteNumber >= 0 ? 1 : 0;
+    for (size_t k = 0; k < count; ++k) {
+        if (stopping[k])
+            stopVoiceOfNote(static_cast<unsigned>(data->voices[static_cast<size_t>(batch[k])].noteNumber));
     }
-    return sounding;
 }
 
-int TSCoreSampler::renderVoiceByVoice(const VoiceChunkParameters& chunk, float* leftOutput,
-                                      float* rightOutput) {
-    std::array<bool, CoreSamplerData::voiceCount> sounding{};
+void TSCoreSampler::renderVoiceByVoice(const VoiceChunkParameters& chunk, float* leftOutput,
+                                       float* rightOutput) {
+    const SoundingVoices walked = sounding_;
     std::array<bool, CoreSamplerData::voiceCount> finished{};
-    for (size_t i = 0; i < data->voices.size(); ++i) {
-        auto& voice = data->voices[i];
-        voice.restartVoiceLFO = restartVoiceLFO;
-        if (voice.noteNumber < 0) continue;
-        sounding[i] = true;
-        finished[i] = prepareVoice(voice, chunk);
-        if (!finished[i] && voice.isFilterActive) voice.applyFilterSettings();
+    for (const int index : walked) {
+        auto& voice = data->voices[static_cast<size_t>(index)];
+        finished[static_cast<size_t>(index)] = prepareVoice(voice, chunk);
+        if (!finished[static_cast<size_t>(index)] && voice.isFilterActive) voice.applyFilterSettings();
     }
     const bool monoLegato = isMonophonic && isLegato;
-    for (size_t i = 0; i < data->voices.size(); ++i) {
-        if (!sounding[i]) continue;
-        auto& voice = data->voices[i];
+    for (const int index : walked) {
+        auto& voice = data->voices[static_cast<size_t>(index)];
         const int heldNote = voice.noteNumber;
-        bool toStop = finished[i];
+        bool toStop = finished[static_cast<size_t>(index)];
         if (!toStop && voice.getSamples(chunk.frameCount, leftOutput, rightOutput) && !monoLegato)
             toStop = true;
         if (toStop) stopVoiceOfNote(static_cast<unsigned>(heldNote));
     }
-    return soundingVoiceCount();
 }
 
 void TSCoreSampler::updateAmpEnvelopes() {
