@@ -242,16 +242,10 @@ inline float interpolate(const float* samples, int32_t i, int32_t next, float fr
     return ((1.0f - frac) * samples[i] + frac * samples[next]) * gain;
 }
 
-// Whether two filters would give the same output for the same input, the
-// terms compared two at a time.
+// Whether two filters would give the same output for the same input.
 bool sameState(const VoiceLowPassFilter& a, const VoiceLowPassFilter& b) {
-    using Pair = double __attribute__((vector_size(16)));
-    using Mask = int64_t __attribute__((vector_size(16)));
-    const auto pair = [](double first, double second) { return Pair{first, second}; };
-    const Mask same = (pair(a.a0, a.a1) == pair(b.a0, b.a1)) & (pair(a.a2, a.b1) == pair(b.a2, b.b1)) &
-                      (pair(a.b2, a.x1) == pair(b.b2, b.x1)) & (pair(a.x2, a.y1) == pair(b.x2, b.y1)) &
-                      (pair(a.y2, a.y2) == pair(b.y2, b.y2));
-    return (same[0] & same[1]) != 0;
+    return a.feedback == b.feedback && a.drive == b.drive && a.inputDrive == b.inputDrive &&
+           a.bandPass == b.bandPass && a.lowPass == b.lowPass;
 }
 } // namespace
 
@@ -405,8 +399,8 @@ void EngineVoice::addChunk(float* leftOutput, float* rightOutput) {
         }
     }
     // The right filter catches up with the left one, which ran for both: they
-    // agreed on their coefficients, and now share the history again.
-    if (filtersAgree) rightFilter.takeHistory(leftFilter);
+    // agreed on their coefficients, and now share the state again.
+    if (filtersAgree) rightFilter.takeState(leftFilter);
     chunkFrames = 0;
 }
 

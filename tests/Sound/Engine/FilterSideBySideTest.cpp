@@ -61,42 +61,10 @@ TEST(FilterSideBySideTest, EachLaneGivesExactlyWhatItsFilterGivesSampleBySample)
                     << "lane " << lane << ", sample " << samples[lane] + n;
             }
             samples[lane] += laneCases[lane].count;
-            ASSERT_EQ(sideBySide[lane].y1, alone[lane].y1) << "lane " << lane;
-            ASSERT_EQ(sideBySide[lane].y2, alone[lane].y2) << "lane " << lane;
-            ASSERT_EQ(sideBySide[lane].x1, alone[lane].x1) << "lane " << lane;
-            ASSERT_EQ(sideBySide[lane].x2, alone[lane].x2) << "lane " << lane;
+            ASSERT_EQ(sideBySide[lane].bandPass, alone[lane].bandPass) << "lane " << lane;
+            ASSERT_EQ(sideBySide[lane].lowPass, alone[lane].lowPass) << "lane " << lane;
         }
     }
-}
-
-TEST(FilterSideBySideTest, ARunawayLaneIsFilteredAgainFromAClearedHistoryAndItsNeighboursAreNotTouched) {
-    std::array<VoiceLowPassFilter, 3> sideBySide, alone;
-    for (size_t lane = 0; lane < 3; ++lane) {
-        for (auto* filter : {&sideBySide[lane], &alone[lane]}) {
-            filter->init(48000.0);
-            filter->setParameters(2000.0, 0.5);
-        }
-    }
-    // A history pumped far past the bound, as cutoffs jumping from chunk to chunk leave it.
-    sideBySide[1].y1 = 1.0e6;
-    sideBySide[1].y2 = -1.0e6;
-    std::array<float, maxRun> input;
-    for (int n = 0; n < maxRun; ++n)
-        input[static_cast<size_t>(n)] = 0.5f * static_cast<float>(std::sin(0.3 * n));
-    std::array<std::array<float, maxRun>, 3> outputs;
-    std::array<FilterLane, 3> lanes;
-    for (size_t lane = 0; lane < 3; ++lane)
-        lanes[lane] = {&sideBySide[lane], input.data(), outputs[lane].data(), maxRun};
-    filterSideBySide(lanes.data(), 3);
-
-    for (int n = 0; n < maxRun; ++n) {
-        const float value = input[static_cast<size_t>(n)];
-        // The mended lane sounds as a filter starting from silence would, up to double rounding.
-        EXPECT_NEAR(outputs[1][static_cast<size_t>(n)], alone[1].process(value), 1.0e-6) << n;
-        EXPECT_EQ(outputs[0][static_cast<size_t>(n)], alone[0].process(value)) << n;
-        EXPECT_EQ(outputs[2][static_cast<size_t>(n)], alone[2].process(value)) << n;
-    }
-    EXPECT_LT(std::fabs(sideBySide[1].y1), VoiceLowPassFilter::historyLimit);
 }
 
 TEST(FilterSideBySideTest, CoefficientsComputedSideBySideAreThoseOfSetParameters) {
@@ -116,7 +84,7 @@ TEST(FilterSideBySideTest, CoefficientsComputedSideBySideAreThoseOfSetParameters
     }
     // The second filter already holds its settings: it is left as it is.
     sideBySide[1].setParameters(cases[1].cutoff, cases[1].resonance);
-    sideBySide[1].a0 = 123.0;
+    sideBySide[1].drive = 123.0;
     setParametersSideBySide(settings.data(), static_cast<int>(count));
     for (size_t k = 0; k < count; ++k) {
         alone[k].setParameters(cases[k].cutoff, cases[k].resonance);
@@ -124,16 +92,12 @@ TEST(FilterSideBySideTest, CoefficientsComputedSideBySideAreThoseOfSetParameters
         EXPECT_EQ(sideBySide[k].lastCutoff, alone[k].lastCutoff) << k;
         EXPECT_EQ(sideBySide[k].lastResonance, alone[k].lastResonance) << k;
         if (k == 1) {
-            EXPECT_EQ(sideBySide[k].a0, 123.0);
+            EXPECT_EQ(sideBySide[k].drive, 123.0);
             continue;
         }
-        const std::array<double, 11> expected{
-            alone[k].a0,   alone[k].a1,   alone[k].a2,   alone[k].b1,      alone[k].b2,      alone[k].tap1,
-            alone[k].tap2, alone[k].tap3, alone[k].tap4, alone[k].twoBack, alone[k].fourBack};
-        const std::array<double, 11> actual{sideBySide[k].a0,      sideBySide[k].a1,      sideBySide[k].a2,
-                                            sideBySide[k].b1,      sideBySide[k].b2,      sideBySide[k].tap1,
-                                            sideBySide[k].tap2,    sideBySide[k].tap3,    sideBySide[k].tap4,
-                                            sideBySide[k].twoBack, sideBySide[k].fourBack};
+        const std::array<double, 3> expected{alone[k].feedback, alone[k].drive, alone[k].inputDrive};
+        const std::array<double, 3> actual{sideBySide[k].feedback, sideBySide[k].drive,
+                                           sideBySide[k].inputDrive};
         EXPECT_EQ(actual, expected) << k;
     }
 }

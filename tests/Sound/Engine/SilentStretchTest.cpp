@@ -183,8 +183,10 @@ TEST(SilentStretchTest, RendersTheScriptAsRecordedBitForBit) {
     // Long stretches of silence, and notes between them.
     EXPECT_GT(silent, out.size() / 2);
     EXPECT_LT(silent, out.size() * 9 / 10);
-    // Recorded from the engine before silent buffers took a path of their own.
-    EXPECT_EQ(fingerprint(out), 133355784542059643u);
+    // Recorded when the filter became a state-variable one: the script's cutoff moves, and a
+    // moving cutoff sounds a little different through it than through the direct-form filter
+    // the bits were first recorded with (before silent buffers took a path of their own).
+    EXPECT_EQ(fingerprint(out), 3095693899914473303u);
 }
 
 } // namespace
