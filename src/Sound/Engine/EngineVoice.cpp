@@ -141,7 +141,7 @@ bool EngineVoice::prepToGetSamples(int frameCount, float masterVolume, float pit
                                    float pitchADSRSemitones, float voiceLFODepth, float voiceLFOFrequency) {
     if (prepareChunk({frameCount, masterVolume, pitchOffset, cutoffMultiple, keyTracking,
                       cutoffEnvelopeStrength, cutoffEnvelopeVelocityScaling, resonance, pitchADSRSemitones,
-                      voiceLFODepth, voiceLFOFrequency}))
+                      voiceLFODepth, voiceLFOFrequency, glideRate ? *glideRate : 0.0f}))
         return true;
     if (isFilterActive) applyFilterSettings();
     return false;
@@ -193,7 +193,7 @@ bool EngineVoice::prepareChunk(const VoiceChunkParameters& parameters) {
         ampIncrement = (ampTarget - ampValue) / static_cast<float>(frameCount);
     }
 
-    const float rate = glideRate ? *glideRate : 0.0f;
+    const float rate = parameters.glideRate;
     if (rate != 0.0f && glideSemitones != 0.0f) {
         const float step = (static_cast<float>(frameCount) / sampleRate) * 12.0f / rate;
         if (glideSemitones > 0.0f) {

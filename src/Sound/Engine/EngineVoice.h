@@ -23,6 +23,8 @@ struct VoiceChunkParameters {
     float pitchADSRSemitones;
     float voiceLFODepth;
     float voiceLFOFrequency;
+    // The core's glide rate for the chunk (seconds per octave; 0, no glide).
+    float glideRate;
 };
 
 // One note of the sampler: reads its buffer at a pitch-dependent rate, loops

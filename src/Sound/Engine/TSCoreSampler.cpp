@@ -443,35 +443,80 @@ void TSCoreSampler::render(unsigned, unsigned frameCount, float* leftOutput, flo
         advanceWithoutVoices(1);
         return;
     }
-    auto& lfo = data->globalLFO;
-    lfo.setFrequency(vibratoFrequency);
-    const VoiceChunkParameters chunk{static_cast<int>(frameCount),
-                                     masterVolume,
-                                     pitchOffset + vibratoDepth * lfo.getSample(),
-                                     isFilterEnabled ? cutoffMultiple : -1.0f,
-                                     keyTracking,
-                                     filterEnvelopeStrength,
-                                     filterEnvelopeVelocityScaling,
-                                     linearResonance,
-                                     pitchADSRSemitones,
-                                     voiceVibratoDepth,
-                                     voiceVibratoFrequency};
-    // Every voice is prepared before it renders, and a stop only reaches voices
-    // already rendered (the first holder of a note is never later in order): the
-    // result is that of preparing and rendering voice by voice.
+    const VoiceChunkParameters chunk = beginChunk(static_cast<int>(frameCount));
     if (chunk.frameCount > EngineVoice::chunkLimit) {
         renderVoiceByVoice(chunk, leftOutput, rightOutput);
-    } else {
-        // The voices sounding as the chunk begins, in order, a batch at a time.
-        std::array<int, batchSize> batch;
-        size_t batchCount = 0;
-        for (const int index : sounding_) {
-            batch[batchCount++] = index;
-            if (batchCount < batchSize) continue;
-            renderBatch(batch.data(), batchCount, chunk, leftOutput, rightOutput);
-            batchCount = 0;
+        voicesRestartVoiceLFO_ = restartVoiceLFO;
+        return;
+    }
+    renderChunks(&chunk, 1, leftOutput, rightOutput);
+}
+
+VoiceChunkParameters TSCoreSampler::beginChunk(int frameCount) {
+    auto& lfo = data->globalLFO;
+    lfo.setFrequency(vibratoFrequency);
+    return {frameCount,
+            masterVolume,
+            pitchOffset + vibratoDepth * lfo.getSample(),
+            isFilterEnabled ? cutoffMultiple : -1.0f,
+            keyTracking,
+            filterEnvelopeStrength,
+            filterEnvelopeVelocityScaling,
+            linearResonance,
+            pitchADSRSemitones,
+            voiceVibratoDepth,
+            voiceVibratoFrequency,
+            glideRate};
+}
+
+bool TSCoreSampler::voicesShareANote() const {
+    uint64_t notes[2] = {0, 0};
+    for (const int index : sounding_) {
+        const auto note = static_cast<unsigned>(data->voices[static_cast<size_t>(index)].noteNumber);
+        const uint64_t bit = uint64_t{1} << (note % 64);
+        if (notes[note / 64] & bit) return true;
+        notes[note / 64] |= bit;
+    }
+    return false;
+}
+
+void TSCoreSampler::renderChunks(const VoiceChunkParameters* chunks, int chunkCount, float* leftOutput,
+                                 float* rightOutput) {
+    // Every voice is prepared before it renders, and a stop only reaches voices
+    // already rendered (the first holder of a note is never later in order): the
+    // result is that of preparing and rendering voice by voice. Each chunk's frames
+    // follow the previous chunk's.
+    std::array<int, maxChunksPerRun> offsets;
+    for (int c = 0, offset = 0; c < chunkCount; offset += chunks[c].frameCount, ++c)
+        offsets[static_cast<size_t>(c)] = offset;
+    // The voices sounding as the chunks begin, in order, a batch at a time.
+    std::array<int, CoreSamplerData::voiceCount> walked;
+    size_t walkedCount = 0;
+    for (const int index : sounding_)
+        walked[walkedCount++] = index;
+    if (chunkCount > 1 && !voicesShareANote()) {
+        // Voices sounding apart render one batch through all the chunks, then the next: a
+        // voice's state and the samples it reads stay in the nearest cache from chunk to
+        // chunk, and each output frame still takes the voices in order.
+        for (size_t first = 0; first < walkedCount; first += batchSize) {
+            const size_t count = std::min(batchSize, walkedCount - first);
+            for (int c = 0; c < chunkCount; ++c) {
+                const auto offset = static_cast<size_t>(offsets[static_cast<size_t>(c)]);
+                renderBatch(walked.data() + first, count, chunks[c], leftOutput + offset,
+                            rightOutput + offset);
+            }
         }
-        if (batchCount > 0) renderBatch(batch.data(), batchCount, chunk, leftOutput, rightOutput);
+    } else {
+        // The end of one voice may stop another of the same note in any batch: the chunks
+        // render one after another, each through every voice.
+        for (int c = 0; c < chunkCount; ++c) {
+            const auto offset = static_cast<size_t>(offsets[static_cast<size_t>(c)]);
+            for (size_t first = 0; first < walkedCount; first += batchSize) {
+                const size_t count = std::min(batchSize, walkedCount - first);
+                renderBatch(walked.data() + first, count, chunks[c], leftOutput + offset,
+                            rightOutput + offset);
+            }
+        }
     }
     voicesRestartVoiceLFO_ = restartVoiceLFO;
 }
@@ -507,6 +552,8 @@ void TSCoreSampler::renderBatch(const int* batch, size_t count, const VoiceChunk
     int filteredCount = 0;
     for (size_t k = 0; k < count; ++k) {
         auto& voice = data->voices[static_cast<size_t>(batch[k])];
+        // Stopped in an earlier chunk.
+        if (voice.noteNumber < 0) continue;
         if (prepareVoice(voice, chunk)) {
             stopping[k] = true;
             continue;

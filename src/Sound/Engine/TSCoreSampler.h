@@ -65,6 +65,14 @@ public:
     void stopAllVoices();
     void restartVoices();
     void render(unsigned channelCount, unsigned frameCount, float* leftOutput, float* rightOutput);
+    // The most chunks renderChunks takes at once.
+    static constexpr int maxChunksPerRun = 32;
+    // render() in two steps, for a run of chunks: what every voice prepares a chunk of
+    // frameCount frames with (at most 16, from the fields as they are now, the global vibrato
+    // read and moved on), then the chunks rendered one after another into the outputs.
+    VoiceChunkParameters beginChunk(int frameCount);
+    void renderChunks(const VoiceChunkParameters* chunks, int chunkCount, float* leftOutput,
+                      float* rightOutput);
     // Whether render() adds nothing and only moves the global vibrato on: no voice can
     // sound, and skipsChunksWithoutVoices is on.
     bool rendersNoVoice() const { return sounding_.empty() && skipsChunksWithoutVoices; }
@@ -151,9 +159,12 @@ private:
     static constexpr size_t batchSize = 8;
     // Prepares a sounding voice; returns whether it has finished.
     bool prepareVoice(EngineVoice& voice, const VoiceChunkParameters& chunk);
-    // Renders count sounding voices, given by their indices in order.
+    // Renders the chunk of count voices, given by their indices in order, that still sound.
     void renderBatch(const int* batch, size_t count, const VoiceChunkParameters& chunk, float* leftOutput,
                      float* rightOutput);
+    // Whether two sounding voices hold the same note (only a monophonic voice returning to a
+    // held key leaves it so): the end of one then stops the other.
+    bool voicesShareANote() const;
     // Renders chunks longer than a voice's stages take, one voice after another.
     void renderVoiceByVoice(const VoiceChunkParameters& chunk, float* leftOutput, float* rightOutput);
     void releaseNote(unsigned noteNumber);
