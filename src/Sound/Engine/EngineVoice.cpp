@@ -242,15 +242,10 @@ inline float interpolate(const float* samples, int32_t i, int32_t next, float fr
     return ((1.0f - frac) * samples[i] + frac * samples[next]) * gain;
 }
 
-// Whether two filters would give the same output for the same input.
-bool sameState(const VoiceLowPassFilter& a, const VoiceLowPassFilter& b) {
-    return a.feedback == b.feedback && a.drive == b.drive && a.inputDrive == b.inputDrive &&
-           a.bandPass == b.bandPass && a.lowPass == b.lowPass;
-}
 } // namespace
 
-template <bool isMono>
-int EngineVoice::readFrames(int length, float* leftValues, float* rightValues, bool& ended) {
+template <bool isMono, bool adds>
+int EngineVoice::readFrames(int length, float* leftOutput, float* rightOutput, bool& ended) {
     const KeyedSampleBuffer& buffer = *sampleBuffer;
     const double increment = pitchMultiplier * sampleIncrement;
     // Most chunks are whole, neither reach the end nor wrap, and ramp over
@@ -264,15 +259,15 @@ int EngineVoice::readFrames(int length, float* leftValues, float* rightValues, b
         const double limit = loops ? std::min(endPoint, static_cast<double>(buffer.loopEndPoint)) : endPoint;
         const double reach = samplePosition + length * increment;
         if (reach + 1.0e-9 * (std::fabs(reach) + 1.0) < limit) {
-            readWholeChunk<isMono>(increment, leftValues, rightValues);
+            readWholeChunk<isMono, adds>(increment, leftOutput, rightOutput);
             return length;
         }
     }
-    return readFrameByFrame<isMono>(length, leftValues, rightValues, ended);
+    return readFrameByFrame<isMono, adds>(length, leftOutput, rightOutput, ended);
 }
 
-template <bool isMono>
-void EngineVoice::readWholeChunk(double increment, float* leftValues, float* rightValues) {
+template <bool isMono, bool adds>
+void EngineVoice::readWholeChunk(double increment, float* leftOutput, float* rightOutput) {
     const float* left = sampleBuffer->samples.get();
     const float* right = isMono ? left : left + sampleBuffer->sampleCount;
     wholechunk::ReadPoints points;
@@ -291,12 +286,14 @@ void EngineVoice::readWholeChunk(double increment, float* leftValues, float* rig
         std::fill_n(gains, wholechunk::frames, gain * ampValue);
     }
     ampRampFrames = ampRampFrames > 0 ? ampRampFrames - wholechunk::frames : 0;
-    wholechunk::interpolate(left, points, gains, leftValues);
-    if constexpr (!isMono) wholechunk::interpolate(right, points, gains, rightValues);
+    if constexpr (adds)
+        wholechunk::interpolateAdding(left, right, points, gains, leftOutput, rightOutput);
+    else
+        wholechunk::interpolateInterleaved(left, right, points, gains, &filterInput[0][0]);
 }
 
-template <bool isMono>
-int EngineVoice::readFrameByFrame(int length, float* leftValues, float* rightValues, bool& ended) {
+template <bool isMono, bool adds>
+int EngineVoice::readFrameByFrame(int length, float* leftOutput, float* rightOutput, bool& ended) {
     const KeyedSampleBuffer& buffer = *sampleBuffer;
     // Locals, not members: the compiler would otherwise store and reload the
     // voice's state around every store of a value.
@@ -332,8 +329,15 @@ int EngineVoice::readFrameByFrame(int length, float* leftValues, float* rightVal
         // reading the last frame again adds nothing, as the silence after it would.
         const int32_t next = i < lastFrame ? i + 1 : i;
         const float g = chunkGain * amplitude;
-        leftValues[produced] = interpolate(left, i, next, frac, g);
-        if constexpr (!isMono) rightValues[produced] = interpolate(right, i, next, frac, g);
+        const float leftValue = interpolate(left, i, next, frac, g);
+        const float rightValue = isMono ? leftValue : interpolate(right, i, next, frac, g);
+        if constexpr (adds) {
+            leftOutput[produced] += leftValue;
+            rightOutput[produced] += rightValue;
+        } else {
+            filterInput[produced][0] = leftValue;
+            filterInput[produced][1] = rightValue;
+        }
         position += increment;
         if (loops && position > loopEnd) {
             // fmod keeps the position inside the loop however far one frame overshoots it.
@@ -360,47 +364,47 @@ bool EngineVoice::readSilence(int frameCount) {
     return false;
 }
 
-bool EngineVoice::readChunk(int frameCount) {
+bool EngineVoice::readChunk(int frameCount, float* leftOutput, float* rightOutput) {
     const KeyedSampleBuffer& buffer = *sampleBuffer;
     if (!buffer.samples || buffer.sampleCount <= 0) return readSilence(frameCount);
     const bool mono = buffer.channelCount == 1;
-    // A mono sample through two filters in the same state: one filter does for both.
-    filtersAgree = isFilterActive && mono && sameState(leftFilter, rightFilter);
-    rightIsLeft = mono && (!isFilterActive || filtersAgree);
     bool ended = false;
-    // With the filters on, the values read are their input; otherwise they go to the outputs as they are.
-    auto& values = isFilterActive ? filterInput : chunkValues;
-    chunkFrames = mono ? readFrames<true>(frameCount, values[0], values[0], ended)
-                       : readFrames<false>(frameCount, values[0], values[1], ended);
+    if (!isFilterActive) {
+        // Unfiltered, the values go to the outputs as they are read.
+        chunkFrames = 0;
+        if (mono)
+            readFrames<true, true>(frameCount, leftOutput, rightOutput, ended);
+        else
+            readFrames<false, true>(frameCount, leftOutput, rightOutput, ended);
+        return ended;
+    }
+    // A mono sample goes through both filters, left and right.
+    chunkFrames = mono ? readFrames<true, false>(frameCount, leftOutput, rightOutput, ended)
+                       : readFrames<false, false>(frameCount, leftOutput, rightOutput, ended);
     return ended;
 }
 
 void EngineVoice::addChunk(float* leftOutput, float* rightOutput) {
-    const float* left = chunkValues[0];
-    const float* right = rightIsLeft ? chunkValues[0] : chunkValues[1];
     if (chunkFrames == chunkLimit) {
         // A whole chunk, the usual case: four frames at a time.
         using Float4 = float __attribute__((vector_size(16)));
         for (int k = 0; k < chunkLimit; k += 4) {
-            Float4 leftSum, rightSum, leftValue, rightValue;
+            Float4 first, second, leftSum, rightSum;
+            std::memcpy(&first, chunkValues[k], sizeof first);
+            std::memcpy(&second, chunkValues[k + 2], sizeof second);
             std::memcpy(&leftSum, leftOutput + k, sizeof leftSum);
             std::memcpy(&rightSum, rightOutput + k, sizeof rightSum);
-            std::memcpy(&leftValue, left + k, sizeof leftValue);
-            std::memcpy(&rightValue, right + k, sizeof rightValue);
-            leftSum += leftValue;
-            rightSum += rightValue;
+            leftSum += __builtin_shufflevector(first, second, 0, 2, 4, 6);
+            rightSum += __builtin_shufflevector(first, second, 1, 3, 5, 7);
             std::memcpy(leftOutput + k, &leftSum, sizeof leftSum);
             std::memcpy(rightOutput + k, &rightSum, sizeof rightSum);
         }
     } else {
         for (int k = 0; k < chunkFrames; ++k) {
-            leftOutput[k] += left[k];
-            rightOutput[k] += right[k];
+            leftOutput[k] += chunkValues[k][0];
+            rightOutput[k] += chunkValues[k][1];
         }
     }
-    // The right filter catches up with the left one, which ran for both: they
-    // agreed on their coefficients, and now share the state again.
-    if (filtersAgree) rightFilter.takeState(leftFilter);
     chunkFrames = 0;
 }
 
@@ -408,9 +412,9 @@ bool EngineVoice::getSamples(int frameCount, float* leftOutput, float* rightOutp
     if (!sampleBuffer) return true;
     bool ended = false;
     for (int first = 0; first < frameCount && !ended; first += chunkLimit) {
-        ended = readChunk(std::min(chunkLimit, frameCount - first));
-        FilterLane lanes[maxLanes];
-        filterSideBySide(lanes, addFilterLanes(lanes));
+        ended = readChunk(std::min(chunkLimit, frameCount - first), leftOutput + first, rightOutput + first);
+        StereoFilterRun run;
+        filterSideBySide(&run, addFilterRun(&run));
         addChunk(leftOutput + first, rightOutput + first);
     }
     return ended;

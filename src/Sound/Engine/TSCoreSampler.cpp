@@ -569,16 +569,20 @@ void TSCoreSampler::renderBatch(const int* batch, size_t count, const VoiceChunk
         filtered[static_cast<size_t>(k)]->takeFilterSettings(settings[static_cast<size_t>(k)]);
 
     const bool monoLegato = isMonophonic && isLegato;
-    std::array<FilterLane, batchSize * EngineVoice::maxLanes> lanes;
-    int laneCount = 0;
+    std::array<StereoFilterRun, batchSize> runs;
+    int runCount = 0;
     for (int k = 0; k < renderingCount; ++k) {
         EngineVoice& voice = *rendering[static_cast<size_t>(k)];
-        if (voice.readChunk(chunk.frameCount) && !monoLegato) stopping[place[static_cast<size_t>(k)]] = true;
-        laneCount += voice.addFilterLanes(lanes.data() + laneCount);
+        if (voice.readChunk(chunk.frameCount, leftOutput, rightOutput) && !monoLegato)
+            stopping[place[static_cast<size_t>(k)]] = true;
+        runCount += voice.addFilterRun(runs.data() + runCount);
     }
-    filterSideBySide(lanes.data(), laneCount);
-    for (int k = 0; k < renderingCount; ++k)
-        rendering[static_cast<size_t>(k)]->addChunk(leftOutput, rightOutput);
+    // Unfiltered voices added their frames as they read them.
+    if (runCount > 0) {
+        filterSideBySide(runs.data(), runCount);
+        for (int k = 0; k < renderingCount; ++k)
+            rendering[static_cast<size_t>(k)]->addChunk(leftOutput, rightOutput);
+    }
     for (size_t k = 0; k < count; ++k) {
         if (stopping[k])
             stopVoiceOfNote(static_cast<unsigned>(data->voices[static_cast<size_t>(batch[k])].noteNumber));

@@ -108,110 +108,96 @@ void setParametersSideBySide(FilterSettings* settings, int count) {
 }
 
 namespace {
-// Four pairs of lanes fill the wait of each lane's recursion with the others' work.
-constexpr int pairsPerGroup = 4;
-constexpr int groupSize = 2 * pairsPerGroup;
+// Four runs fill the wait of each one's recursion with the others' work.
+constexpr int runsPerGroup = 4;
 constexpr int maxRun = VoiceLowPassFilter::maxRun;
 
-// A group's lanes: their filters, inputs and outputs, side by side sample by sample.
-struct Group {
-    VoiceLowPassFilter* filters[groupSize];
-    alignas(16) float inputs[pairsPerGroup][maxRun][2];
-    alignas(16) float outputs[pairsPerGroup][maxRun][2];
-};
+using Float4 = float __attribute__((vector_size(16)));
+using Double4 = double __attribute__((vector_size(32)));
 
-// Gathers a pair of lanes' inputs, sample by sample.
-void interleave(const float* even, const float* odd, float (&inputs)[maxRun][2], int count) {
-    for (int n = 0; n < count; ++n) {
-        inputs[n][0] = even[n];
-        inputs[n][1] = odd[n];
-    }
+// One sample of each filter of a pair: process, the same arithmetic in the same order.
+[[gnu::always_inline]] inline Pair step(Pair input, Pair feedback, Pair drive, Pair inputDrive,
+                                        Pair& bandPass, Pair& lowPass) {
+    const Pair pull = input - lowPass;
+    const Pair gathered = drive * bandPass + inputDrive * pull;
+    bandPass = feedback * bandPass + drive * pull;
+    const Pair output = lowPass + 0.5 * gathered;
+    lowPass += gathered;
+    return output;
 }
 
-// process, for the first pairs pairs of a group's lanes side by side, the same arithmetic in
-// the same order.
-template <int pairs> void filterGroup(Group& group, int count) {
-    Pair feedback[pairs], drive[pairs], inputDrive[pairs];
-    Pair bandPass[pairs], lowPass[pairs];
-    for (int p = 0; p < pairs; ++p) {
-        const VoiceLowPassFilter& even = *group.filters[2 * p];
-        const VoiceLowPassFilter& odd = *group.filters[2 * p + 1];
-        feedback[p] = Pair{even.feedback, odd.feedback};
-        drive[p] = Pair{even.drive, odd.drive};
-        inputDrive[p] = Pair{even.inputDrive, odd.inputDrive};
-        bandPass[p] = Pair{even.bandPass, odd.bandPass};
-        lowPass[p] = Pair{even.lowPass, odd.lowPass};
+// The left and right filters of runs runs side by side, left and right of a run in one
+// pair; two frames at a time, widened and narrowed together.
+template <int runs> void filterGroup(const StereoFilterRun* group, int count) {
+    Pair feedback[runs], drive[runs], inputDrive[runs];
+    Pair bandPass[runs], lowPass[runs];
+    const float* input[runs];
+    float* output[runs];
+    for (int r = 0; r < runs; ++r) {
+        const VoiceLowPassFilter& left = *group[r].left;
+        const VoiceLowPassFilter& right = *group[r].right;
+        feedback[r] = Pair{left.feedback, right.feedback};
+        drive[r] = Pair{left.drive, right.drive};
+        inputDrive[r] = Pair{left.inputDrive, right.inputDrive};
+        bandPass[r] = Pair{left.bandPass, right.bandPass};
+        lowPass[r] = Pair{left.lowPass, right.lowPass};
+        input[r] = group[r].input;
+        output[r] = group[r].output;
     }
-    for (int n = 0; n < count; ++n) {
-        for (int p = 0; p < pairs; ++p) {
+    int n = 0;
+    for (; n + 1 < count; n += 2) {
+        for (int r = 0; r < runs; ++r) {
+            Float4 four;
+            std::memcpy(&four, input[r] + 2 * n, sizeof four);
+            const Double4 wide = __builtin_convertvector(four, Double4);
+            const Pair first = step(__builtin_shufflevector(wide, wide, 0, 1), feedback[r], drive[r],
+                                    inputDrive[r], bandPass[r], lowPass[r]);
+            const Pair second = step(__builtin_shufflevector(wide, wide, 2, 3), feedback[r], drive[r],
+                                     inputDrive[r], bandPass[r], lowPass[r]);
+            const Float4 narrow =
+                __builtin_convertvector(__builtin_shufflevector(first, second, 0, 1, 2, 3), Float4);
+            std::memcpy(output[r] + 2 * n, &narrow, sizeof narrow);
+        }
+    }
+    if (n < count) {
+        for (int r = 0; r < runs; ++r) {
             FloatPair given;
-            std::memcpy(&given, group.inputs[p][n], sizeof given);
-            const Pair pull = __builtin_convertvector(given, Pair) - lowPass[p];
-            const Pair gathered = drive[p] * bandPass[p] + inputDrive[p] * pull;
-            bandPass[p] = feedback[p] * bandPass[p] + drive[p] * pull;
-            const Pair output = lowPass[p] + 0.5 * gathered;
-            lowPass[p] += gathered;
-            const FloatPair rounded = __builtin_convertvector(output, FloatPair);
-            std::memcpy(group.outputs[p][n], &rounded, sizeof rounded);
+            std::memcpy(&given, input[r] + 2 * n, sizeof given);
+            const Pair last = step(__builtin_convertvector(given, Pair), feedback[r], drive[r], inputDrive[r],
+                                   bandPass[r], lowPass[r]);
+            const FloatPair narrow = __builtin_convertvector(last, FloatPair);
+            std::memcpy(output[r] + 2 * n, &narrow, sizeof narrow);
         }
     }
-    for (int p = 0; p < pairs; ++p) {
-        for (int side = 0; side < 2; ++side) {
-            VoiceLowPassFilter& filter = *group.filters[2 * p + side];
-            filter.bandPass = bandPass[p][side];
-            filter.lowPass = lowPass[p][side];
-        }
-    }
-}
-
-// Hands a pair of lanes their outputs, each lane's samples one after another.
-void spreadOutputs(const float (&outputs)[maxRun][2], float* even, float* odd, int count) {
-    for (int n = 0; n < count; ++n) {
-        even[n] = outputs[n][0];
-        odd[n] = outputs[n][1];
+    for (int r = 0; r < runs; ++r) {
+        group[r].left->bandPass = bandPass[r][0];
+        group[r].left->lowPass = lowPass[r][0];
+        group[r].right->bandPass = bandPass[r][1];
+        group[r].right->lowPass = lowPass[r][1];
     }
 }
 } // namespace
 
-void filterSideBySide(const FilterLane* lanes, int laneCount) {
-    // Most batches of voices have no filter running: they need no group, nor its filler below.
-    if (laneCount <= 0) return;
-    // An odd lane out is paired with a filter without coefficients, filtering silence.
-    VoiceLowPassFilter idleFilter;
-    const float silence[maxRun] = {};
-    float idleOutput[maxRun];
-    Group group;
-    for (int first = 0; first < laneCount;) {
-        // The lanes of a group run the same number of samples.
-        const int count = lanes[first].count;
+void filterSideBySide(const StereoFilterRun* runs, int runCount) {
+    for (int first = 0; first < runCount;) {
+        // The runs of a group have the same length.
+        const int count = runs[first].count;
         int size = 1;
-        while (size < groupSize && first + size < laneCount && lanes[first + size].count == count)
+        while (size < runsPerGroup && first + size < runCount && runs[first + size].count == count)
             ++size;
-        for (int k = 0; k < groupSize; ++k)
-            group.filters[k] = k < size ? lanes[first + k].filter : &idleFilter;
-        // The pairs of lanes in use; an odd lane out is paired with the idle filter.
-        const int pairs = (size + 1) / 2;
-        for (int p = 0; p < pairs; ++p) {
-            const float* odd = 2 * p + 1 < size ? lanes[first + 2 * p + 1].input : silence;
-            interleave(lanes[first + 2 * p].input, odd, group.inputs[p], count);
-        }
-        switch (pairs) {
+        switch (size) {
         case 1:
-            filterGroup<1>(group, count);
+            filterGroup<1>(runs + first, count);
             break;
         case 2:
-            filterGroup<2>(group, count);
+            filterGroup<2>(runs + first, count);
             break;
         case 3:
-            filterGroup<3>(group, count);
+            filterGroup<3>(runs + first, count);
             break;
         default:
-            filterGroup<4>(group, count);
+            filterGroup<4>(runs + first, count);
             break;
-        }
-        for (int p = 0; 2 * p < size; ++p) {
-            float* odd = 2 * p + 1 < size ? lanes[first + 2 * p + 1].output : idleOutput;
-            spreadOutputs(group.outputs[p], lanes[first + 2 * p].output, odd, count);
         }
         first += size;
     }

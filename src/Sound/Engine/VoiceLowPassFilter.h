@@ -90,18 +90,19 @@ struct FilterSettings {
 // side by side: a moving cutoff needs them for every voice and chunk.
 void setParametersSideBySide(FilterSettings* settings, int count);
 
-// One filter's share of a run filtered side by side with other filters: its
-// input (at most maxRun samples) and where its output goes.
-struct FilterLane {
-    VoiceLowPassFilter* filter;
+// A voice's chunk through its left and right filters, which run side by side: the values
+// in and out are interleaved frame by frame (left, right), at most maxRun frames.
+struct StereoFilterRun {
+    VoiceLowPassFilter* left;
+    VoiceLowPassFilter* right;
     const float* input;
     float* output;
     int count;
 };
 
-// Filters every lane, several lanes at a time: each lane's recursion waits on
-// its own previous state, and lanes side by side fill that wait with the other
-// lanes' work. Each lane gives exactly what process gives sample by sample.
-void filterSideBySide(const FilterLane* lanes, int laneCount);
+// Filters every run, several at a time: each filter's recursion waits on its own previous
+// state, and runs side by side fill that wait with the other runs' work. Each filter gives
+// exactly what process gives sample by sample.
+void filterSideBySide(const StereoFilterRun* runs, int runCount);
 
 } // namespace tessaly

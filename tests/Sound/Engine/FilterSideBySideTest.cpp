@@ -16,16 +16,17 @@ struct LaneCase {
     int count;
 };
 
-// Lanes of several lengths and settings: more than one group, groups cut
-// short by a change of length, and a last group filled with idle lanes.
+// Left and right lanes of runs of several lengths and settings, each run's two lanes one
+// after the other: a full group, groups cut short by a change of length, single runs.
 const LaneCase laneCases[] = {
     {44100.0, 12.0, 0.1, 16},   {48000.0, 30.0, 1.0, 16},    {48000.0, 1000.0, 0.5, 16},
     {96000.0, 200.0, 3.0, 16},  {48000.0, 23000.0, 0.1, 16}, {44100.0, 40000.0, 10.0, 16},
     {48000.0, 440.0, 0.25, 16}, {48000.0, 5000.0, 2.0, 16},  {44100.0, 800.0, 0.7, 16},
-    {48000.0, 150.0, 0.3, 5},   {48000.0, 9000.0, 1.5, 5},   {44100.0, 60.0, 4.0, 16},
-    {48000.0, 2500.0, 0.2, 1},
+    {44100.0, 60.0, 4.0, 16},   {48000.0, 150.0, 0.3, 5},    {48000.0, 9000.0, 1.5, 5},
+    {48000.0, 2500.0, 0.2, 1},  {44100.0, 3000.0, 0.5, 1},
 };
 constexpr size_t laneCount = std::size(laneCases);
+constexpr size_t runCount = laneCount / 2;
 
 float inputAt(size_t lane, int sample) {
     // A step, then a tone near the cutoff and a high one.
@@ -43,27 +44,32 @@ TEST(FilterSideBySideTest, EachLaneGivesExactlyWhatItsFilterGivesSampleBySample)
             filter->setParameters(laneCases[lane].cutoff, laneCases[lane].resonance);
         }
     }
-    std::array<std::array<float, maxRun>, laneCount> inputs, outputs;
-    std::array<int, laneCount> samples{};
+    // Each run's values, left and right interleaved.
+    std::array<std::array<float, 2 * maxRun>, runCount> inputs, outputs;
+    int sample = 0;
     for (int round = 0; round < 100; ++round) {
-        std::array<FilterLane, laneCount> lanes;
-        for (size_t lane = 0; lane < laneCount; ++lane) {
-            const int count = laneCases[lane].count;
-            for (int n = 0; n < count; ++n)
-                inputs[lane][static_cast<size_t>(n)] = inputAt(lane, samples[lane] + n);
-            lanes[lane] = {&sideBySide[lane], inputs[lane].data(), outputs[lane].data(), count};
-        }
-        filterSideBySide(lanes.data(), static_cast<int>(laneCount));
-        for (size_t lane = 0; lane < laneCount; ++lane) {
-            for (int n = 0; n < laneCases[lane].count; ++n) {
-                ASSERT_EQ(outputs[lane][static_cast<size_t>(n)],
-                          alone[lane].process(inputs[lane][static_cast<size_t>(n)]))
-                    << "lane " << lane << ", sample " << samples[lane] + n;
+        std::array<StereoFilterRun, runCount> runs;
+        for (size_t run = 0; run < runCount; ++run) {
+            const int count = laneCases[2 * run].count;
+            for (int n = 0; n < count; ++n) {
+                for (size_t side = 0; side < 2; ++side)
+                    inputs[run][static_cast<size_t>(2 * n) + side] = inputAt(2 * run + side, sample + n);
             }
-            samples[lane] += laneCases[lane].count;
+            runs[run] = {&sideBySide[2 * run], &sideBySide[2 * run + 1], inputs[run].data(),
+                         outputs[run].data(), count};
+        }
+        filterSideBySide(runs.data(), static_cast<int>(runCount));
+        for (size_t lane = 0; lane < laneCount; ++lane) {
+            const size_t run = lane / 2, side = lane % 2;
+            for (int n = 0; n < laneCases[lane].count; ++n) {
+                const size_t at = static_cast<size_t>(2 * n) + side;
+                ASSERT_EQ(outputs[run][at], alone[lane].process(inputs[run][at]))
+                    << "lane " << lane << ", sample " << sample + n;
+            }
             ASSERT_EQ(sideBySide[lane].bandPass, alone[lane].bandPass) << "lane " << lane;
             ASSERT_EQ(sideBySide[lane].lowPass, alone[lane].lowPass) << "lane " << lane;
         }
+        sample += maxRun;
     }
 }
 
