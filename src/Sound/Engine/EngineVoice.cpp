@@ -78,6 +78,7 @@ void EngineVoice::start(unsigned note, const KeyedSampleBuffer* buffer, float ra
     lastSemitones = 0.0f;
     pitchRatio = 1.0f;
     isLooping = buffer->isLooping;
+    findReadLimit();
     noteVolume = volume;
     ampEnvelope.start();
     clearAmplitudeRamp();
@@ -122,6 +123,7 @@ void EngineVoice::restartWith(const KeyedSampleBuffer* buffer, float volume) {
 
 void EngineVoice::release(bool loopThruRelease) {
     if (!loopThruRelease) isLooping = false;
+    findReadLimit();
     ampEnvelope.release();
     filterEnvelope.release();
     pitchEnvelope.release();
@@ -179,6 +181,7 @@ bool EngineVoice::prepareChunk(const VoiceChunkParameters& parameters) {
                 setIncrement(sampleBuffer);
                 samplePosition = sampleBuffer->startPoint;
                 isLooping = sampleBuffer->isLooping;
+                findReadLimit();
             }
         }
     } else {
@@ -244,26 +247,17 @@ inline float interpolate(const float* samples, int32_t i, int32_t next, float fr
 
 } // namespace
 
-template <bool isMono, bool adds>
-int EngineVoice::readFrames(int length, float* leftOutput, float* rightOutput, bool& ended) {
-    const KeyedSampleBuffer& buffer = *sampleBuffer;
-    const double increment = pitchMultiplier * sampleIncrement;
-    // Most chunks are whole, neither reach the end nor wrap, and ramp over
-    // all their frames or none: those frames need no test. The position only
-    // grows, and the sums' rounding stays far inside the slack.
-    if (length == wholechunk::frames && (ampRampFrames >= length || ampRampFrames == 0) && increment >= 0.0) {
-        // A loaded buffer ends inside its frames; the bound keeps every read there whatever its fields say.
-        const double endPoint =
-            std::min(static_cast<double>(buffer.endPoint), static_cast<double>(buffer.sampleCount - 1));
-        const bool loops = buffer.isLooping && isLooping;
-        const double limit = loops ? std::min(endPoint, static_cast<double>(buffer.loopEndPoint)) : endPoint;
-        const double reach = samplePosition + length * increment;
-        if (reach + 1.0e-9 * (std::fabs(reach) + 1.0) < limit) {
-            readWholeChunk<isMono, adds>(increment, leftOutput, rightOutput);
-            return length;
-        }
+void EngineVoice::findReadLimit() {
+    const KeyedSampleBuffer* buffer = sampleBuffer;
+    if (!buffer || !buffer->samples || buffer->sampleCount <= 0) {
+        readLimit = -std::numeric_limits<double>::infinity();
+        return;
     }
-    return readFrameByFrame<isMono, adds>(length, leftOutput, rightOutput, ended);
+    // A loaded buffer ends inside its frames; the bound keeps every read there whatever its fields say.
+    const double endPoint =
+        std::min(static_cast<double>(buffer->endPoint), static_cast<double>(buffer->sampleCount - 1));
+    const bool loops = buffer->isLooping && isLooping;
+    readLimit = loops ? std::min(endPoint, static_cast<double>(buffer->loopEndPoint)) : endPoint;
 }
 
 template <bool isMono, bool adds>
@@ -365,22 +359,46 @@ bool EngineVoice::readSilence(int frameCount) {
 }
 
 bool EngineVoice::readChunk(int frameCount, float* leftOutput, float* rightOutput) {
+    // Most chunks are whole, neither reach the end nor wrap, and ramp over
+    // all their frames or none: those frames need no test. The position only
+    // grows, and the sums' rounding stays far inside the slack.
+    if (frameCount == wholechunk::frames && (ampRampFrames >= frameCount || ampRampFrames == 0)) {
+        const double increment = pitchMultiplier * sampleIncrement;
+        const double reach = samplePosition + frameCount * increment;
+        if (increment >= 0.0 && reach + 1.0e-9 * (std::fabs(reach) + 1.0) < readLimit) {
+            const bool mono = sampleBuffer->channelCount == 1;
+            // Unfiltered, the values go to the outputs as they are read; a mono sample goes
+            // through both filters, left and right.
+            chunkFrames = isFilterActive ? frameCount : 0;
+            if (!isFilterActive && mono)
+                readWholeChunk<true, true>(increment, leftOutput, rightOutput);
+            else if (!isFilterActive)
+                readWholeChunk<false, true>(increment, leftOutput, rightOutput);
+            else if (mono)
+                readWholeChunk<true, false>(increment, leftOutput, rightOutput);
+            else
+                readWholeChunk<false, false>(increment, leftOutput, rightOutput);
+            return false;
+        }
+    }
+    return readChunkFrameByFrame(frameCount, leftOutput, rightOutput);
+}
+
+bool EngineVoice::readChunkFrameByFrame(int frameCount, float* leftOutput, float* rightOutput) {
     const KeyedSampleBuffer& buffer = *sampleBuffer;
     if (!buffer.samples || buffer.sampleCount <= 0) return readSilence(frameCount);
     const bool mono = buffer.channelCount == 1;
     bool ended = false;
     if (!isFilterActive) {
-        // Unfiltered, the values go to the outputs as they are read.
         chunkFrames = 0;
         if (mono)
-            readFrames<true, true>(frameCount, leftOutput, rightOutput, ended);
+            readFrameByFrame<true, true>(frameCount, leftOutput, rightOutput, ended);
         else
-            readFrames<false, true>(frameCount, leftOutput, rightOutput, ended);
+            readFrameByFrame<false, true>(frameCount, leftOutput, rightOutput, ended);
         return ended;
     }
-    // A mono sample goes through both filters, left and right.
-    chunkFrames = mono ? readFrames<true, false>(frameCount, leftOutput, rightOutput, ended)
-                       : readFrames<false, false>(frameCount, leftOutput, rightOutput, ended);
+    chunkFrames = mono ? readFrameByFrame<true, false>(frameCount, leftOutput, rightOutput, ended)
+                       : readFrameByFrame<false, false>(frameCount, leftOutput, rightOutput, ended);
     return ended;
 }
 

@@ -7,6 +7,7 @@
 #include "Sound/Engine/WaveTableOscillator.h"
 
 #include <cstdint>
+#include <limits>
 
 namespace tessaly {
 
@@ -117,14 +118,16 @@ public:
 private:
     // The values of a chunk's frames, read in one of two ways: added into the outputs (a
     // mono value into both) when adds, else stored into filterInput.
-    template <bool isMono, bool adds>
-    int readFrames(int length, float* leftOutput, float* rightOutput, bool& ended);
     // A whole chunk that neither ends nor wraps, several frames at a time.
     template <bool isMono, bool adds>
-    void readWholeChunk(double increment, float* leftOutput, float* rightOutput);
+    [[gnu::always_inline]] inline void readWholeChunk(double increment, float* leftOutput,
+                                                      float* rightOutput);
     // Any other chunk, frame by frame, each tested for the end and the loop.
+    [[gnu::noinline]] bool readChunkFrameByFrame(int frameCount, float* leftOutput, float* rightOutput);
     template <bool isMono, bool adds>
-    [[gnu::noinline]] int readFrameByFrame(int length, float* leftOutput, float* rightOutput, bool& ended);
+    int readFrameByFrame(int length, float* leftOutput, float* rightOutput, bool& ended);
+    // Finds readLimit, after the buffer or the looping changed.
+    void findReadLimit();
     bool readSilence(int frameCount);
 
     // A filtered chunk between the stages, left and right frame by frame: the values
@@ -135,6 +138,10 @@ private:
     // The filter settings prepareChunk found for the chunk.
     float chunkCutoff = 0.0f;
     float chunkResonance = 0.0f;
+
+    // The position a whole chunk must end before to be read without a test per frame: the
+    // end point, or the loop's end while looping; -infinity without sample data.
+    double readLimit = -std::numeric_limits<double>::infinity();
 
     // The pitch deviation of the last chunk and its ratio in single precision.
     float lastSemitones = 0.0f;

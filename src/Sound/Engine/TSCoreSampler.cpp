@@ -455,9 +455,13 @@ void TSCoreSampler::render(unsigned, unsigned frameCount, float* leftOutput, flo
 VoiceChunkParameters TSCoreSampler::beginChunk(int frameCount) {
     auto& lfo = data->globalLFO;
     lfo.setFrequency(vibratoFrequency);
+    // Without depth the vibrato only keeps its phase moving: adding 0 times its value
+    // would leave the pitch as it is.
+    const float pitch =
+        vibratoDepth != 0.0f ? pitchOffset + vibratoDepth * lfo.getSample() : (lfo.advance(), pitchOffset);
     return {frameCount,
             masterVolume,
-            pitchOffset + vibratoDepth * lfo.getSample(),
+            pitch,
             isFilterEnabled ? cutoffMultiple : -1.0f,
             keyTracking,
             filterEnvelopeStrength,
@@ -494,10 +498,23 @@ void TSCoreSampler::renderChunks(const VoiceChunkParameters* chunks, int chunkCo
     size_t walkedCount = 0;
     for (const int index : sounding_)
         walked[walkedCount++] = index;
-    if (chunkCount > 1 && !voicesShareANote()) {
-        // Voices sounding apart render one batch through all the chunks, then the next: a
-        // voice's state and the samples it reads stay in the nearest cache from chunk to
-        // chunk, and each output frame still takes the voices in order.
+    const bool unfiltered = chunks[0].cutoffMultiple < 0.0f;
+    if (chunkCount > 1 && unfiltered && !voicesShareANote()) {
+        // Voices sounding apart and unfiltered render one after another through all the
+        // chunks: a voice's state and the samples it reads stay in the nearest cache, and
+        // each output frame still takes the voices in order.
+        for (size_t k = 0; k < walkedCount; ++k) {
+            EngineVoice& voice = data->voices[static_cast<size_t>(walked[k])];
+            for (int c = 0; c < chunkCount; ++c) {
+                const auto offset = static_cast<size_t>(offsets[static_cast<size_t>(c)]);
+                if (!renderUnfiltered(voice, chunks[c], leftOutput + offset, rightOutput + offset)) continue;
+                stopVoiceOfNote(static_cast<unsigned>(voice.noteNumber));
+                break;
+            }
+        }
+    } else if (chunkCount > 1 && !voicesShareANote()) {
+        // Filtered, a batch goes through all the chunks, then the next: its filters run side
+        // by side, and the rest is as above.
         for (size_t first = 0; first < walkedCount; first += batchSize) {
             const size_t count = std::min(batchSize, walkedCount - first);
             for (int c = 0; c < chunkCount; ++c) {
@@ -539,12 +556,24 @@ void TSCoreSampler::advanceWithoutVoices(int chunkCount) {
 
 void TSCoreSampler::renderBatch(const int* batch, size_t count, const VoiceChunkParameters& chunk,
                                 float* leftOutput, float* rightOutput) {
-    // Each stage runs for the whole batch before the next: the filters of the
-    // batch run side by side, its voices stay in the processor's nearest cache
-    // from stage to stage, and the outputs still take the voices in order.
-    // The voices that render the chunk, and those to stop after it, in order.
-    std::array<EngineVoice*, batchSize> rendering;
+    const bool monoLegato = isMonophonic && isLegato;
     std::array<bool, batchSize> stopping{};
+    if (chunk.cutoffMultiple < 0.0f) {
+        // Without filters a voice's stages need not wait for the others'.
+        for (size_t k = 0; k < count; ++k) {
+            auto& voice = data->voices[static_cast<size_t>(batch[k])];
+            // Stopped in an earlier chunk.
+            if (voice.noteNumber < 0) continue;
+            stopping[k] = renderUnfiltered(voice, chunk, leftOutput, rightOutput);
+        }
+        stopEndedVoices(batch, count, stopping.data());
+        return;
+    }
+    // With filters each stage runs for the whole batch before the next: the filters of the
+    // batch run side by side, its voices stay in the processor's nearest cache from stage to
+    // stage, and the outputs still take the voices in order.
+    // The voices that render the chunk, in order.
+    std::array<EngineVoice*, batchSize> rendering;
     std::array<size_t, batchSize> place;
     int renderingCount = 0;
     std::array<FilterSettings, batchSize> settings;
@@ -568,7 +597,6 @@ void TSCoreSampler::renderBatch(const int* batch, size_t count, const VoiceChunk
     for (int k = 0; k < filteredCount; ++k)
         filtered[static_cast<size_t>(k)]->takeFilterSettings(settings[static_cast<size_t>(k)]);
 
-    const bool monoLegato = isMonophonic && isLegato;
     std::array<StereoFilterRun, batchSize> runs;
     int runCount = 0;
     for (int k = 0; k < renderingCount; ++k) {
@@ -583,6 +611,17 @@ void TSCoreSampler::renderBatch(const int* batch, size_t count, const VoiceChunk
         for (int k = 0; k < renderingCount; ++k)
             rendering[static_cast<size_t>(k)]->addChunk(leftOutput, rightOutput);
     }
+    stopEndedVoices(batch, count, stopping.data());
+}
+
+bool TSCoreSampler::renderUnfiltered(EngineVoice& voice, const VoiceChunkParameters& chunk, float* leftOutput,
+                                     float* rightOutput) {
+    voice.restartVoiceLFO = restartVoiceLFO;
+    if (isStoppingAllVoices || voice.prepareChunk(chunk)) return true;
+    return voice.readChunk(chunk.frameCount, leftOutput, rightOutput) && !(isMonophonic && isLegato);
+}
+
+void TSCoreSampler::stopEndedVoices(const int* batch, size_t count, const bool* stopping) {
     for (size_t k = 0; k < count; ++k) {
         if (stopping[k])
             stopVoiceOfNote(static_cast<unsigned>(data->voices[static_cast<size_t>(batch[k])].noteNumber));

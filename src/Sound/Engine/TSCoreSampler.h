@@ -162,6 +162,13 @@ private:
     // Renders the chunk of count voices, given by their indices in order, that still sound.
     void renderBatch(const int* batch, size_t count, const VoiceChunkParameters& chunk, float* leftOutput,
                      float* rightOutput);
+    // A sounding voice's chunk without filters, both stages; returns whether the voice is to
+    // stop (its envelope or, unless monophonic legato, its sample has ended).
+    bool renderUnfiltered(EngineVoice& voice, const VoiceChunkParameters& chunk, float* leftOutput,
+                          float* rightOutput);
+    // Stops, in order, the voices of the batch that ended their note this chunk: the first
+    // voice (in voice order) of each one's note.
+    void stopEndedVoices(const int* batch, size_t count, const bool* stopping);
     // Whether two sounding voices hold the same note (only a monophonic voice returning to a
     // held key leaves it so): the end of one then stops the other.
     bool voicesShareANote() const;
