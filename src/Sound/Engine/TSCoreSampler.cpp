@@ -493,13 +493,13 @@ void TSCoreSampler::renderChunks(const VoiceChunkParameters* chunks, int chunkCo
     std::array<int, maxChunksPerRun> offsets;
     for (int c = 0, offset = 0; c < chunkCount; offset += chunks[c].frameCount, ++c)
         offsets[static_cast<size_t>(c)] = offset;
-    // The voices sounding as the chunks begin, in order, a batch at a time.
+    // The voices sounding as the chunks begin, in order.
     std::array<int, CoreSamplerData::voiceCount> walked;
     size_t walkedCount = 0;
     for (const int index : sounding_)
         walked[walkedCount++] = index;
-    const bool unfiltered = chunks[0].cutoffMultiple < 0.0f;
-    if (chunkCount > 1 && unfiltered && !voicesShareANote()) {
+    const bool apart = chunkCount > 1 && !voicesShareANote();
+    if (apart && chunks[0].cutoffMultiple < 0.0f) {
         // Voices sounding apart and unfiltered render one after another through all the
         // chunks: a voice's state and the samples it reads stay in the nearest cache, and
         // each output frame still takes the voices in order.
@@ -512,7 +512,7 @@ void TSCoreSampler::renderChunks(const VoiceChunkParameters* chunks, int chunkCo
                 break;
             }
         }
-    } else if (chunkCount > 1 && !voicesShareANote()) {
+    } else if (apart) {
         // Filtered, a batch goes through all the chunks, then the next: its filters run side
         // by side, and the rest is as above.
         for (size_t first = 0; first < walkedCount; first += batchSize) {

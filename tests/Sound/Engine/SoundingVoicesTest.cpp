@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <functional>
+#include <tuple>
 #include <vector>
 
 namespace tessaly {
@@ -104,7 +105,31 @@ struct Rendered {
     int mostVoices = 0;
 };
 
-Rendered renderScript() {
+// A poly voice and the monophonic voice hold the same note for a while: the end of one
+// then stops whichever holds it first.
+std::vector<Step> sharedNoteScript() {
+    return {{0.0,
+             [](TSSampler& s) {
+                 s.play(72, 100);
+                 s.play(60, 90);
+             }},
+            {0.05,
+             [](TSSampler& s) {
+                 s.set_isMonophonic(true);
+                 s.play(64, 100);
+             }},
+            // Voice 0 goes back to the lowest held key, 60, which voice 1 sounds too; voice 1's
+            // short sample ends soon after, and stops voice 0.
+            {0.1, [](TSSampler& s) { s.stop(64); }},
+            {0.4, [](TSSampler& s) { s.stop(60); }},
+            {0.5, [](TSSampler& s) { s.stop(72); }}};
+}
+
+// Renders in blocks of the given length, each step at the end of the block that reaches
+// its time or, chunk-aligned, at its time rounded to a whole chunk (the last block shortened
+// to end there), so that chunks fall on the same frames whatever the block.
+Rendered renderScript(const std::vector<Step>& steps, int block, bool filtered, double seconds,
+                      bool chunkAligned = false) {
     TSSampler node(TSSamplerSettings{.vibratoDepth = 0.1,
                                      .vibratoFrequency = 5.0,
                                      .voiceVibratoDepth = 0.2,
@@ -114,6 +139,7 @@ Rendered renderScript() {
                                      .decayDuration = 0.1,
                                      .sustainLevel = 0.7,
                                      .releaseDuration = 0.05,
+                                     .filterEnable = filtered,
                                      .pitchAttackDuration = 0.01,
                                      .pitchDecayDuration = 0.05,
                                      .pitchADSRSemitones = 0.3});
@@ -132,24 +158,26 @@ Rendered renderScript() {
 
     Rendered rendered;
     auto& out = rendered.out;
-    // Blocks of 100 frames: every sixth chunk is a short one.
-    const auto renderUntil = [&](double seconds) {
-        const auto end = 2 * static_cast<size_t>(seconds * rate);
+    const auto renderUntil = [&](double until) {
+        const auto end = chunkAligned ? 2 * static_cast<size_t>(std::lround(until * rate / 16.0) * 16)
+                                      : 2 * static_cast<size_t>(until * rate);
         while (out.size() < end) {
-            const auto block = test::renderNode(node, 100, 100);
-            for (size_t i = 0; i < block.left.size(); ++i) {
-                out.push_back(block.left[i]);
-                out.push_back(block.right[i]);
+            const int frames =
+                chunkAligned ? std::min(block, static_cast<int>((end - out.size()) / 2)) : block;
+            const auto piece = test::renderNode(node, frames, block);
+            for (size_t i = 0; i < piece.left.size(); ++i) {
+                out.push_back(piece.left[i]);
+                out.push_back(piece.right[i]);
             }
             rendered.mostVoices =
                 std::max(rendered.mostVoices, node.internalAU->samplerDSP()->activeVoiceCount());
         }
     };
-    for (const Step& step : script()) {
+    for (const Step& step : steps) {
         renderUntil(step.at);
         step.command(node);
     }
-    renderUntil(2.3);
+    renderUntil(seconds);
     return rendered;
 }
 
@@ -163,7 +191,8 @@ uint64_t fingerprint(const std::vector<float>& samples) {
 }
 
 TEST(SoundingVoicesTest, VoicesComingAndGoingRenderAsRecordedBitForBit) {
-    const auto [out, mostVoices] = renderScript();
+    // Blocks of 100 frames: every sixth chunk is a short one.
+    const auto [out, mostVoices] = renderScript(script(), 100, false, 2.3);
     EXPECT_EQ(mostVoices, 64);
     float peak = 0.0f;
     for (const float value : out)
@@ -171,6 +200,29 @@ TEST(SoundingVoicesTest, VoicesComingAndGoingRenderAsRecordedBitForBit) {
     EXPECT_GT(peak, 0.5f);
     // Recorded from the engine that walked all 64 voices in every chunk.
     EXPECT_EQ(fingerprint(out), 14228271212279959132u);
+}
+
+// The engine renders a long buffer's chunks voice by voice or a batch of voices at a time;
+// a buffer of one chunk renders it through every voice. Both give the same bits, filtered or
+// not, with voices sharing a note or not.
+TEST(SoundingVoicesTest, LongBuffersRenderAsBuffersOfOneChunkBitForBit) {
+    for (const bool filtered : {false, true}) {
+        for (const auto& [what, steps, seconds] : {std::tuple{"many voices", script(), 2.3},
+                                                   std::tuple{"a shared note", sharedNoteScript(), 0.8}}) {
+            const auto chunkByChunk = renderScript(steps, 16, filtered, seconds, true).out;
+            for (const int block : {128, 512}) {
+                const auto longBuffers = renderScript(steps, block, filtered, seconds, true).out;
+                ASSERT_EQ(longBuffers.size(), chunkByChunk.size());
+                size_t firstDifference = 0;
+                while (firstDifference < longBuffers.size() &&
+                       std::bit_cast<uint32_t>(longBuffers[firstDifference]) ==
+                           std::bit_cast<uint32_t>(chunkByChunk[firstDifference]))
+                    ++firstDifference;
+                EXPECT_EQ(firstDifference, longBuffers.size())
+                    << what << (filtered ? ", filtered" : "") << ", blocks of " << block;
+            }
+        }
+    }
 }
 
 } // namespace
