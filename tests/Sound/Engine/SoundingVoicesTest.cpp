@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
 #include <functional>
 #include <tuple>
@@ -181,15 +180,6 @@ Rendered renderScript(const std::vector<Step>& steps, int block, bool filtered, 
     return rendered;
 }
 
-uint64_t fingerprint(const std::vector<float>& samples) {
-    uint64_t hash = 14695981039346656037ull;
-    for (const float value : samples) {
-        hash ^= std::bit_cast<uint32_t>(value);
-        hash *= 1099511628211ull;
-    }
-    return hash;
-}
-
 TEST(SoundingVoicesTest, VoicesComingAndGoingRenderAsRecordedBitForBit) {
     // Blocks of 100 frames: every sixth chunk is a short one.
     const auto [out, mostVoices] = renderScript(script(), 100, false, 2.3);
@@ -199,7 +189,7 @@ TEST(SoundingVoicesTest, VoicesComingAndGoingRenderAsRecordedBitForBit) {
         peak = std::max(peak, std::fabs(value));
     EXPECT_GT(peak, 0.5f);
     // Recorded from the engine that walked all 64 voices in every chunk.
-    EXPECT_EQ(fingerprint(out), 14228271212279959132u);
+    EXPECT_EQ(test::bitFingerprint(out), 14228271212279959132u);
 }
 
 // The engine renders a long buffer's chunks voice by voice or a batch of voices at a time;
@@ -212,13 +202,7 @@ TEST(SoundingVoicesTest, LongBuffersRenderAsBuffersOfOneChunkBitForBit) {
             const auto chunkByChunk = renderScript(steps, 16, filtered, seconds, true).out;
             for (const int block : {128, 512}) {
                 const auto longBuffers = renderScript(steps, block, filtered, seconds, true).out;
-                ASSERT_EQ(longBuffers.size(), chunkByChunk.size());
-                size_t firstDifference = 0;
-                while (firstDifference < longBuffers.size() &&
-                       std::bit_cast<uint32_t>(longBuffers[firstDifference]) ==
-                           std::bit_cast<uint32_t>(chunkByChunk[firstDifference]))
-                    ++firstDifference;
-                EXPECT_EQ(firstDifference, longBuffers.size())
+                EXPECT_EQ(test::firstDifferingFrame(longBuffers, chunkByChunk), -1)
                     << what << (filtered ? ", filtered" : "") << ", blocks of " << block;
             }
         }
