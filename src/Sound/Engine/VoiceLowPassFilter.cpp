@@ -56,12 +56,14 @@ void computeCoefficients(VoiceLowPassFilter& first, VoiceLowPassFilter& second) 
     // With d = k s / 2, the response is that of the biquad (1 - c) / (2 (1 + d)) (1 + z^-1)^2
     // over 1 - 2 c / (1 + d) z^-1 + (1 - d) / (1 + d) z^-2; this filter's coefficients give
     // exactly that response from the same s and c, so g^2 = (1 - c) / (1 + c).
-    const Pair scale = 1.0 / (1.0 + resonance * 0.5 * s);
-    const Pair below = 1.0 + c, above = 1.0 - c;
-    const Pair product2 = below * above;
-    const Pair root = Pair{std::sqrt(product2[0]), std::sqrt(product2[1])};
-    const Pair feedback = (c - resonance * 0.5 * s) * scale;
-    const Pair drive = root * scale;
+    const Pair d = resonance * 0.5 * s;
+    const Pair scale = 1.0 / (1.0 + d);
+    const Pair above = 1.0 - c;
+    // (1 + c) (1 - c): the sine squared, as the cosine read from the table gives it.
+    const Pair sineSquared = (1.0 + c) * above;
+    const Pair sine = Pair{std::sqrt(sineSquared[0]), std::sqrt(sineSquared[1])};
+    const Pair feedback = (c - d) * scale;
+    const Pair drive = sine * scale;
     const Pair inputDrive = above * scale;
     VoiceLowPassFilter* filters[2] = {&first, &second};
     for (int side = 0; side < 2; ++side) {
