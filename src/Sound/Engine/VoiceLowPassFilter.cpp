@@ -65,12 +65,14 @@ void computeCoefficients(VoiceLowPassFilter& first, VoiceLowPassFilter& second) 
     const Pair feedback = (c - d) * scale;
     const Pair drive = sine * scale;
     const Pair inputDrive = above * scale;
+    const Pair retention = (c + d) * scale;
     VoiceLowPassFilter* filters[2] = {&first, &second};
     for (int side = 0; side < 2; ++side) {
         VoiceLowPassFilter& filter = *filters[side];
         filter.feedback = feedback[side];
         filter.drive = drive[side];
         filter.inputDrive = inputDrive[side];
+        filter.retention = retention[side];
     }
 }
 } // namespace
@@ -117,32 +119,34 @@ constexpr int maxRun = VoiceLowPassFilter::maxRun;
 using Float4 = float __attribute__((vector_size(16)));
 using Double4 = double __attribute__((vector_size(32)));
 
+// A pair of filters side by side: their coefficients and state.
+struct FilterPair {
+    Pair feedback, drive, inputDrive, retention;
+    Pair bandPass, lowPass;
+};
+
 // One sample of each filter of a pair: process, the same arithmetic in the same order.
-[[gnu::always_inline]] inline Pair step(Pair input, Pair feedback, Pair drive, Pair inputDrive,
-                                        Pair& bandPass, Pair& lowPass) {
-    const Pair pull = input - lowPass;
-    const Pair gathered = drive * bandPass + inputDrive * pull;
-    bandPass = feedback * bandPass + drive * pull;
-    const Pair output = lowPass + 0.5 * gathered;
-    lowPass += gathered;
+[[gnu::always_inline]] inline Pair step(Pair input, FilterPair& pair) {
+    const Pair gathered = pair.drive * pair.bandPass + pair.inputDrive * input;
+    pair.bandPass = pair.feedback * pair.bandPass + pair.drive * (input - pair.lowPass);
+    const Pair next = pair.retention * pair.lowPass + gathered;
+    const Pair output = 0.5 * (pair.lowPass + next);
+    pair.lowPass = next;
     return output;
 }
 
 // The left and right filters of runs runs side by side, left and right of a run in one
 // pair; two frames at a time, widened and narrowed together.
 template <int runs> void filterGroup(const StereoFilterRun* group, int count) {
-    Pair feedback[runs], drive[runs], inputDrive[runs];
-    Pair bandPass[runs], lowPass[runs];
+    FilterPair pairs[runs];
     const float* input[runs];
     float* output[runs];
     for (int r = 0; r < runs; ++r) {
         const VoiceLowPassFilter& left = *group[r].left;
         const VoiceLowPassFilter& right = *group[r].right;
-        feedback[r] = Pair{left.feedback, right.feedback};
-        drive[r] = Pair{left.drive, right.drive};
-        inputDrive[r] = Pair{left.inputDrive, right.inputDrive};
-        bandPass[r] = Pair{left.bandPass, right.bandPass};
-        lowPass[r] = Pair{left.lowPass, right.lowPass};
+        pairs[r] = {Pair{left.feedback, right.feedback},     Pair{left.drive, right.drive},
+                    Pair{left.inputDrive, right.inputDrive}, Pair{left.retention, right.retention},
+                    Pair{left.bandPass, right.bandPass},     Pair{left.lowPass, right.lowPass}};
         input[r] = group[r].input;
         output[r] = group[r].output;
     }
@@ -152,10 +156,8 @@ template <int runs> void filterGroup(const StereoFilterRun* group, int count) {
             Float4 four;
             std::memcpy(&four, input[r] + 2 * n, sizeof four);
             const Double4 wide = __builtin_convertvector(four, Double4);
-            const Pair first = step(__builtin_shufflevector(wide, wide, 0, 1), feedback[r], drive[r],
-                                    inputDrive[r], bandPass[r], lowPass[r]);
-            const Pair second = step(__builtin_shufflevector(wide, wide, 2, 3), feedback[r], drive[r],
-                                     inputDrive[r], bandPass[r], lowPass[r]);
+            const Pair first = step(__builtin_shufflevector(wide, wide, 0, 1), pairs[r]);
+            const Pair second = step(__builtin_shufflevector(wide, wide, 2, 3), pairs[r]);
             const Float4 narrow =
                 __builtin_convertvector(__builtin_shufflevector(first, second, 0, 1, 2, 3), Float4);
             std::memcpy(output[r] + 2 * n, &narrow, sizeof narrow);
@@ -165,17 +167,16 @@ template <int runs> void filterGroup(const StereoFilterRun* group, int count) {
         for (int r = 0; r < runs; ++r) {
             FloatPair given;
             std::memcpy(&given, input[r] + 2 * n, sizeof given);
-            const Pair last = step(__builtin_convertvector(given, Pair), feedback[r], drive[r], inputDrive[r],
-                                   bandPass[r], lowPass[r]);
-            const FloatPair narrow = __builtin_convertvector(last, FloatPair);
+            const FloatPair narrow =
+                __builtin_convertvector(step(__builtin_convertvector(given, Pair), pairs[r]), FloatPair);
             std::memcpy(output[r] + 2 * n, &narrow, sizeof narrow);
         }
     }
     for (int r = 0; r < runs; ++r) {
-        group[r].left->bandPass = bandPass[r][0];
-        group[r].left->lowPass = lowPass[r][0];
-        group[r].right->bandPass = bandPass[r][1];
-        group[r].right->lowPass = lowPass[r][1];
+        group[r].left->bandPass = pairs[r].bandPass[0];
+        group[r].left->lowPass = pairs[r].lowPass[0];
+        group[r].right->bandPass = pairs[r].bandPass[1];
+        group[r].right->lowPass = pairs[r].lowPass[1];
     }
 }
 } // namespace

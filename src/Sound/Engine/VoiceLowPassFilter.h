@@ -44,6 +44,7 @@ public:
         feedback = other.feedback;
         drive = other.drive;
         inputDrive = other.inputDrive;
+        retention = other.retention;
         sampleRate = other.sampleRate;
         twoOverSampleRate = other.twoOverSampleRate;
         lastCutoff = other.lastCutoff;
@@ -51,13 +52,15 @@ public:
     }
     float process(float input) {
         // The band-pass state turns with the cutoff and loses to the damping; the low-pass
-        // state gathers the band-pass one and the input's pull. The output is the low-pass
-        // integrator's, halfway between its state before and after the sample.
-        const double pull = input - lowPass;
-        const double gathered = drive * bandPass + inputDrive * pull;
-        bandPass = feedback * bandPass + drive * pull;
-        const double output = lowPass + 0.5 * gathered;
-        lowPass += gathered;
+        // state keeps its share and gathers the band-pass one and the input. The output is
+        // the low-pass integrator's, halfway between its state before and after the sample.
+        // (Written so that the low-pass state waits on itself through one product and one
+        // sum: a voice filtered on its own waits on that every sample.)
+        const double gathered = drive * bandPass + inputDrive * input;
+        bandPass = feedback * bandPass + drive * (input - lowPass);
+        const double next = retention * lowPass + gathered;
+        const double output = 0.5 * (lowPass + next);
+        lowPass = next;
         return static_cast<float>(output);
     }
     void clearState() { bandPass = lowPass = 0.0; }
@@ -67,8 +70,8 @@ public:
     }
 
     // With g = tan(pi cutoff / rate) and k the damping, a = 1 / (1 + g (g + k)):
-    // feedback = 2a - 1, drive = 2ga, inputDrive = 2g^2 a.
-    double feedback = 1.0, drive = 0.0, inputDrive = 0.0;
+    // feedback = 2a - 1, drive = 2ga, inputDrive = 2g^2 a, retention = 1 - inputDrive.
+    double feedback = 1.0, drive = 0.0, inputDrive = 0.0, retention = 1.0;
     // The state of the band-pass and the low-pass integrator.
     double bandPass = 0.0, lowPass = 0.0;
     double sampleRate = 44100.0;

@@ -302,6 +302,8 @@ TEST(VoiceLowPassFilterTest, ResponseIsThatOfTheTableFormulasBiquad) {
                 ASSERT_NEAR(filter.drive * filter.drive, (filter.feedback + 1.0) * filter.inputDrive,
                             1.0e-12 * std::max(1.0, filter.drive * filter.drive))
                     << rate << " Hz, cutoff " << cutoff << ", resonance " << resonance;
+                ASSERT_NEAR(filter.retention, 1.0 - filter.inputDrive, 1.0e-12)
+                    << rate << " Hz, cutoff " << cutoff << ", resonance " << resonance;
                 const auto denominator = denominatorOf(filter);
                 ASSERT_NEAR(denominator[0], expected[3], 1.0e-12)
                     << rate << " Hz, cutoff " << cutoff << ", resonance " << resonance;
@@ -381,6 +383,7 @@ TEST_F(EngineVoiceTest, BothChannelsTakeTheCoefficientsOfOneComputation) {
         EXPECT_EQ(voice.rightFilter.feedback, voice.leftFilter.feedback);
         EXPECT_EQ(voice.rightFilter.drive, voice.leftFilter.drive);
         EXPECT_EQ(voice.rightFilter.inputDrive, voice.leftFilter.inputDrive);
+        EXPECT_EQ(voice.rightFilter.retention, voice.leftFilter.retention);
     }
 }
 

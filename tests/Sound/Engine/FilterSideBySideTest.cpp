@@ -101,9 +101,10 @@ TEST(FilterSideBySideTest, CoefficientsComputedSideBySideAreThoseOfSetParameters
             EXPECT_EQ(sideBySide[k].drive, 123.0);
             continue;
         }
-        const std::array<double, 3> expected{alone[k].feedback, alone[k].drive, alone[k].inputDrive};
-        const std::array<double, 3> actual{sideBySide[k].feedback, sideBySide[k].drive,
-                                           sideBySide[k].inputDrive};
+        const std::array<double, 4> expected{alone[k].feedback, alone[k].drive, alone[k].inputDrive,
+                                             alone[k].retention};
+        const std::array<double, 4> actual{sideBySide[k].feedback, sideBySide[k].drive,
+                                           sideBySide[k].inputDrive, sideBySide[k].retention};
         EXPECT_EQ(actual, expected) << k;
     }
 }
