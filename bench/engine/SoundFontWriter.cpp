@@ -46,14 +46,29 @@ void generator(Bytes& out, uint16_t operation, int16_t amount) {
 constexpr uint16_t initialFilterFc = 8;
 constexpr uint16_t initialFilterQ = 9;
 constexpr uint16_t modEnvToFilterFc = 11;
+constexpr uint16_t pan = 17;
 constexpr uint16_t attackModEnv = 26;
 constexpr uint16_t releaseVolEnv = 38;
 constexpr uint16_t instrumentGenerator = 41;
+constexpr uint16_t keyRange = 43;
 constexpr uint16_t sampleIdGenerator = 53;
 constexpr uint16_t sampleModes = 54;
+
+constexpr uint16_t monoSample = 1, rightSample = 2, leftSample = 4;
+// Zero frames after each sample, as the format asks.
+constexpr uint32_t guardFrames = 46;
+
+// One stored channel of a sample: where its frames start in the sample data.
+struct Stored {
+    const std::vector<int16_t>* frames;
+    const SoundFontSample* sample;
+    uint32_t start;
+    uint16_t type;
+    uint16_t link;
+};
 } // namespace
 
-bool writeSoundFont(const std::string& path, const SoundFontSample& sample) {
+bool writeSoundFont(const std::string& path, const SoundFontBank& bank) {
     Bytes info;
     {
         Bytes version;
@@ -68,13 +83,28 @@ bool writeSoundFont(const std::string& path, const SoundFontSample& sample) {
         info.chunk("INAM", name);
     }
 
+    std::vector<Stored> stored;
+    uint32_t next = 0;
+    for (const SoundFontSample& sample : bank.samples) {
+        const bool stereo = !sample.right.empty();
+        const auto index = static_cast<uint16_t>(stored.size());
+        stored.push_back({&sample.left, &sample, next, stereo ? leftSample : monoSample,
+                          static_cast<uint16_t>(stereo ? index + 1 : 0)});
+        next += static_cast<uint32_t>(sample.left.size()) + guardFrames;
+        if (!stereo) continue;
+        stored.push_back({&sample.right, &sample, next, rightSample, index});
+        next += static_cast<uint32_t>(sample.right.size()) + guardFrames;
+    }
+
     Bytes sdta;
     {
         Bytes smpl;
-        for (const int16_t frame : sample.frames)
-            smpl.u16(static_cast<uint16_t>(frame));
-        for (int i = 0; i < 46; ++i)
-            smpl.u16(0);
+        for (const Stored& channel : stored) {
+            for (const int16_t frame : *channel.frames)
+                smpl.u16(static_cast<uint16_t>(frame));
+            for (uint32_t i = 0; i < guardFrames; ++i)
+                smpl.u16(0);
+        }
         sdta.chunk("smpl", smpl);
     }
 
@@ -112,36 +142,41 @@ bool writeSoundFont(const std::string& path, const SoundFontSample& sample) {
         generator(pgen, 0, 0);
         pdta.chunk("pgen", pgen);
 
+        // One zone per stored channel: its keys, the shared settings, its pan and its sample.
+        Bytes igen, ibag;
+        uint16_t generators = 0;
+        const auto add = [&](uint16_t operation, int16_t amount) {
+            generator(igen, operation, amount);
+            ++generators;
+        };
+        for (size_t k = 0; k < stored.size(); ++k) {
+            const Stored& channel = stored[k];
+            ibag.u16(generators);
+            ibag.u16(0);
+            add(keyRange, static_cast<int16_t>(channel.sample->lowKey | (channel.sample->highKey << 8)));
+            if (bank.filterCutoffCents > 0) {
+                add(initialFilterFc, bank.filterCutoffCents);
+                add(initialFilterQ, bank.filterResonanceCentibels);
+            }
+            if (bank.modEnvToFilterFcCents != 0) {
+                add(modEnvToFilterFc, bank.modEnvToFilterFcCents);
+                add(attackModEnv, bank.modEnvAttackTimecents);
+            }
+            if (channel.type != monoSample) add(pan, channel.type == leftSample ? -500 : 500);
+            add(releaseVolEnv, 1200);
+            add(sampleModes, 1);
+            add(sampleIdGenerator, static_cast<int16_t>(k));
+        }
+        ibag.u16(generators);
+        ibag.u16(0);
+        generator(igen, 0, 0);
+
         Bytes inst;
         inst.text("Bench", 20);
         inst.u16(0);
         inst.text("EOI", 20);
-        inst.u16(1);
+        inst.u16(static_cast<uint16_t>(stored.size()));
         pdta.chunk("inst", inst);
-
-        Bytes igen;
-        uint16_t generators = 0;
-        if (sample.filterCutoffCents > 0) {
-            generator(igen, initialFilterFc, sample.filterCutoffCents);
-            generator(igen, initialFilterQ, sample.filterResonanceCentibels);
-            generators += 2;
-        }
-        if (sample.modEnvToFilterFcCents != 0) {
-            generator(igen, modEnvToFilterFc, sample.modEnvToFilterFcCents);
-            generator(igen, attackModEnv, sample.modEnvAttackTimecents);
-            generators += 2;
-        }
-        generator(igen, releaseVolEnv, 1200);
-        generator(igen, sampleModes, 1);
-        generator(igen, sampleIdGenerator, 0);
-        generators += 3;
-        generator(igen, 0, 0);
-
-        Bytes ibag;
-        ibag.u16(0);
-        ibag.u16(0);
-        ibag.u16(generators);
-        ibag.u16(0);
         pdta.chunk("ibag", ibag);
         Bytes imod;
         for (int i = 0; i < 10; ++i)
@@ -150,22 +185,23 @@ bool writeSoundFont(const std::string& path, const SoundFontSample& sample) {
         pdta.chunk("igen", igen);
 
         Bytes shdr;
-        shdr.text("Bench", 20);
-        shdr.u32(0);
-        shdr.u32(static_cast<uint32_t>(sample.frames.size()));
-        shdr.u32(sample.loopStart);
-        shdr.u32(sample.loopEnd);
-        shdr.u32(sample.sampleRate);
-        shdr.u8(sample.rootKey);
-        shdr.u8(0);
-        shdr.u16(0);
-        shdr.u16(1);
+        for (const Stored& channel : stored) {
+            shdr.text("Bench", 20);
+            shdr.u32(channel.start);
+            shdr.u32(channel.start + static_cast<uint32_t>(channel.frames->size()));
+            shdr.u32(channel.start + channel.sample->loopStart);
+            shdr.u32(channel.start + channel.sample->loopEnd);
+            shdr.u32(channel.sample->sampleRate);
+            shdr.u8(channel.sample->rootKey);
+            shdr.u8(0);
+            shdr.u16(channel.link);
+            shdr.u16(channel.type);
+        }
         shdr.text("EOS", 20);
         for (int i = 0; i < 26; ++i)
             shdr.u8(0);
         pdta.chunk("shdr", shdr);
     }
-
     Bytes body;
     body.tag("sfbk");
     body.list("INFO", info);

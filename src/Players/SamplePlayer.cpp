@@ -15,17 +15,9 @@ namespace tessaly {
 namespace {
 
 std::shared_ptr<TSSampler> makeNode(double releaseDuration) {
+    // Every other value is the parameter table's initial one.
     return std::make_shared<TSSampler>(
-        /*masterVolume*/ 1.0, /*pitchBend*/ 0.0, /*vibratoDepth*/ 0.0, /*vibratoFrequency*/ 5.0,
-        /*voiceVibratoDepth*/ 0.0, /*voiceVibratoFrequency*/ 5.0, /*filterCutoff*/ 4.0,
-        /*filterStrength*/ 20.0,
-        /*filterResonance*/ 0.0, /*attackDuration*/ 0.0, /*holdDuration*/ 0.0, /*decayDuration*/ 0.0,
-        /*sustainLevel*/ 1.0, /*releaseHoldDuration*/ 0.0, releaseDuration, /*restartVoiceLFO*/ false,
-        /*filterEnable*/ false, /*filterAttackDuration*/ 0.0, /*filterDecayDuration*/ 0.0,
-        /*filterSustainLevel*/ 1.0, /*filterReleaseDuration*/ 0.0, /*pitchAttackDuration*/ 0.0,
-        /*pitchDecayDuration*/ 0.0, /*pitchSustainLevel*/ 0.0, /*pitchReleaseDuration*/ 0.0,
-        /*pitchADSRSemitones*/ 0.0, /*glideRate*/ 0.0, /*loopThruRelease*/ true, /*isMonophonic*/ false,
-        /*isLegato*/ false, /*keyTracking*/ 1.0, /*filterEnvelopeVelocityScaling*/ 0.0);
+        TSSamplerSettings{.releaseDuration = releaseDuration, .loopThruRelease = true});
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "tests/TestSupport/Sampler/SoundTestEnvironment.h"
 #include "tests/TestSupport/Sound/InstrumentFixtures.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <mutex>
 
@@ -139,7 +141,23 @@ TEST_F(SamplePlayerTest, EachLoadTakesTheReleaseTimeOfTheSettings) {
                           Case{ReleaseDuration::infinite, 1000.0}}) {
         Settings::setReleaseDuration(c.duration);
         SamplePlayer::shared()->loadInstrument(instrument_fixtures::sampleFolderInstrument(folder));
-        EXPECT_EQ(SamplePlayer::shared()->sampler()->releaseDuration(), c.seconds) << c.seconds;
+        const auto& node = *SamplePlayer::shared()->sampler();
+        EXPECT_EQ(node.releaseDuration(), c.seconds) << c.seconds;
+        // Apart from the release time and looping through the release, every value is the
+        // parameter table's initial one, in the node and in its kernel.
+        std::array<double, tsSamplerParameterCount> values{};
+#define TS_NODE_VALUE(property, address, ...) values[address] = static_cast<double>(node.property());
+        TS_SAMPLER_PARAMETER_TABLE(TS_NODE_VALUE)
+#undef TS_NODE_VALUE
+        for (const auto& info : tsSamplerParameters) {
+            double expected = info.initialValue;
+            if (info.address == releaseDurationAddress) expected = c.seconds;
+            if (info.address == loopThruReleaseAddress) expected = 1.0;
+            EXPECT_EQ(values[info.address], expected) << info.property;
+            EXPECT_NEAR(node.internalAU->samplerDSP()->getParameter(info.address), expected,
+                        1.0e-6 * std::max(1.0, expected))
+                << info.property;
+        }
     }
 }
 

@@ -78,6 +78,7 @@ void EngineVoice::start(unsigned note, const KeyedSampleBuffer* buffer, float ra
     lastSemitones = 0.0f;
     pitchRatio = 1.0f;
     isLooping = buffer->isLooping;
+    findReadLimit();
     noteVolume = volume;
     ampEnvelope.start();
     clearAmplitudeRamp();
@@ -122,6 +123,7 @@ void EngineVoice::restartWith(const KeyedSampleBuffer* buffer, float volume) {
 
 void EngineVoice::release(bool loopThruRelease) {
     if (!loopThruRelease) isLooping = false;
+    findReadLimit();
     ampEnvelope.release();
     filterEnvelope.release();
     pitchEnvelope.release();
@@ -141,7 +143,7 @@ bool EngineVoice::prepToGetSamples(int frameCount, float masterVolume, float pit
                                    float pitchADSRSemitones, float voiceLFODepth, float voiceLFOFrequency) {
     if (prepareChunk({frameCount, masterVolume, pitchOffset, cutoffMultiple, keyTracking,
                       cutoffEnvelopeStrength, cutoffEnvelopeVelocityScaling, resonance, pitchADSRSemitones,
-                      voiceLFODepth, voiceLFOFrequency}))
+                      voiceLFODepth, voiceLFOFrequency, glideRate ? *glideRate : 0.0f}))
         return true;
     if (isFilterActive) applyFilterSettings();
     return false;
@@ -179,6 +181,7 @@ bool EngineVoice::prepareChunk(const VoiceChunkParameters& parameters) {
                 setIncrement(sampleBuffer);
                 samplePosition = sampleBuffer->startPoint;
                 isLooping = sampleBuffer->isLooping;
+                findReadLimit();
             }
         }
     } else {
@@ -193,7 +196,7 @@ bool EngineVoice::prepareChunk(const VoiceChunkParameters& parameters) {
         ampIncrement = (ampTarget - ampValue) / static_cast<float>(frameCount);
     }
 
-    const float rate = glideRate ? *glideRate : 0.0f;
+    const float rate = parameters.glideRate;
     if (rate != 0.0f && glideSemitones != 0.0f) {
         const float step = (static_cast<float>(frameCount) / sampleRate) * 12.0f / rate;
         if (glideSemitones > 0.0f) {
@@ -242,43 +245,23 @@ inline float interpolate(const float* samples, int32_t i, int32_t next, float fr
     return ((1.0f - frac) * samples[i] + frac * samples[next]) * gain;
 }
 
-// Whether two filters would give the same output for the same input, the
-// terms compared two at a time.
-bool sameState(const VoiceLowPassFilter& a, const VoiceLowPassFilter& b) {
-    using Pair = double __attribute__((vector_size(16)));
-    using Mask = int64_t __attribute__((vector_size(16)));
-    const auto pair = [](double first, double second) { return Pair{first, second}; };
-    const Mask same = (pair(a.a0, a.a1) == pair(b.a0, b.a1)) & (pair(a.a2, a.b1) == pair(b.a2, b.b1)) &
-                      (pair(a.b2, a.x1) == pair(b.b2, b.x1)) & (pair(a.x2, a.y1) == pair(b.x2, b.y1)) &
-                      (pair(a.y2, a.y2) == pair(b.y2, b.y2));
-    return (same[0] & same[1]) != 0;
-}
 } // namespace
 
-template <bool isMono>
-int EngineVoice::readFrames(int length, float* leftValues, float* rightValues, bool& ended) {
-    const KeyedSampleBuffer& buffer = *sampleBuffer;
-    const double increment = pitchMultiplier * sampleIncrement;
-    // Most chunks are whole, neither reach the end nor wrap, and ramp over
-    // all their frames or none: those frames need no test. The position only
-    // grows, and the sums' rounding stays far inside the slack.
-    if (length == wholechunk::frames && (ampRampFrames >= length || ampRampFrames == 0) && increment >= 0.0) {
-        // A loaded buffer ends inside its frames; the bound keeps every read there whatever its fields say.
-        const double endPoint =
-            std::min(static_cast<double>(buffer.endPoint), static_cast<double>(buffer.sampleCount - 1));
-        const bool loops = buffer.isLooping && isLooping;
-        const double limit = loops ? std::min(endPoint, static_cast<double>(buffer.loopEndPoint)) : endPoint;
-        const double reach = samplePosition + length * increment;
-        if (reach + 1.0e-9 * (std::fabs(reach) + 1.0) < limit) {
-            readWholeChunk<isMono>(increment, leftValues, rightValues);
-            return length;
-        }
+void EngineVoice::findReadLimit() {
+    const KeyedSampleBuffer* buffer = sampleBuffer;
+    if (!buffer || !buffer->samples || buffer->sampleCount <= 0) {
+        readLimit = -std::numeric_limits<double>::infinity();
+        return;
     }
-    return readFrameByFrame<isMono>(length, leftValues, rightValues, ended);
+    // A loaded buffer ends inside its frames; the bound keeps every read there whatever its fields say.
+    const double endPoint =
+        std::min(static_cast<double>(buffer->endPoint), static_cast<double>(buffer->sampleCount - 1));
+    const bool loops = buffer->isLooping && isLooping;
+    readLimit = loops ? std::min(endPoint, static_cast<double>(buffer->loopEndPoint)) : endPoint;
 }
 
-template <bool isMono>
-void EngineVoice::readWholeChunk(double increment, float* leftValues, float* rightValues) {
+template <bool isMono, bool adds>
+void EngineVoice::readWholeChunk(double increment, float* leftOutput, float* rightOutput) {
     const float* left = sampleBuffer->samples.get();
     const float* right = isMono ? left : left + sampleBuffer->sampleCount;
     wholechunk::ReadPoints points;
@@ -297,12 +280,14 @@ void EngineVoice::readWholeChunk(double increment, float* leftValues, float* rig
         std::fill_n(gains, wholechunk::frames, gain * ampValue);
     }
     ampRampFrames = ampRampFrames > 0 ? ampRampFrames - wholechunk::frames : 0;
-    wholechunk::interpolate(left, points, gains, leftValues);
-    if constexpr (!isMono) wholechunk::interpolate(right, points, gains, rightValues);
+    if constexpr (adds)
+        wholechunk::interpolateAdding(left, right, points, gains, leftOutput, rightOutput);
+    else
+        wholechunk::interpolateInterleaved(left, right, points, gains, &filterInput[0][0]);
 }
 
-template <bool isMono>
-int EngineVoice::readFrameByFrame(int length, float* leftValues, float* rightValues, bool& ended) {
+template <bool isMono, bool adds>
+int EngineVoice::readFrameByFrame(int length, float* leftOutput, float* rightOutput, bool& ended) {
     const KeyedSampleBuffer& buffer = *sampleBuffer;
     // Locals, not members: the compiler would otherwise store and reload the
     // voice's state around every store of a value.
@@ -338,8 +323,15 @@ int EngineVoice::readFrameByFrame(int length, float* leftValues, float* rightVal
         // reading the last frame again adds nothing, as the silence after it would.
         const int32_t next = i < lastFrame ? i + 1 : i;
         const float g = chunkGain * amplitude;
-        leftValues[produced] = interpolate(left, i, next, frac, g);
-        if constexpr (!isMono) rightValues[produced] = interpolate(right, i, next, frac, g);
+        const float leftValue = interpolate(left, i, next, frac, g);
+        const float rightValue = isMono ? leftValue : interpolate(right, i, next, frac, g);
+        if constexpr (adds) {
+            leftOutput[produced] += leftValue;
+            rightOutput[produced] += rightValue;
+        } else {
+            filterInput[produced][0] = leftValue;
+            filterInput[produced][1] = rightValue;
+        }
         position += increment;
         if (loops && position > loopEnd) {
             // fmod keeps the position inside the loop however far one frame overshoots it.
@@ -366,47 +358,71 @@ bool EngineVoice::readSilence(int frameCount) {
     return false;
 }
 
-bool EngineVoice::readChunk(int frameCount) {
+bool EngineVoice::readChunk(int frameCount, float* leftOutput, float* rightOutput) {
+    // Most chunks are whole, neither reach the end nor wrap, and ramp over
+    // all their frames or none: those frames need no test. The position only
+    // grows, and the sums' rounding stays far inside the slack.
+    if (frameCount == wholechunk::frames && (ampRampFrames >= frameCount || ampRampFrames == 0)) {
+        const double increment = pitchMultiplier * sampleIncrement;
+        const double reach = samplePosition + frameCount * increment;
+        if (increment >= 0.0 && reach + 1.0e-9 * (std::fabs(reach) + 1.0) < readLimit) {
+            const bool mono = sampleBuffer->channelCount == 1;
+            // Unfiltered, the values go to the outputs as they are read; a mono sample goes
+            // through both filters, left and right.
+            chunkFrames = isFilterActive ? frameCount : 0;
+            if (!isFilterActive && mono)
+                readWholeChunk<true, true>(increment, leftOutput, rightOutput);
+            else if (!isFilterActive)
+                readWholeChunk<false, true>(increment, leftOutput, rightOutput);
+            else if (mono)
+                readWholeChunk<true, false>(increment, leftOutput, rightOutput);
+            else
+                readWholeChunk<false, false>(increment, leftOutput, rightOutput);
+            return false;
+        }
+    }
+    return readChunkFrameByFrame(frameCount, leftOutput, rightOutput);
+}
+
+bool EngineVoice::readChunkFrameByFrame(int frameCount, float* leftOutput, float* rightOutput) {
     const KeyedSampleBuffer& buffer = *sampleBuffer;
     if (!buffer.samples || buffer.sampleCount <= 0) return readSilence(frameCount);
     const bool mono = buffer.channelCount == 1;
-    // A mono sample through two filters in the same state: one filter does for both.
-    filtersAgree = isFilterActive && mono && sameState(leftFilter, rightFilter);
-    rightIsLeft = mono && (!isFilterActive || filtersAgree);
     bool ended = false;
-    // With the filters on, the values read are their input; otherwise they go to the outputs as they are.
-    auto& values = isFilterActive ? filterInput : chunkValues;
-    chunkFrames = mono ? readFrames<true>(frameCount, values[0], values[0], ended)
-                       : readFrames<false>(frameCount, values[0], values[1], ended);
+    if (!isFilterActive) {
+        chunkFrames = 0;
+        if (mono)
+            readFrameByFrame<true, true>(frameCount, leftOutput, rightOutput, ended);
+        else
+            readFrameByFrame<false, true>(frameCount, leftOutput, rightOutput, ended);
+        return ended;
+    }
+    chunkFrames = mono ? readFrameByFrame<true, false>(frameCount, leftOutput, rightOutput, ended)
+                       : readFrameByFrame<false, false>(frameCount, leftOutput, rightOutput, ended);
     return ended;
 }
 
 void EngineVoice::addChunk(float* leftOutput, float* rightOutput) {
-    const float* left = chunkValues[0];
-    const float* right = rightIsLeft ? chunkValues[0] : chunkValues[1];
     if (chunkFrames == chunkLimit) {
         // A whole chunk, the usual case: four frames at a time.
         using Float4 = float __attribute__((vector_size(16)));
         for (int k = 0; k < chunkLimit; k += 4) {
-            Float4 leftSum, rightSum, leftValue, rightValue;
+            Float4 first, second, leftSum, rightSum;
+            std::memcpy(&first, chunkValues[k], sizeof first);
+            std::memcpy(&second, chunkValues[k + 2], sizeof second);
             std::memcpy(&leftSum, leftOutput + k, sizeof leftSum);
             std::memcpy(&rightSum, rightOutput + k, sizeof rightSum);
-            std::memcpy(&leftValue, left + k, sizeof leftValue);
-            std::memcpy(&rightValue, right + k, sizeof rightValue);
-            leftSum += leftValue;
-            rightSum += rightValue;
+            leftSum += __builtin_shufflevector(first, second, 0, 2, 4, 6);
+            rightSum += __builtin_shufflevector(first, second, 1, 3, 5, 7);
             std::memcpy(leftOutput + k, &leftSum, sizeof leftSum);
             std::memcpy(rightOutput + k, &rightSum, sizeof rightSum);
         }
     } else {
         for (int k = 0; k < chunkFrames; ++k) {
-            leftOutput[k] += left[k];
-            rightOutput[k] += right[k];
+            leftOutput[k] += chunkValues[k][0];
+            rightOutput[k] += chunkValues[k][1];
         }
     }
-    // The right filter catches up with the left one, which ran for both: they
-    // agreed on their coefficients, and now share the history again.
-    if (filtersAgree) rightFilter.takeHistory(leftFilter);
     chunkFrames = 0;
 }
 
@@ -414,9 +430,9 @@ bool EngineVoice::getSamples(int frameCount, float* leftOutput, float* rightOutp
     if (!sampleBuffer) return true;
     bool ended = false;
     for (int first = 0; first < frameCount && !ended; first += chunkLimit) {
-        ended = readChunk(std::min(chunkLimit, frameCount - first));
-        FilterLane lanes[maxLanes];
-        filterSideBySide(lanes, addFilterLanes(lanes));
+        ended = readChunk(std::min(chunkLimit, frameCount - first), leftOutput + first, rightOutput + first);
+        StereoFilterRun run;
+        filterSideBySide(&run, addFilterRun(&run));
         addChunk(leftOutput + first, rightOutput + first);
     }
     return ended;

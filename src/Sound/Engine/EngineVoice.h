@@ -7,6 +7,7 @@
 #include "Sound/Engine/WaveTableOscillator.h"
 
 #include <cstdint>
+#include <limits>
 
 namespace tessaly {
 
@@ -23,6 +24,8 @@ struct VoiceChunkParameters {
     float pitchADSRSemitones;
     float voiceLFODepth;
     float voiceLFOFrequency;
+    // The core's glide rate for the chunk (seconds per octave; 0, no glide).
+    float glideRate;
 };
 
 // One note of the sampler: reads its buffer at a pitch-dependent rate, loops
@@ -70,19 +73,16 @@ public:
     // core runs each for a batch of voices before the next, so that the
     // filters of several voices run side by side.
     static constexpr int chunkLimit = VoiceLowPassFilter::maxRun;
-    static constexpr int maxLanes = 2;
-    // Reads and scales the chunk's frames; returns true when the sample has ended.
-    bool readChunk(int frameCount);
-    // Gives the filter lanes the chunk goes through (none, one or two); returns how many.
-    int addFilterLanes(FilterLane* lanes) {
+    // Reads and scales the chunk's frames: into the filters' input when they are
+    // active, else added straight into the outputs. Returns true when the sample has ended.
+    bool readChunk(int frameCount, float* leftOutput, float* rightOutput);
+    // Gives the run the chunk's filters make (none when they are off); returns how many.
+    int addFilterRun(StereoFilterRun* run) {
         if (!isFilterActive || chunkFrames == 0) return 0;
-        lanes[0] = {&leftFilter, filterInput[0], chunkValues[0], chunkFrames};
-        if (filtersAgree) return 1;
-        const bool mono = sampleBuffer->channelCount == 1;
-        lanes[1] = {&rightFilter, mono ? filterInput[0] : filterInput[1], chunkValues[1], chunkFrames};
-        return 2;
+        *run = {&leftFilter, &rightFilter, &filterInput[0][0], &chunkValues[0][0], chunkFrames};
+        return 1;
     }
-    // Adds the chunk, filtered once its lanes have run, into the outputs.
+    // Adds the filtered chunk, once its run has gone through the filters, into the outputs.
     void addChunk(float* leftOutput, float* rightOutput);
 
     float sampleRate = 44100.0f;
@@ -116,25 +116,32 @@ public:
     bool hasStartedVibrato = false;
 
 private:
-    // The values of a chunk's frames, read in one of two ways.
-    template <bool isMono> int readFrames(int length, float* leftValues, float* rightValues, bool& ended);
+    // The values of a chunk's frames, read in one of two ways: added into the outputs (a
+    // mono value into both) when adds, else stored into filterInput.
     // A whole chunk that neither ends nor wraps, several frames at a time.
-    template <bool isMono> void readWholeChunk(double increment, float* leftValues, float* rightValues);
+    template <bool isMono, bool adds>
+    [[gnu::always_inline]] inline void readWholeChunk(double increment, float* leftOutput,
+                                                      float* rightOutput);
     // Any other chunk, frame by frame, each tested for the end and the loop.
-    template <bool isMono>
-    [[gnu::noinline]] int readFrameByFrame(int length, float* leftValues, float* rightValues, bool& ended);
+    [[gnu::noinline]] bool readChunkFrameByFrame(int frameCount, float* leftOutput, float* rightOutput);
+    template <bool isMono, bool adds>
+    int readFrameByFrame(int length, float* leftOutput, float* rightOutput, bool& ended);
+    // Finds readLimit, after the buffer or the looping changed.
+    void findReadLimit();
     bool readSilence(int frameCount);
 
-    // The chunk between the stages: the values read (the filters' input, with
-    // the filters on), then what goes to the outputs.
-    alignas(16) float filterInput[2][chunkLimit];
-    alignas(16) float chunkValues[2][chunkLimit];
+    // A filtered chunk between the stages, left and right frame by frame: the values
+    // read, then what the filters give, which goes to the outputs.
+    alignas(16) float filterInput[chunkLimit][2];
+    alignas(16) float chunkValues[chunkLimit][2];
     int chunkFrames = 0;
     // The filter settings prepareChunk found for the chunk.
     float chunkCutoff = 0.0f;
     float chunkResonance = 0.0f;
-    bool filtersAgree = false;
-    bool rightIsLeft = false;
+
+    // The position a whole chunk must end before to be read without a test per frame: the
+    // end point, or the loop's end while looping; -infinity without sample data.
+    double readLimit = -std::numeric_limits<double>::infinity();
 
     // The pitch deviation of the last chunk and its ratio in single precision.
     float lastSemitones = 0.0f;

@@ -68,6 +68,7 @@ int TSCoreSampler::init(double rate) {
     data->globalLFO.init(lfoTableSize, updateRate, 5.0f);
     for (auto& voice : data->voices)
         voice.init(rate);
+    sounding_.clear();
     voicesRestartVoiceLFO_ = false;
     return 0;
 }
@@ -249,8 +250,8 @@ void TSCoreSampler::installSampleSet(SampleSet* set) {
 
 bool TSCoreSampler::isPlayedFromReplacedSet(const SampleSet& set) const {
     const SampleSet* current = data->sampleSet;
-    for (const auto& voice : data->voices) {
-        if (voice.noteNumber < 0) continue;
+    for (const int index : sounding_) {
+        const EngineVoice& voice = data->voices[static_cast<size_t>(index)];
         for (const KeyedSampleBuffer* buffer : {voice.sampleBuffer, voice.pendingSampleBuffer}) {
             if (buffer && set.contains(buffer) && !(current && current->contains(buffer))) return true;
         }
@@ -318,7 +319,6 @@ void TSCoreSampler::playNote(unsigned noteNumber, unsigned velocity) {
 
     const SampleSet* set = data->sampleSet;
     if (isStoppingAllVoices || !set || !set->isKeyMapValid() || set->empty()) return;
-    voicesMaySound_ = true;
 
     const float frequency = data->noteFrequencies[noteNumber];
     const float volume = static_cast<float>(velocity) / 127.0f;
@@ -329,7 +329,7 @@ void TSCoreSampler::playNote(unsigned noteNumber, unsigned velocity) {
             if (voice.noteNumber >= 0) {
                 voice.restartNewNoteLegato(noteNumber, sampleRate, frequency);
             } else if (const auto* buffer = lookupSample(noteNumber, velocity)) {
-                voice.start(noteNumber, buffer, sampleRate, frequency, volume);
+                startVoice(0, noteNumber, buffer, frequency, volume);
             }
             return;
         }
@@ -338,50 +338,55 @@ void TSCoreSampler::playNote(unsigned noteNumber, unsigned velocity) {
         if (voice.noteNumber >= 0) {
             voice.restartNewNote(noteNumber, buffer, sampleRate, frequency, volume);
         } else {
-            voice.start(noteNumber, buffer, sampleRate, frequency, volume);
+            startVoice(0, noteNumber, buffer, frequency, volume);
         }
         return;
     }
 
-    for (auto& voice : data->voices) {
-        if (voice.noteNumber == static_cast<int32_t>(noteNumber)) {
-            if (const auto* buffer = lookupSample(noteNumber, velocity))
-                voice.restartSameNote(buffer, volume);
-            return;
-        }
-    }
-    for (auto& voice : data->voices) {
-        if (voice.noteNumber >= 0) continue;
-        if (const auto* buffer = lookupSample(noteNumber, velocity)) {
-            voice.start(noteNumber, buffer, sampleRate, frequency, volume);
-        }
+    if (EngineVoice* voice = voiceOfNote(noteNumber)) {
+        if (const auto* buffer = lookupSample(noteNumber, velocity)) voice->restartSameNote(buffer, volume);
         return;
     }
+    const int free = sounding_.firstFree();
+    if (free < 0) return;
+    if (const auto* buffer = lookupSample(noteNumber, velocity))
+        startVoice(free, noteNumber, buffer, frequency, volume);
+}
+
+void TSCoreSampler::startVoice(int index, unsigned noteNumber, const KeyedSampleBuffer* buffer,
+                               float frequency, float volume) {
+    EngineVoice& voice = data->voices[static_cast<size_t>(index)];
+    // A free voice is not walked by the render: it takes the flag the walk last gave every voice.
+    voice.restartVoiceLFO = voicesRestartVoiceLFO_;
+    voice.start(noteNumber, buffer, sampleRate, frequency, volume);
+    sounding_.add(index);
+}
+
+EngineVoice* TSCoreSampler::voiceOfNote(unsigned noteNumber) {
+    for (const int index : sounding_) {
+        EngineVoice& voice = data->voices[static_cast<size_t>(index)];
+        if (voice.noteNumber == static_cast<int32_t>(noteNumber)) return &voice;
+    }
+    return nullptr;
+}
+
+void TSCoreSampler::stopVoice(EngineVoice& voice) {
+    voice.stop();
+    sounding_.remove(static_cast<int>(&voice - data->voices.data()));
 }
 
 void TSCoreSampler::stopNote(unsigned noteNumber, bool immediate) {
     if (noteNumber > 127) return;
     if (!immediate && !data->pedalTracker.keyUp(noteNumber)) return;
     if (immediate) {
-        for (auto& voice : data->voices) {
-            if (voice.noteNumber == static_cast<int32_t>(noteNumber)) {
-                voice.stop();
-                return;
-            }
-        }
+        stopVoiceOfNote(noteNumber);
         return;
     }
     releaseNote(noteNumber);
 }
 
 void TSCoreSampler::releaseNote(unsigned noteNumber) {
-    EngineVoice* voice = nullptr;
-    for (auto& each : data->voices) {
-        if (each.noteNumber == static_cast<int32_t>(noteNumber)) {
-            voice = &each;
-            break;
-        }
-    }
+    EngineVoice* voice = voiceOfNote(noteNumber);
     if (!voice) return;
 
     const int heldKey = data->pedalTracker.firstKeyDown();
@@ -416,10 +421,9 @@ void TSCoreSampler::sustainPedal(bool down) {
 
 void TSCoreSampler::stopAllVoices() {
     isStoppingAllVoices = true;
-    for (auto& voice : data->voices) {
-        if (voice.noteNumber >= 0) voice.stop();
-    }
-    voicesMaySound_ = false;
+    for (const int index : sounding_)
+        data->voices[static_cast<size_t>(index)].stop();
+    sounding_.clear();
 }
 
 void TSCoreSampler::restartVoices() {
@@ -427,20 +431,11 @@ void TSCoreSampler::restartVoices() {
 }
 
 int TSCoreSampler::soundingVoiceCount() const {
-    if (!voicesMaySound_) return 0;
-    int count = 0;
-    for (const auto& voice : data->voices)
-        count += voice.noteNumber >= 0 ? 1 : 0;
-    return count;
+    return sounding_.count();
 }
 
 void TSCoreSampler::stopVoiceOfNote(unsigned noteNumber) {
-    for (auto& voice : data->voices) {
-        if (voice.noteNumber == static_cast<int32_t>(noteNumber)) {
-            voice.stop();
-            return;
-        }
-    }
+    if (EngineVoice* voice = voiceOfNote(noteNumber)) stopVoice(*voice);
 }
 
 void TSCoreSampler::render(unsigned, unsigned frameCount, float* leftOutput, float* rightOutput) {
@@ -448,30 +443,98 @@ void TSCoreSampler::render(unsigned, unsigned frameCount, float* leftOutput, flo
         advanceWithoutVoices(1);
         return;
     }
+    const VoiceChunkParameters chunk = beginChunk(static_cast<int>(frameCount));
+    if (chunk.frameCount > EngineVoice::chunkLimit) {
+        renderVoiceByVoice(chunk, leftOutput, rightOutput);
+        voicesRestartVoiceLFO_ = restartVoiceLFO;
+        return;
+    }
+    renderChunks(&chunk, 1, leftOutput, rightOutput);
+}
+
+VoiceChunkParameters TSCoreSampler::beginChunk(int frameCount) {
     auto& lfo = data->globalLFO;
     lfo.setFrequency(vibratoFrequency);
-    const VoiceChunkParameters chunk{static_cast<int>(frameCount),
-                                     masterVolume,
-                                     pitchOffset + vibratoDepth * lfo.getSample(),
-                                     isFilterEnabled ? cutoffMultiple : -1.0f,
-                                     keyTracking,
-                                     filterEnvelopeStrength,
-                                     filterEnvelopeVelocityScaling,
-                                     linearResonance,
-                                     pitchADSRSemitones,
-                                     voiceVibratoDepth,
-                                     voiceVibratoFrequency};
+    // Without depth the vibrato only keeps its phase moving: adding 0 times its value
+    // would leave the pitch as it is.
+    const float pitch =
+        vibratoDepth != 0.0f ? pitchOffset + vibratoDepth * lfo.getSample() : (lfo.advance(), pitchOffset);
+    return {frameCount,
+            masterVolume,
+            pitch,
+            isFilterEnabled ? cutoffMultiple : -1.0f,
+            keyTracking,
+            filterEnvelopeStrength,
+            filterEnvelopeVelocityScaling,
+            linearResonance,
+            pitchADSRSemitones,
+            voiceVibratoDepth,
+            voiceVibratoFrequency,
+            glideRate};
+}
+
+bool TSCoreSampler::voicesShareANote() const {
+    uint64_t notes[2] = {0, 0};
+    for (const int index : sounding_) {
+        const auto note = static_cast<unsigned>(data->voices[static_cast<size_t>(index)].noteNumber);
+        const uint64_t bit = uint64_t{1} << (note % 64);
+        if (notes[note / 64] & bit) return true;
+        notes[note / 64] |= bit;
+    }
+    return false;
+}
+
+void TSCoreSampler::renderChunks(const VoiceChunkParameters* chunks, int chunkCount, float* leftOutput,
+                                 float* rightOutput) {
     // Every voice is prepared before it renders, and a stop only reaches voices
     // already rendered (the first holder of a note is never later in order): the
-    // result is that of preparing and rendering voice by voice.
-    int sounding = 0;
-    if (chunk.frameCount > EngineVoice::chunkLimit) {
-        sounding = renderVoiceByVoice(chunk, leftOutput, rightOutput);
+    // result is that of preparing and rendering voice by voice. Each chunk's frames
+    // follow the previous chunk's.
+    std::array<int, maxChunksPerRun> offsets;
+    for (int c = 0, offset = 0; c < chunkCount; offset += chunks[c].frameCount, ++c)
+        offsets[static_cast<size_t>(c)] = offset;
+    // The voices sounding as the chunks begin, in order.
+    std::array<int, CoreSamplerData::voiceCount> walked;
+    size_t walkedCount = 0;
+    for (const int index : sounding_)
+        walked[walkedCount++] = index;
+    const bool apart = chunkCount > 1 && !voicesShareANote();
+    if (apart && chunks[0].cutoffMultiple < 0.0f) {
+        // Voices sounding apart and unfiltered render one after another through all the
+        // chunks: a voice's state and the samples it reads stay in the nearest cache, and
+        // each output frame still takes the voices in order.
+        for (size_t k = 0; k < walkedCount; ++k) {
+            EngineVoice& voice = data->voices[static_cast<size_t>(walked[k])];
+            for (int c = 0; c < chunkCount; ++c) {
+                const auto offset = static_cast<size_t>(offsets[static_cast<size_t>(c)]);
+                if (!renderUnfiltered(voice, chunks[c], leftOutput + offset, rightOutput + offset)) continue;
+                stopVoiceOfNote(static_cast<unsigned>(voice.noteNumber));
+                break;
+            }
+        }
+    } else if (apart) {
+        // Filtered, a batch goes through all the chunks, then the next: its filters run side
+        // by side, and the rest is as above.
+        for (size_t first = 0; first < walkedCount; first += batchSize) {
+            const size_t count = std::min(batchSize, walkedCount - first);
+            for (int c = 0; c < chunkCount; ++c) {
+                const auto offset = static_cast<size_t>(offsets[static_cast<size_t>(c)]);
+                renderBatch(walked.data() + first, count, chunks[c], leftOutput + offset,
+                            rightOutput + offset);
+            }
+        }
     } else {
-        for (size_t first = 0; first < data->voices.size(); first += batchSize)
-            sounding += renderBatch(first, chunk, leftOutput, rightOutput);
+        // The end of one voice may stop another of the same note in any batch: the chunks
+        // render one after another, each through every voice.
+        for (int c = 0; c < chunkCount; ++c) {
+            const auto offset = static_cast<size_t>(offsets[static_cast<size_t>(c)]);
+            for (size_t first = 0; first < walkedCount; first += batchSize) {
+                const size_t count = std::min(batchSize, walkedCount - first);
+                renderBatch(walked.data() + first, count, chunks[c], leftOutput + offset,
+                            rightOutput + offset);
+            }
+        }
     }
-    voicesMaySound_ = sounding > 0;
     voicesRestartVoiceLFO_ = restartVoiceLFO;
 }
 
@@ -482,38 +545,49 @@ void TSCoreSampler::advanceWithoutVoices(int chunkCount) {
     lfo.setFrequency(vibratoFrequency);
     for (int chunk = 0; chunk < chunkCount; ++chunk)
         lfo.advance();
-    if (voicesRestartVoiceLFO_ == restartVoiceLFO) return;
-    for (auto& voice : data->voices)
-        voice.restartVoiceLFO = restartVoiceLFO;
     voicesRestartVoiceLFO_ = restartVoiceLFO;
 }
 
 [[gnu::always_inline]] inline bool TSCoreSampler::prepareVoice(EngineVoice& voice,
                                                                const VoiceChunkParameters& chunk) {
+    voice.restartVoiceLFO = restartVoiceLFO;
     return isStoppingAllVoices || voice.prepareChunk(chunk);
 }
 
-int TSCoreSampler::renderBatch(size_t first, const VoiceChunkParameters& chunk, float* leftOutput,
-                               float* rightOutput) {
-    // Each stage runs for the whole batch before the next: the filters of the
-    // batch run side by side, its voices stay in the processor's nearest cache
-    // from stage to stage, and the outputs still take the voices in order.
-    const size_t end = std::min(first + batchSize, data->voices.size());
-    // The voices that render the chunk, and those to stop after it, in order.
-    std::array<EngineVoice*, batchSize> rendering;
+void TSCoreSampler::renderBatch(const int* batch, size_t count, const VoiceChunkParameters& chunk,
+                                float* leftOutput, float* rightOutput) {
+    const bool monoLegato = isMonophonic && isLegato;
     std::array<bool, batchSize> stopping{};
+    if (chunk.cutoffMultiple < 0.0f) {
+        // Without filters a voice's stages need not wait for the others'.
+        for (size_t k = 0; k < count; ++k) {
+            auto& voice = data->voices[static_cast<size_t>(batch[k])];
+            // Stopped in an earlier chunk.
+            if (voice.noteNumber < 0) continue;
+            stopping[k] = renderUnfiltered(voice, chunk, leftOutput, rightOutput);
+        }
+        stopEndedVoices(batch, count, stopping.data());
+        return;
+    }
+    // With filters each stage runs for the whole batch before the next: the filters of the
+    // batch run side by side, its voices stay in the processor's nearest cache from stage to
+    // stage, and the outputs still take the voices in order.
+    // The voices that render the chunk, in order.
+    std::array<EngineVoice*, batchSize> rendering;
+    std::array<size_t, batchSize> place;
     int renderingCount = 0;
     std::array<FilterSettings, batchSize> settings;
     std::array<EngineVoice*, batchSize> filtered;
     int filteredCount = 0;
-    for (size_t i = first; i < end; ++i) {
-        auto& voice = data->voices[i];
-        voice.restartVoiceLFO = restartVoiceLFO;
+    for (size_t k = 0; k < count; ++k) {
+        auto& voice = data->voices[static_cast<size_t>(batch[k])];
+        // Stopped in an earlier chunk.
         if (voice.noteNumber < 0) continue;
         if (prepareVoice(voice, chunk)) {
-            stopping[i - first] = true;
+            stopping[k] = true;
             continue;
         }
+        place[static_cast<size_t>(renderingCount)] = k;
         rendering[static_cast<size_t>(renderingCount++)] = &voice;
         if (!voice.isFilterActive || !voice.filterSettingsChanged()) continue;
         settings[static_cast<size_t>(filteredCount)] = voice.filterSettings();
@@ -523,51 +597,55 @@ int TSCoreSampler::renderBatch(size_t first, const VoiceChunkParameters& chunk, 
     for (int k = 0; k < filteredCount; ++k)
         filtered[static_cast<size_t>(k)]->takeFilterSettings(settings[static_cast<size_t>(k)]);
 
-    const bool monoLegato = isMonophonic && isLegato;
-    std::array<FilterLane, batchSize * EngineVoice::maxLanes> lanes;
-    int laneCount = 0;
+    std::array<StereoFilterRun, batchSize> runs;
+    int runCount = 0;
     for (int k = 0; k < renderingCount; ++k) {
         EngineVoice& voice = *rendering[static_cast<size_t>(k)];
-        if (voice.readChunk(chunk.frameCount) && !monoLegato)
-            stopping[static_cast<size_t>(&voice - &data->voices[first])] = true;
-        laneCount += voice.addFilterLanes(lanes.data() + laneCount);
+        if (voice.readChunk(chunk.frameCount, leftOutput, rightOutput) && !monoLegato)
+            stopping[place[static_cast<size_t>(k)]] = true;
+        runCount += voice.addFilterRun(runs.data() + runCount);
     }
-    filterSideBySide(lanes.data(), laneCount);
-    for (int k = 0; k < renderingCount; ++k)
-        rendering[static_cast<size_t>(k)]->addChunk(leftOutput, rightOutput);
-    int sounding = 0;
-    for (size_t i = first; i < end; ++i) {
-        if (stopping[i - first]) stopVoiceOfNote(static_cast<unsigned>(data->voices[i].noteNumber));
-        // A stop reaches the first voice of its note, never a later one: counted in order,
-        // the voices sounding on may be too many, never too few.
-        sounding += data->voices[i].noteNumber >= 0 ? 1 : 0;
+    // Unfiltered voices added their frames as they read them.
+    if (runCount > 0) {
+        filterSideBySide(runs.data(), runCount);
+        for (int k = 0; k < renderingCount; ++k)
+            rendering[static_cast<size_t>(k)]->addChunk(leftOutput, rightOutput);
     }
-    return sounding;
+    stopEndedVoices(batch, count, stopping.data());
 }
 
-int TSCoreSampler::renderVoiceByVoice(const VoiceChunkParameters& chunk, float* leftOutput,
-                                      float* rightOutput) {
-    std::array<bool, CoreSamplerData::voiceCount> sounding{};
+bool TSCoreSampler::renderUnfiltered(EngineVoice& voice, const VoiceChunkParameters& chunk, float* leftOutput,
+                                     float* rightOutput) {
+    voice.restartVoiceLFO = restartVoiceLFO;
+    if (isStoppingAllVoices || voice.prepareChunk(chunk)) return true;
+    return voice.readChunk(chunk.frameCount, leftOutput, rightOutput) && !(isMonophonic && isLegato);
+}
+
+void TSCoreSampler::stopEndedVoices(const int* batch, size_t count, const bool* stopping) {
+    for (size_t k = 0; k < count; ++k) {
+        if (stopping[k])
+            stopVoiceOfNote(static_cast<unsigned>(data->voices[static_cast<size_t>(batch[k])].noteNumber));
+    }
+}
+
+void TSCoreSampler::renderVoiceByVoice(const VoiceChunkParameters& chunk, float* leftOutput,
+                                       float* rightOutput) {
+    const SoundingVoices walked = sounding_;
     std::array<bool, CoreSamplerData::voiceCount> finished{};
-    for (size_t i = 0; i < data->voices.size(); ++i) {
-        auto& voice = data->voices[i];
-        voice.restartVoiceLFO = restartVoiceLFO;
-        if (voice.noteNumber < 0) continue;
-        sounding[i] = true;
-        finished[i] = prepareVoice(voice, chunk);
-        if (!finished[i] && voice.isFilterActive) voice.applyFilterSettings();
+    for (const int index : walked) {
+        auto& voice = data->voices[static_cast<size_t>(index)];
+        finished[static_cast<size_t>(index)] = prepareVoice(voice, chunk);
+        if (!finished[static_cast<size_t>(index)] && voice.isFilterActive) voice.applyFilterSettings();
     }
     const bool monoLegato = isMonophonic && isLegato;
-    for (size_t i = 0; i < data->voices.size(); ++i) {
-        if (!sounding[i]) continue;
-        auto& voice = data->voices[i];
+    for (const int index : walked) {
+        auto& voice = data->voices[static_cast<size_t>(index)];
         const int heldNote = voice.noteNumber;
-        bool toStop = finished[i];
+        bool toStop = finished[static_cast<size_t>(index)];
         if (!toStop && voice.getSamples(chunk.frameCount, leftOutput, rightOutput) && !monoLegato)
             toStop = true;
         if (toStop) stopVoiceOfNote(static_cast<unsigned>(heldNote));
     }
-    return soundingVoiceCount();
 }
 
 void TSCoreSampler::updateAmpEnvelopes() {

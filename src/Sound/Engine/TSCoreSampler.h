@@ -4,6 +4,7 @@
 #include "Sound/Engine/SampleDataDescriptor.h"
 #include "Sound/Engine/SampleFileDescriptor.h"
 #include "Sound/Engine/SampleSet.h"
+#include "Sound/Engine/SoundingVoices.h"
 
 #include <cstdint>
 #include <memory>
@@ -25,6 +26,7 @@ namespace tessaly {
 class TSCoreSampler {
 public:
     static constexpr int voiceCount = CoreSamplerData::voiceCount;
+    static_assert(voiceCount == SoundingVoices::capacity, "one bit per voice");
 
     // Ready to play at 44100 Hz even before init().
     TSCoreSampler();
@@ -63,9 +65,17 @@ public:
     void stopAllVoices();
     void restartVoices();
     void render(unsigned channelCount, unsigned frameCount, float* leftOutput, float* rightOutput);
+    // The most chunks renderChunks takes at once.
+    static constexpr int maxChunksPerRun = 32;
+    // render() in two steps, for a run of chunks: what every voice prepares a chunk of
+    // frameCount frames with (at most 16, from the fields as they are now, the global vibrato
+    // read and moved on), then the chunks rendered one after another into the outputs.
+    VoiceChunkParameters beginChunk(int frameCount);
+    void renderChunks(const VoiceChunkParameters* chunks, int chunkCount, float* leftOutput,
+                      float* rightOutput);
     // Whether render() adds nothing and only moves the global vibrato on: no voice can
     // sound, and skipsChunksWithoutVoices is on.
-    bool rendersNoVoice() const { return !voicesMaySound_ && skipsChunksWithoutVoices; }
+    bool rendersNoVoice() const { return sounding_.empty() && skipsChunksWithoutVoices; }
     // What chunkCount calls of render() do while rendersNoVoice(), with the vibrato's speed
     // unchanged between them.
     void advanceWithoutVoices(int chunkCount);
@@ -140,14 +150,30 @@ public:
 private:
     bool appendBuffer(std::shared_ptr<KeyedSampleBuffer> buffer, TSSampleDescriptor& descriptor);
     void stopVoiceOfNote(unsigned noteNumber);
+    // The first sounding voice (in voice order) that holds the note, or null.
+    EngineVoice* voiceOfNote(unsigned noteNumber);
+    void startVoice(int index, unsigned noteNumber, const KeyedSampleBuffer* buffer, float frequency,
+                    float volume);
+    void stopVoice(EngineVoice& voice);
     // Voices that render their stages together.
     static constexpr size_t batchSize = 8;
     // Prepares a sounding voice; returns whether it has finished.
     bool prepareVoice(EngineVoice& voice, const VoiceChunkParameters& chunk);
-    // The voice loops return how many of their voices sound on after the chunk.
-    int renderBatch(size_t first, const VoiceChunkParameters& chunk, float* leftOutput, float* rightOutput);
+    // Renders the chunk of count voices, given by their indices in order, that still sound.
+    void renderBatch(const int* batch, size_t count, const VoiceChunkParameters& chunk, float* leftOutput,
+                     float* rightOutput);
+    // A sounding voice's chunk without filters, both stages; returns whether the voice is to
+    // stop (its envelope or, unless monophonic legato, its sample has ended).
+    bool renderUnfiltered(EngineVoice& voice, const VoiceChunkParameters& chunk, float* leftOutput,
+                          float* rightOutput);
+    // Stops, in order, the voices of the batch that ended their note this chunk: the first
+    // voice (in voice order) of each one's note.
+    void stopEndedVoices(const int* batch, size_t count, const bool* stopping);
+    // Whether two sounding voices hold the same note (only a monophonic voice returning to a
+    // held key leaves it so): the end of one then stops the other.
+    bool voicesShareANote() const;
     // Renders chunks longer than a voice's stages take, one voice after another.
-    int renderVoiceByVoice(const VoiceChunkParameters& chunk, float* leftOutput, float* rightOutput);
+    void renderVoiceByVoice(const VoiceChunkParameters& chunk, float* leftOutput, float* rightOutput);
     void releaseNote(unsigned noteNumber);
     void updateAmpEnvelopes();
     void updateFilterEnvelopes();
@@ -155,11 +181,11 @@ private:
     bool isPlayedFromReplacedSet(const SampleSet& set) const;
     static void freeSets(SampleSet* first);
 
-    // False only while no voice sounds: a voice starts through playNote() alone, which sets
-    // it; a chunk that leaves no voice sounding, or a stop of all voices, clears it.
-    bool voicesMaySound_ = false;
-    // The restartVoiceLFO every voice holds: the voices take the core's value as they
-    // render a chunk, and start their next note with it.
+    // The voices that sound. A voice starts sounding through startVoice() and stops
+    // through stopVoice() or a stop of all voices, which keep this in step.
+    SoundingVoices sounding_;
+    // The restartVoiceLFO the render walk last gave the voices (each chunk, the core's
+    // value): a voice starts its next note with it.
     bool voicesRestartVoiceLFO_ = false;
 };
 

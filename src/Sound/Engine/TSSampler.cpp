@@ -53,49 +53,6 @@ const audio::ComponentDescription& TSSampler::componentDescription() {
     return description;
 }
 
-TSSampler::TSSampler(double masterVolume, double pitchBend, double vibratoDepth, double vibratoFrequency,
-                     double voiceVibratoDepth, double voiceVibratoFrequency, double filterCutoff,
-                     double filterStrength, double filterResonance, double attackDuration,
-                     double holdDuration, double decayDuration, double sustainLevel,
-                     double releaseHoldDuration, double releaseDuration, bool restartVoiceLFO,
-                     bool filterEnable, double filterAttackDuration, double filterDecayDuration,
-                     double filterSustainLevel, double filterReleaseDuration, double pitchAttackDuration,
-                     double pitchDecayDuration, double pitchSustainLevel, double pitchReleaseDuration,
-                     double pitchADSRSemitones, double glideRate, bool loopThruRelease, bool isMonophonic,
-                     bool isLegato, double keyTracking, double filterEnvelopeVelocityScaling)
-    : TSSampler(TSSamplerSettings{.masterVolume = masterVolume,
-                                  .pitchBend = pitchBend,
-                                  .vibratoDepth = vibratoDepth,
-                                  .vibratoFrequency = vibratoFrequency,
-                                  .voiceVibratoDepth = voiceVibratoDepth,
-                                  .voiceVibratoFrequency = voiceVibratoFrequency,
-                                  .filterCutoff = filterCutoff,
-                                  .filterStrength = filterStrength,
-                                  .filterResonance = filterResonance,
-                                  .glideRate = glideRate,
-                                  .attackDuration = attackDuration,
-                                  .holdDuration = holdDuration,
-                                  .decayDuration = decayDuration,
-                                  .sustainLevel = sustainLevel,
-                                  .releaseHoldDuration = releaseHoldDuration,
-                                  .releaseDuration = releaseDuration,
-                                  .filterAttackDuration = filterAttackDuration,
-                                  .filterDecayDuration = filterDecayDuration,
-                                  .filterSustainLevel = filterSustainLevel,
-                                  .filterReleaseDuration = filterReleaseDuration,
-                                  .filterEnable = filterEnable,
-                                  .restartVoiceLFO = restartVoiceLFO,
-                                  .pitchAttackDuration = pitchAttackDuration,
-                                  .pitchDecayDuration = pitchDecayDuration,
-                                  .pitchSustainLevel = pitchSustainLevel,
-                                  .pitchReleaseDuration = pitchReleaseDuration,
-                                  .pitchADSRSemitones = pitchADSRSemitones,
-                                  .loopThruRelease = loopThruRelease,
-                                  .isMonophonic = isMonophonic,
-                                  .isLegato = isLegato,
-                                  .keyTrackingFraction = keyTracking,
-                                  .filterEnvelopeVelocityScaling = filterEnvelopeVelocityScaling}) {}
-
 TSSampler::TSSampler(const TSSamplerSettings& settings)
     : rampDuration_(audio::defaultRampDuration), values_(valuesOf(settings)) {
     const auto& description = componentDescription();

@@ -40,16 +40,6 @@ public:
     static const audio::ComponentDescription& componentDescription();
 
     explicit TSSampler(const TSSamplerSettings& settings = {});
-    // The 32 values in the order of the system's initializer, a thin form of the one above.
-    TSSampler(double masterVolume, double pitchBend, double vibratoDepth, double vibratoFrequency,
-              double voiceVibratoDepth, double voiceVibratoFrequency, double filterCutoff,
-              double filterStrength, double filterResonance, double attackDuration, double holdDuration,
-              double decayDuration, double sustainLevel, double releaseHoldDuration, double releaseDuration,
-              bool restartVoiceLFO, bool filterEnable, double filterAttackDuration,
-              double filterDecayDuration, double filterSustainLevel, double filterReleaseDuration,
-              double pitchAttackDuration, double pitchDecayDuration, double pitchSustainLevel,
-              double pitchReleaseDuration, double pitchADSRSemitones, double glideRate, bool loopThruRelease,
-              bool isMonophonic, bool isLegato, double keyTracking, double filterEnvelopeVelocityScaling);
 
     std::shared_ptr<TSSamplerAudioUnit> internalAU;
 

@@ -269,11 +269,24 @@ void TSSamplerDSP::process(uint32_t frameCount, int32_t bufferOffset) {
         // Nothing sounds and the ramps hold: the chunks only move the vibrato on, all at once.
         advanceWithoutVoices(static_cast<int>((frameCount + chunkSize - 1) / chunkSize));
     } else {
-        for (uint32_t offset = 0; offset < frameCount; offset += chunkSize) {
-            advanceRamps(now_ + bufferOffset + offset);
-            float* left = outputBuffers_[0] + bufferOffset + offset;
-            float* right = outputBuffers_[1] + bufferOffset + offset;
-            render(2, std::min(chunkSize, frameCount - offset), left, right);
+        // The chunks of a run take the ramps' values at their own start; the voices then
+        // render the run one after another.
+        constexpr uint32_t runFrames = chunkSize * maxChunksPerRun;
+        std::array<VoiceChunkParameters, maxChunksPerRun> chunks;
+        for (uint32_t run = 0; run < frameCount; run += runFrames) {
+            const uint32_t frames = std::min(runFrames, frameCount - run);
+            int chunkCount = 0;
+            for (uint32_t offset = 0; offset < frames; offset += chunkSize) {
+                advanceRamps(now_ + bufferOffset + run + offset);
+                const auto length = static_cast<int>(std::min(chunkSize, frames - offset));
+                if (rendersNoVoice())
+                    advanceWithoutVoices(1);
+                else
+                    chunks[static_cast<size_t>(chunkCount++)] = beginChunk(length);
+            }
+            if (chunkCount > 0)
+                renderChunks(chunks.data(), chunkCount, outputBuffers_[0] + bufferOffset + run,
+                             outputBuffers_[1] + bufferOffset + run);
         }
     }
     retireUnusedSampleSets();

@@ -131,6 +131,23 @@ struct TSSamplerParameterInfo {
 inline constexpr std::array<TSSamplerParameterInfo, tsSamplerParameterCount> tsSamplerParameters{
     {TS_SAMPLER_PARAMETER_TABLE(TS_SAMPLER_INFO)}};
 
+// A row added, dropped or numbered twice must not compile: every address reaches the kernel
+// by its number, so a gap or a repeat would silently send a value to another parameter.
+#define TS_SAMPLER_ROW(...) +1
+static_assert(0 TS_SAMPLER_PARAMETER_TABLE(TS_SAMPLER_ROW) == 32, "the table has one row per parameter, 32");
+#undef TS_SAMPLER_ROW
+static_assert(tsSamplerParameterCount == 32);
+static_assert(
+    [] {
+        for (size_t row = 0; row < tsSamplerParameters.size(); ++row) {
+            if (tsSamplerParameters[row].address != row) return false;
+        }
+        return true;
+    }(),
+    "the rows' addresses run 0, 1, 2 ... without a gap or a repeat");
+static_assert(rampDurationAddress == 32 && rampDurationAddress == tsSamplerParameterCount,
+              "the ramp duration sits at address 32, right after the last parameter");
+
 #undef TS_SAMPLER_INFO
 #undef RAMPED
 #undef ENVELOPE

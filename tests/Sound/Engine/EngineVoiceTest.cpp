@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace tessaly {
 namespace {
@@ -277,7 +278,18 @@ std::array<double, 5> referenceCoefficients(double rate, double cutoff, double r
     return {2.0 * alpha, 4.0 * alpha, 2.0 * alpha, -2.0 * gamma, 2.0 * beta};
 }
 
-TEST(VoiceLowPassFilterTest, CoefficientsAreThoseOfTheTableFormulas) {
+// The two-pole low-pass whose response the filter has, as a biquad: b1 and b2 of its
+// denominator 1 + b1 z^-1 + b2 z^-2 (its numerator is fixed by DC gain 1 and the double zero at
+// Nyquist). The filter runs another structure; its coefficients map back to these.
+std::array<double, 2> denominatorOf(const VoiceLowPassFilter& filter) {
+    // feedback = 2a - 1, drive = 2ga, inputDrive = 2g^2 a with a = 1 / (1 + gk + g^2).
+    const double a = (filter.feedback + 1.0) / 2.0;
+    const double gSquared = filter.inputDrive / (2.0 * a);
+    const double gk = 1.0 / a - 1.0 - gSquared;
+    return {2.0 * (gSquared - 1.0) * a, (1.0 - gk + gSquared) * a};
+}
+
+TEST(VoiceLowPassFilterTest, ResponseIsThatOfTheTableFormulasBiquad) {
     VoiceLowPassFilter filter;
     for (const double rate : {22050.0, 44100.0, 48000.0, 96000.0, 192000.0}) {
         filter.init(rate);
@@ -285,12 +297,80 @@ TEST(VoiceLowPassFilterTest, CoefficientsAreThoseOfTheTableFormulas) {
             for (const double resonance : {0.10000000149011612, 0.5011872, 1.0, 3.3, 10.0}) {
                 filter.setParameters(cutoff, resonance);
                 const auto expected = referenceCoefficients(rate, cutoff, resonance);
-                const std::array<double, 5> actual{filter.a0, filter.a1, filter.a2, filter.b1, filter.b2};
-                for (size_t k = 0; k < expected.size(); ++k)
-                    ASSERT_EQ(actual[k], expected[k])
-                        << rate << " Hz, cutoff " << cutoff << ", resonance " << resonance << ", term " << k;
+                // One structure with one response: g and k are consistent (drive^2 = (feedback + 1)
+                // inputDrive).
+                ASSERT_NEAR(filter.drive * filter.drive, (filter.feedback + 1.0) * filter.inputDrive,
+                            1.0e-12 * std::max(1.0, filter.drive * filter.drive))
+                    << rate << " Hz, cutoff " << cutoff << ", resonance " << resonance;
+                ASSERT_NEAR(filter.retention, 1.0 - filter.inputDrive, 1.0e-12)
+                    << rate << " Hz, cutoff " << cutoff << ", resonance " << resonance;
+                const auto denominator = denominatorOf(filter);
+                ASSERT_NEAR(denominator[0], expected[3], 1.0e-12)
+                    << rate << " Hz, cutoff " << cutoff << ", resonance " << resonance;
+                ASSERT_NEAR(denominator[1], expected[4], 1.0e-12)
+                    << rate << " Hz, cutoff " << cutoff << ", resonance " << resonance;
             }
         }
+    }
+}
+
+// The steady-state gain of the filter at a frequency: the magnitude of its response to a
+// complex tone, a cosine through one filter and a sine through another, once every transient
+// has died away.
+double steadyStateGain(double rate, double cutoff, double resonance, double frequency) {
+    VoiceLowPassFilter cosine, sine;
+    for (auto* filter : {&cosine, &sine}) {
+        filter->init(rate);
+        filter->setParameters(cutoff, resonance);
+    }
+    // The slowest decay is that of a low cutoff with little damping.
+    const int samples = 400000;
+    const double step = 2.0 * std::numbers::pi * frequency / rate;
+    double real = 0.0, imaginary = 0.0;
+    for (int n = 0; n < samples; ++n) {
+        const double phase = std::fmod(step * n, 2.0 * std::numbers::pi);
+        real = cosine.process(static_cast<float>(std::cos(phase)));
+        imaginary = sine.process(static_cast<float>(std::sin(phase)));
+    }
+    return std::hypot(real, imaginary);
+}
+
+TEST(VoiceLowPassFilterTest, SteadyStateGainIsThatOfTheDirectFormFilterItReplaced) {
+    // Gains of the direct-form two-pole filter this one replaced, computed from its
+    // coefficients, clamps included: a cutoff of 5 Hz runs at 12 Hz, resonance below 0.1 or
+    // above 10 at those bounds, and 30 kHz at 44.1 kHz at 0.99 of Nyquist.
+    const struct {
+        double rate, cutoff, resonance, frequency, gain;
+    } cases[] = {
+        {44100, 1000, 1, 0, 1},
+        {44100, 1000, 1, 1000, 1.00011522},
+        {44100, 1000, 1, 4000, 0.0610818705},
+        {44100, 1000, 1, 250, 1.0305562},
+        {44100, 1000, 0.1, 1000, 10.0011455},
+        {44100, 1000, 0.5011872, 1000, 1.9954923},
+        {44100, 1000, 2, 1000, 0.50005761},
+        {44100, 1000, 10, 1000, 0.100011522},
+        {44100, 1000, 0.05, 1000, 10.0011455},
+        {44100, 1000, 20, 1000, 0.100011522},
+        {44100, 1000, 0.1, 950, 7.33142901},
+        {48000, 5, 1, 12, 1.41335339},
+        {48000, 12, 0.1, 12, 2.06051593},
+        {48000, 200, 0.25, 200, 4.01344374},
+        {48000, 200, 0.25, 3000, 0.00436449572},
+        {48000, 8000, 0.7, 8000, 1.42857429},
+        {48000, 8000, 0.7, 16000, 0.120904048},
+        {44100, 30000, 0.5, 21000, 1.03981556},
+        {44100, 30000, 0.5, 10000, 1.00016142},
+        {96000, 440, 0.3, 440, 3.3421324},
+        {96000, 20000, 1.5, 20000, 0.666667672},
+        {96000, 20000, 1.5, 40000, 0.0420145496},
+    };
+    for (const auto& c : cases) {
+        // Single-precision input and output: float rounding, raised by the resonance.
+        EXPECT_NEAR(steadyStateGain(c.rate, c.cutoff, c.resonance, c.frequency), c.gain,
+                    1.0e-6 * std::max(1.0, c.gain))
+            << c.rate << " Hz, cutoff " << c.cutoff << ", resonance " << c.resonance << ", at " << c.frequency
+            << " Hz";
     }
 }
 
@@ -300,9 +380,10 @@ TEST_F(EngineVoiceTest, BothChannelsTakeTheCoefficientsOfOneComputation) {
         EXPECT_FALSE(prep(multiple));
         EXPECT_GT(voice.leftFilter.lastCutoff, 12.0);
         EXPECT_EQ(voice.rightFilter.lastCutoff, voice.leftFilter.lastCutoff);
-        EXPECT_EQ(voice.rightFilter.a0, voice.leftFilter.a0);
-        EXPECT_EQ(voice.rightFilter.b1, voice.leftFilter.b1);
-        EXPECT_EQ(voice.rightFilter.fourBack, voice.leftFilter.fourBack);
+        EXPECT_EQ(voice.rightFilter.feedback, voice.leftFilter.feedback);
+        EXPECT_EQ(voice.rightFilter.drive, voice.leftFilter.drive);
+        EXPECT_EQ(voice.rightFilter.inputDrive, voice.leftFilter.inputDrive);
+        EXPECT_EQ(voice.rightFilter.retention, voice.leftFilter.retention);
     }
 }
 
@@ -330,53 +411,10 @@ TEST(VoiceLowPassFilterTest, ClampsCutoffAndComputesOnlyOnChange) {
     VoiceLowPassFilter reference;
     reference.init(44100.0);
     reference.setParameters(12.0, 0.1);
-    EXPECT_EQ(filter.a0, reference.a0);
-    filter.a0 = 123.0;
+    EXPECT_EQ(filter.drive, reference.drive);
+    filter.drive = 123.0;
     filter.setParameters(12.0, 0.10000000149011612);
-    EXPECT_EQ(filter.a0, 123.0) << "same settings: coefficients are not recomputed";
-}
-
-TEST(VoiceLowPassFilterTest, RunsGiveWhatSingleSamplesGive) {
-    // Whole runs take another form of the recursion: it may differ from the
-    // sample-by-sample one by rounding, never by more. Runs of other lengths
-    // and the history carried between runs are covered by mixing lengths.
-    const struct {
-        double rate, cutoff, resonance;
-    } cases[] = {
-        {44100.0, 12.0, 0.1},  {48000.0, 30.0, 1.0},    {48000.0, 1000.0, 0.5},
-        {96000.0, 200.0, 3.0}, {48000.0, 23000.0, 0.1}, {44100.0, 40000.0, 10.0},
-    };
-    const int lengths[] = {16, 16, 5, 16, 1, 16, 0, 16, 15, 16};
-    for (const auto& c : cases) {
-        VoiceLowPassFilter single, runs;
-        for (auto* filter : {&single, &runs}) {
-            filter->init(c.rate);
-            filter->setParameters(c.cutoff, c.resonance);
-        }
-        int sample = 0;
-        for (int round = 0; round < 200; ++round) {
-            for (const int length : lengths) {
-                double input[VoiceLowPassFilter::maxRun];
-                float expected[VoiceLowPassFilter::maxRun];
-                float output[VoiceLowPassFilter::maxRun];
-                for (int k = 0; k < length; ++k, ++sample) {
-                    // A step, then a tone near the cutoff and a high one.
-                    const double t = sample / c.rate;
-                    const float value = static_cast<float>((sample < 2000 ? 0.8 : 0.0) +
-                                                           0.5 * std::sin(2.0 * M_PI * c.cutoff * t) +
-                                                           0.3 * std::sin(2.0 * M_PI * 0.4 * c.rate * t));
-                    input[k] = value;
-                    expected[k] = single.process(value);
-                }
-                runs.processRun(input, output, length);
-                for (int k = 0; k < length; ++k) {
-                    const double scale = std::max(1.0, std::fabs(static_cast<double>(expected[k])));
-                    ASSERT_NEAR(output[k], expected[k], 1.0e-6 * scale)
-                        << c.cutoff << " Hz, resonance " << c.resonance << ", sample " << sample - length + k;
-                }
-            }
-        }
-    }
+    EXPECT_EQ(filter.drive, 123.0) << "same settings: coefficients are not recomputed";
 }
 
 TEST(WaveTableOscillatorTest, ReadsTheSineAndNormalisesAnyPhase) {

@@ -16,16 +16,17 @@ struct LaneCase {
     int count;
 };
 
-// Lanes of several lengths and settings: more than one group, groups cut
-// short by a change of length, and a last group filled with idle lanes.
+// Left and right lanes of runs of several lengths and settings, each run's two lanes one
+// after the other: a full group, groups cut short by a change of length, single runs.
 const LaneCase laneCases[] = {
     {44100.0, 12.0, 0.1, 16},   {48000.0, 30.0, 1.0, 16},    {48000.0, 1000.0, 0.5, 16},
     {96000.0, 200.0, 3.0, 16},  {48000.0, 23000.0, 0.1, 16}, {44100.0, 40000.0, 10.0, 16},
     {48000.0, 440.0, 0.25, 16}, {48000.0, 5000.0, 2.0, 16},  {44100.0, 800.0, 0.7, 16},
-    {48000.0, 150.0, 0.3, 5},   {48000.0, 9000.0, 1.5, 5},   {44100.0, 60.0, 4.0, 16},
-    {48000.0, 2500.0, 0.2, 1},
+    {44100.0, 60.0, 4.0, 16},   {48000.0, 150.0, 0.3, 5},    {48000.0, 9000.0, 1.5, 5},
+    {48000.0, 2500.0, 0.2, 1},  {44100.0, 3000.0, 0.5, 1},
 };
 constexpr size_t laneCount = std::size(laneCases);
+constexpr size_t runCount = laneCount / 2;
 
 float inputAt(size_t lane, int sample) {
     // A step, then a tone near the cutoff and a high one.
@@ -43,60 +44,33 @@ TEST(FilterSideBySideTest, EachLaneGivesExactlyWhatItsFilterGivesSampleBySample)
             filter->setParameters(laneCases[lane].cutoff, laneCases[lane].resonance);
         }
     }
-    std::array<std::array<float, maxRun>, laneCount> inputs, outputs;
-    std::array<int, laneCount> samples{};
+    // Each run's values, left and right interleaved.
+    std::array<std::array<float, 2 * maxRun>, runCount> inputs, outputs;
+    int sample = 0;
     for (int round = 0; round < 100; ++round) {
-        std::array<FilterLane, laneCount> lanes;
-        for (size_t lane = 0; lane < laneCount; ++lane) {
-            const int count = laneCases[lane].count;
-            for (int n = 0; n < count; ++n)
-                inputs[lane][static_cast<size_t>(n)] = inputAt(lane, samples[lane] + n);
-            lanes[lane] = {&sideBySide[lane], inputs[lane].data(), outputs[lane].data(), count};
-        }
-        filterSideBySide(lanes.data(), static_cast<int>(laneCount));
-        for (size_t lane = 0; lane < laneCount; ++lane) {
-            for (int n = 0; n < laneCases[lane].count; ++n) {
-                ASSERT_EQ(outputs[lane][static_cast<size_t>(n)],
-                          alone[lane].process(inputs[lane][static_cast<size_t>(n)]))
-                    << "lane " << lane << ", sample " << samples[lane] + n;
+        std::array<StereoFilterRun, runCount> runs;
+        for (size_t run = 0; run < runCount; ++run) {
+            const int count = laneCases[2 * run].count;
+            for (int n = 0; n < count; ++n) {
+                for (size_t side = 0; side < 2; ++side)
+                    inputs[run][static_cast<size_t>(2 * n) + side] = inputAt(2 * run + side, sample + n);
             }
-            samples[lane] += laneCases[lane].count;
-            ASSERT_EQ(sideBySide[lane].y1, alone[lane].y1) << "lane " << lane;
-            ASSERT_EQ(sideBySide[lane].y2, alone[lane].y2) << "lane " << lane;
-            ASSERT_EQ(sideBySide[lane].x1, alone[lane].x1) << "lane " << lane;
-            ASSERT_EQ(sideBySide[lane].x2, alone[lane].x2) << "lane " << lane;
+            runs[run] = {&sideBySide[2 * run], &sideBySide[2 * run + 1], inputs[run].data(),
+                         outputs[run].data(), count};
         }
-    }
-}
-
-TEST(FilterSideBySideTest, ARunawayLaneIsFilteredAgainFromAClearedHistoryAndItsNeighboursAreNotTouched) {
-    std::array<VoiceLowPassFilter, 3> sideBySide, alone;
-    for (size_t lane = 0; lane < 3; ++lane) {
-        for (auto* filter : {&sideBySide[lane], &alone[lane]}) {
-            filter->init(48000.0);
-            filter->setParameters(2000.0, 0.5);
+        filterSideBySide(runs.data(), static_cast<int>(runCount));
+        for (size_t lane = 0; lane < laneCount; ++lane) {
+            const size_t run = lane / 2, side = lane % 2;
+            for (int n = 0; n < laneCases[lane].count; ++n) {
+                const size_t at = static_cast<size_t>(2 * n) + side;
+                ASSERT_EQ(outputs[run][at], alone[lane].process(inputs[run][at]))
+                    << "lane " << lane << ", sample " << sample + n;
+            }
+            ASSERT_EQ(sideBySide[lane].bandPass, alone[lane].bandPass) << "lane " << lane;
+            ASSERT_EQ(sideBySide[lane].lowPass, alone[lane].lowPass) << "lane " << lane;
         }
+        sample += maxRun;
     }
-    // A history pumped far past the bound, as cutoffs jumping from chunk to chunk leave it.
-    sideBySide[1].y1 = 1.0e6;
-    sideBySide[1].y2 = -1.0e6;
-    std::array<float, maxRun> input;
-    for (int n = 0; n < maxRun; ++n)
-        input[static_cast<size_t>(n)] = 0.5f * static_cast<float>(std::sin(0.3 * n));
-    std::array<std::array<float, maxRun>, 3> outputs;
-    std::array<FilterLane, 3> lanes;
-    for (size_t lane = 0; lane < 3; ++lane)
-        lanes[lane] = {&sideBySide[lane], input.data(), outputs[lane].data(), maxRun};
-    filterSideBySide(lanes.data(), 3);
-
-    for (int n = 0; n < maxRun; ++n) {
-        const float value = input[static_cast<size_t>(n)];
-        // The mended lane sounds as a filter starting from silence would, up to double rounding.
-        EXPECT_NEAR(outputs[1][static_cast<size_t>(n)], alone[1].process(value), 1.0e-6) << n;
-        EXPECT_EQ(outputs[0][static_cast<size_t>(n)], alone[0].process(value)) << n;
-        EXPECT_EQ(outputs[2][static_cast<size_t>(n)], alone[2].process(value)) << n;
-    }
-    EXPECT_LT(std::fabs(sideBySide[1].y1), VoiceLowPassFilter::historyLimit);
 }
 
 TEST(FilterSideBySideTest, CoefficientsComputedSideBySideAreThoseOfSetParameters) {
@@ -116,7 +90,7 @@ TEST(FilterSideBySideTest, CoefficientsComputedSideBySideAreThoseOfSetParameters
     }
     // The second filter already holds its settings: it is left as it is.
     sideBySide[1].setParameters(cases[1].cutoff, cases[1].resonance);
-    sideBySide[1].a0 = 123.0;
+    sideBySide[1].drive = 123.0;
     setParametersSideBySide(settings.data(), static_cast<int>(count));
     for (size_t k = 0; k < count; ++k) {
         alone[k].setParameters(cases[k].cutoff, cases[k].resonance);
@@ -124,16 +98,13 @@ TEST(FilterSideBySideTest, CoefficientsComputedSideBySideAreThoseOfSetParameters
         EXPECT_EQ(sideBySide[k].lastCutoff, alone[k].lastCutoff) << k;
         EXPECT_EQ(sideBySide[k].lastResonance, alone[k].lastResonance) << k;
         if (k == 1) {
-            EXPECT_EQ(sideBySide[k].a0, 123.0);
+            EXPECT_EQ(sideBySide[k].drive, 123.0);
             continue;
         }
-        const std::array<double, 11> expected{
-            alone[k].a0,   alone[k].a1,   alone[k].a2,   alone[k].b1,      alone[k].b2,      alone[k].tap1,
-            alone[k].tap2, alone[k].tap3, alone[k].tap4, alone[k].twoBack, alone[k].fourBack};
-        const std::array<double, 11> actual{sideBySide[k].a0,      sideBySide[k].a1,      sideBySide[k].a2,
-                                            sideBySide[k].b1,      sideBySide[k].b2,      sideBySide[k].tap1,
-                                            sideBySide[k].tap2,    sideBySide[k].tap3,    sideBySide[k].tap4,
-                                            sideBySide[k].twoBack, sideBySide[k].fourBack};
+        const std::array<double, 4> expected{alone[k].feedback, alone[k].drive, alone[k].inputDrive,
+                                             alone[k].retention};
+        const std::array<double, 4> actual{sideBySide[k].feedback, sideBySide[k].drive,
+                                           sideBySide[k].inputDrive, sideBySide[k].retention};
         EXPECT_EQ(actual, expected) << k;
     }
 }

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -157,28 +156,10 @@ std::vector<float> renderScript(bool skipsChunksWithoutVoices) {
     return out;
 }
 
-uint64_t fingerprint(const std::vector<float>& samples) {
-    uint64_t hash = 14695981039346656037ull;
-    for (const float value : samples) {
-        hash ^= std::bit_cast<uint32_t>(value);
-        hash *= 1099511628211ull;
-    }
-    return hash;
-}
-
-// The first frame whose bits differ, or -1.
-long firstDifference(const std::vector<float>& a, const std::vector<float>& b) {
-    if (a.size() != b.size()) return static_cast<long>(std::min(a.size(), b.size()));
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::bit_cast<uint32_t>(a[i]) != std::bit_cast<uint32_t>(b[i])) return static_cast<long>(i / 2);
-    }
-    return -1;
-}
-
 TEST(SilentStretchTest, SkippingChunksWithoutVoicesChangesNoBit) {
     const auto skipping = renderScript(true);
     const auto throughTheVoices = renderScript(false);
-    EXPECT_EQ(firstDifference(skipping, throughTheVoices), -1);
+    EXPECT_EQ(test::firstDifferingFrame(skipping, throughTheVoices), -1);
 }
 
 TEST(SilentStretchTest, RendersTheScriptAsRecordedBitForBit) {
@@ -189,8 +170,10 @@ TEST(SilentStretchTest, RendersTheScriptAsRecordedBitForBit) {
     // Long stretches of silence, and notes between them.
     EXPECT_GT(silent, out.size() / 2);
     EXPECT_LT(silent, out.size() * 9 / 10);
-    // Recorded from the engine before silent buffers took a path of their own.
-    EXPECT_EQ(fingerprint(out), 133355784542059643u);
+    // Recorded when the filter became a state-variable one: the script's cutoff moves, and a
+    // moving cutoff sounds a little different through it than through the direct-form filter
+    // the bits were first recorded with (before silent buffers took a path of their own).
+    EXPECT_EQ(test::bitFingerprint(out), 3095693899914473303u);
 }
 
 } // namespace

@@ -90,47 +90,47 @@ TEST_F(TSSamplerTest, RegistersTheSamplerComponentUnderItsCodes) {
 }
 
 TEST_F(TSSamplerTest, InitializerPushesEveryValueToItsAddressImmediately) {
-    // The initializer's arguments in their order, each with the address it must reach.
-    const std::pair<uint64_t, double> arguments[32] = {
-        {masterVolumeAddress, 0.8},
-        {pitchBendAddress, 0.5},
-        {vibratoDepthAddress, 0.3},
-        {vibratoFrequencyAddress, 6.0},
-        {voiceVibratoDepthAddress, 0.2},
-        {voiceVibratoFrequencyAddress, 7.0},
-        {filterCutoffAddress, 9.0},
-        {filterStrengthAddress, 30.0},
-        {filterResonanceAddress, 6.0},
-        {attackDurationAddress, 0.1},
-        {holdDurationAddress, 0.2},
-        {decayDurationAddress, 0.3},
-        {sustainLevelAddress, 0.7},
-        {releaseHoldDurationAddress, 0.4},
-        {releaseDurationAddress, 1.5},
-        {restartVoiceLFOAddress, 1.0},
-        {filterEnableAddress, 0.0},
-        {filterAttackDurationAddress, 0.15},
-        {filterDecayDurationAddress, 0.25},
-        {filterSustainLevelAddress, 0.6},
-        {filterReleaseDurationAddress, 0.35},
-        {pitchAttackDurationAddress, 0.45},
-        {pitchDecayDurationAddress, 0.55},
-        {pitchSustainLevelAddress, 0.5},
-        {pitchReleaseDurationAddress, 0.65},
-        {pitchADSRSemitonesAddress, 2.0},
-        {glideRateAddress, 0.25},
-        {loopThruReleaseAddress, 1.0},
-        {monophonicAddress, 0.0},
-        {legatoAddress, 1.0},
-        {keyTrackingAddress, 0.5},
-        {filterEnvelopeVelocityScalingAddress, 0.9},
-    };
-    const auto v = [&arguments](int i) { return arguments[i].second; };
-    const auto flag = [&v](int i) { return v(i) != 0.0; };
-    auto custom = std::make_unique<TSSampler>(v(0), v(1), v(2), v(3), v(4), v(5), v(6), v(7), v(8), v(9),
-                                              v(10), v(11), v(12), v(13), v(14), flag(15), flag(16), v(17),
-                                              v(18), v(19), v(20), v(21), v(22), v(23), v(24), v(25), v(26),
-                                              flag(27), flag(28), flag(29), v(30), v(31));
+    // A value for every parameter, each different from the table's initial one where it can be.
+    const TSSamplerSettings settings{.masterVolume = 0.8,
+                                     .pitchBend = 0.5,
+                                     .vibratoDepth = 0.3,
+                                     .vibratoFrequency = 6.0,
+                                     .voiceVibratoDepth = 0.2,
+                                     .voiceVibratoFrequency = 7.0,
+                                     .filterCutoff = 9.0,
+                                     .filterStrength = 30.0,
+                                     .filterResonance = 6.0,
+                                     .glideRate = 0.25,
+                                     .attackDuration = 0.1,
+                                     .holdDuration = 0.2,
+                                     .decayDuration = 0.3,
+                                     .sustainLevel = 0.7,
+                                     .releaseHoldDuration = 0.4,
+                                     .releaseDuration = 1.5,
+                                     .filterAttackDuration = 0.15,
+                                     .filterDecayDuration = 0.25,
+                                     .filterSustainLevel = 0.6,
+                                     .filterReleaseDuration = 0.35,
+                                     .filterEnable = false,
+                                     .restartVoiceLFO = true,
+                                     .pitchAttackDuration = 0.45,
+                                     .pitchDecayDuration = 0.55,
+                                     .pitchSustainLevel = 0.5,
+                                     .pitchReleaseDuration = 0.65,
+                                     .pitchADSRSemitones = 2.0,
+                                     .loopThruRelease = true,
+                                     .isMonophonic = false,
+                                     .isLegato = true,
+                                     .keyTrackingFraction = 0.5,
+                                     .filterEnvelopeVelocityScaling = 0.9};
+    // Each value with the address it must reach.
+    std::vector<std::pair<uint64_t, double>> arguments;
+#define TS_SETTING_VALUE(property, address, ...)                                                             \
+    arguments.emplace_back(address, static_cast<double>(settings.property));
+    TS_SAMPLER_PARAMETER_TABLE(TS_SETTING_VALUE)
+#undef TS_SETTING_VALUE
+    ASSERT_EQ(arguments.size(), 32u);
+    auto custom = std::make_unique<TSSampler>(settings);
     auto& dsp = *custom->internalAU->samplerDSP();
     for (const auto& [address, value] : arguments)
         EXPECT_NEAR(dsp.getParameter(address), value, 1e-5) << "address " << address;

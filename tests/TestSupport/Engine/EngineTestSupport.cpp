@@ -1,6 +1,26 @@
 #include "tests/TestSupport/Engine/EngineTestSupport.h"
 
+#include <algorithm>
+#include <bit>
+
 namespace tessaly::test {
+
+uint64_t bitFingerprint(const std::vector<float>& interleaved) {
+    uint64_t hash = 14695981039346656037ull;
+    for (const float value : interleaved) {
+        hash ^= std::bit_cast<uint32_t>(value);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+long firstDifferingFrame(const std::vector<float>& a, const std::vector<float>& b) {
+    if (a.size() != b.size()) return static_cast<long>(std::min(a.size(), b.size()) / 2);
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::bit_cast<uint32_t>(a[i]) != std::bit_cast<uint32_t>(b[i])) return static_cast<long>(i / 2);
+    }
+    return -1;
+}
 
 SampleDataDescriptor keyboardWideSample(const std::vector<float>& data, int channels, int rootNote,
                                         float rootFrequency, double sampleRate) {

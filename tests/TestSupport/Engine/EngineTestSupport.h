@@ -10,6 +10,7 @@
 #include "tests/TestSupport/TestSignals.h"
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -57,6 +58,11 @@ Stereo renderCore(TSCoreSampler& core, int frames);
 
 // Renders a kernel directly, as its audio unit would.
 Stereo renderKernel(TSSamplerDSP& dsp, int frames, int64_t& sampleTime, int block = 512);
+
+// Interleaved stereo output compared bit for bit: a hash of its bits, recorded to pin a
+// render, and the first frame whose bits differ between two (-1 when none does).
+uint64_t bitFingerprint(const std::vector<float>& interleaved);
+long firstDifferingFrame(const std::vector<float>& a, const std::vector<float>& b);
 
 // A node with the instant envelope and neutral settings of a plain sample player.
 std::unique_ptr<TSSampler> makeSampler(double releaseDuration = 0.0);
