@@ -3,6 +3,7 @@
 #include "Sound/FileUtils.h"
 
 #include "foundation/FileManager.h"
+#include "foundation/ItemCopy.h"
 
 #include <filesystem>
 #include <vector>

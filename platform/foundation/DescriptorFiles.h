@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// File work through open folder descriptors, so that a name is looked up in the folder that was
+// opened, never through a symbolic link. Each returns 0 or the errno of the failure.
+namespace foundation::files {
+
+// Writes the whole buffer, going on after interruptions.
+int writeAll(int descriptor, const char* data, std::size_t size);
+// Copies what is left to read of `input` to `output`; `writeFailed` tells which side failed.
+int copyContents(int input, int output, bool* writeFailed = nullptr);
+// Removes the entry `name` of the folder without following links; a real folder with
+// everything in it. Nothing there is no failure.
+int removeAt(int folder, const std::string& name);
+
+} // namespace foundation::files
