@@ -6,7 +6,8 @@
 // render --instrument PATH --notes SCRIPT --out FILE.wav [--sample-rate R] [--trace]
 // Loads the instrument through the sampler front as the application does (offline output),
 // plays the script's timed lines ("SECONDS on NOTE VELOCITY", "SECONDS off NOTE", velocity
-// 0-1) and writes what the engine put out as a WAV file.
+// 0-1) and writes what the engine put out as a WAV file. Exits 1, after a message on standard
+// error, when the instrument or one of its sample files does not load.
 int renderCommand(const std::vector<std::string>& arguments);
 
 // prepare-exs PATH: makes (or finds) the prepared copy of an exs instrument and prints where
