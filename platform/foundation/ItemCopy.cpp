@@ -175,6 +175,12 @@ std::string partialCopyName(const std::string& name) {
     return "." + name + ".partial";
 }
 
+bool isPartialCopyName(const std::string& name) {
+    const std::string suffix = ".partial";
+    return name.size() > suffix.size() + 1 && name.front() == '.' &&
+           name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
 std::optional<Error> copyItem(const std::string& from, const std::string& to) {
     const std::string parent = path::deletingLastPathComponent(to);
     const std::string name = path::lastPathComponent(to);

@@ -33,7 +33,9 @@ std::optional<ItemMeasure> measureItem(const std::string& path, std::uint64_t ma
 // an item that appeared meanwhile; a failed copy removes what it wrote.
 std::optional<Error> copyItem(const std::string& from, const std::string& to);
 
-// The temporary name a copy to `name` is made under.
+// The temporary name a copy to `name` is made under, and whether a name is one (a copy still
+// being made, or one cut short when the process ended).
 std::string partialCopyName(const std::string& name);
+bool isPartialCopyName(const std::string& name);
 
 } // namespace foundation::files

@@ -8,6 +8,7 @@
 #include "Sound/FolderSnapshot.h"
 #include "Support/SystemUtils.h"
 #include "foundation/Bundle.h"
+#include "foundation/ItemCopy.h"
 #include "foundation/Path.h"
 
 namespace tessaly {
@@ -65,6 +66,8 @@ void scan(const std::string& root, bool recursive, const FolderSearch& search, I
         // Prepared copies of sampler instruments and deleted items are not instruments to offer.
         if (entry.find("/.Trash") != std::string::npos || entry.find("/FixedPath") != std::string::npos)
             continue;
+        // Nor is a copy still being made (or one cut short) under its temporary name.
+        if (foundation::files::isPartialCopyName(path::lastPathComponent(entry))) continue;
         // A link to a folder may lead anywhere, up to the root of the file system.
         const EntryKind kind = kindOf(entry);
         if (kind == EntryKind::folderLink) continue;
