@@ -33,27 +33,36 @@ int copyContents(int input, int output, bool* writeFailed) {
     }
 }
 
+int entryNames(int folder, std::vector<std::string>& names) {
+    int listed = ::dup(folder);
+    if (listed < 0) return errno;
+    DIR* listing = ::fdopendir(listed);
+    if (!listing) {
+        int err = errno;
+        ::close(listed);
+        return err;
+    }
+    errno = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(std::move(name));
+    }
+    int err = errno;
+    ::closedir(listing);
+    return err;
+}
+
 int removeAt(int parent, const std::string& name) {
     struct stat info {};
     if (::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : errno;
     if (!S_ISDIR(info.st_mode)) return ::unlinkat(parent, name.c_str(), 0) == 0 ? 0 : errno;
     int folder = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder < 0) return errno;
-    DIR* listing = ::fdopendir(folder);
-    if (!listing) {
-        int err = errno;
-        ::close(folder);
-        return err;
-    }
     std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(listing)) {
-        std::string child = entry->d_name;
-        if (child != "." && child != "..") names.push_back(std::move(child));
-    }
-    int err = 0;
+    int err = entryNames(folder, names);
     for (const auto& child : names)
-        if (int failed = removeAt(::dirfd(listing), child); failed != 0 && err == 0) err = failed;
-    ::closedir(listing);
+        if (int failed = removeAt(folder, child); failed != 0 && err == 0) err = failed;
+    ::close(folder);
     if (err != 0) return err;
     return ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,26 +34,6 @@ public:
 private:
     int descriptor_;
 };
-
-// Adds the names of the open folder's entries; 0 or the errno of the failure. The descriptor stays open.
-int entryNames(int folder, std::vector<std::string>& names) {
-    int listed = ::dup(folder);
-    if (listed < 0) return errno;
-    DIR* listing = ::fdopendir(listed);
-    if (!listing) {
-        int err = errno;
-        ::close(listed);
-        return err;
-    }
-    errno = 0;
-    while (const dirent* entry = ::readdir(listing)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(std::move(name));
-    }
-    int err = errno;
-    ::closedir(listing);
-    return err;
-}
 
 struct Measuring {
     std::uint64_t maximumEntries;
