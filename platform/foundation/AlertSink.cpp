@@ -1,5 +1,6 @@
 #include "foundation/AlertSink.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "foundation/Log.h"
@@ -9,6 +10,7 @@ namespace foundation {
 namespace {
 std::mutex mutex;
 AlertSink::Presenter currentPresenter;
+std::atomic<unsigned long> presented{0};
 } // namespace
 
 void AlertSink::setPresenter(Presenter presenter) {
@@ -17,6 +19,7 @@ void AlertSink::setPresenter(Presenter presenter) {
 }
 
 void AlertSink::present(const Alert& alert) {
+    presented.fetch_add(1);
     Presenter presenter;
     {
         std::lock_guard lock(mutex);
@@ -26,6 +29,10 @@ void AlertSink::present(const Alert& alert) {
         presenter(alert);
     else
         log("Alert: " + alert.title + (alert.title.empty() ? "" : ": ") + alert.message);
+}
+
+unsigned long AlertSink::presentedCount() {
+    return presented.load();
 }
 
 } // namespace foundation

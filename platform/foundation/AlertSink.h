@@ -18,6 +18,9 @@ public:
     using Presenter = std::function<void(const Alert&)>;
     static void setPresenter(Presenter presenter);
     static void present(const Alert& alert);
+    // How many alerts were presented in this process so far: a tool that has no user to show
+    // them to can tell whether a step it ran ended in one.
+    static unsigned long presentedCount();
 };
 
 } // namespace foundation

@@ -1,13 +1,13 @@
 #include "foundation/ConfinedFolder.h"
 
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
+#include "foundation/DescriptorFiles.h"
 #include "foundation/FileManager.h"
 #include "foundation/Path.h"
 
@@ -44,42 +44,6 @@ int openFolderAt(int parent, const std::string& name, bool create) {
         descriptor = ::openat(parent, name.c_str(), folderFlags);
     }
     return descriptor;
-}
-
-bool writeAll(int descriptor, const char* data, std::size_t size) {
-    for (std::size_t written = 0; written < size;) {
-        auto n = ::write(descriptor, data + written, size - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        written += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Removes the entry without following links; a real folder with everything in it.
-int removeAt(int parent, const std::string& name) {
-    struct stat info {};
-    if (::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : errno;
-    if (!S_ISDIR(info.st_mode)) return ::unlinkat(parent, name.c_str(), 0) == 0 ? 0 : errno;
-    int folder = ::openat(parent, name.c_str(), folderFlags);
-    if (folder < 0) return errno;
-    DIR* listing = ::fdopendir(folder);
-    if (!listing) {
-        int err = errno;
-        ::close(folder);
-        return err;
-    }
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(listing)) {
-        std::string child = entry->d_name;
-        if (child != "." && child != "..") names.push_back(std::move(child));
-    }
-    int err = 0;
-    for (const auto& child : names)
-        if (int failed = removeAt(::dirfd(listing), child); failed != 0 && err == 0) err = failed;
-    ::closedir(listing);
-    if (err != 0) return err;
-    return ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
 }
 
 } // namespace
@@ -176,9 +140,10 @@ std::optional<Error> ConfinedFolder::writeWith(const std::string& name,
 std::optional<Error> ConfinedFolder::writeFile(const std::string& name,
                                                std::span<const std::uint8_t> bytes) const {
     return writeWith(name, [&](int descriptor) -> std::optional<Error> {
-        if (writeAll(descriptor, reinterpret_cast<const char*>(bytes.data()), bytes.size()))
-            return std::nullopt;
-        return errnoError(errno, path::appendingPathComponent(path_, name));
+        if (int err = writeAll(descriptor, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+            err != 0)
+            return errnoError(err, path::appendingPathComponent(path_, name));
+        return std::nullopt;
     });
 }
 
@@ -191,15 +156,10 @@ std::optional<Error> ConfinedFolder::copyFile(const std::string& source, const s
         return errnoError(EINVAL, source);
     }
     auto failure = writeWith(name, [&](int output) -> std::optional<Error> {
-        char buffer[65536];
-        while (true) {
-            auto n = ::read(input, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return errnoError(errno, source);
-            if (n == 0) return std::nullopt;
-            if (!writeAll(output, buffer, static_cast<std::size_t>(n)))
-                return errnoError(errno, path::appendingPathComponent(path_, name));
-        }
+        bool writeFailed = false;
+        if (int err = copyContents(input, output, &writeFailed); err != 0)
+            return errnoError(err, writeFailed ? path::appendingPathComponent(path_, name) : source);
+        return std::nullopt;
     });
     ::close(input);
     return failure;

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "foundation/FolderTree.h"
@@ -77,6 +78,12 @@ std::optional<std::vector<std::string>> subpathsOfDirectory(const std::string& p
     return out;
 }
 
+std::optional<std::uint64_t> availableCapacity(const std::string& path) {
+    struct statvfs info {};
+    if (::statvfs(path.c_str(), &info) != 0) return std::nullopt;
+    return std::uint64_t(info.f_bavail) * std::uint64_t(info.f_frsize);
+}
+
 std::string absolutePath(const std::string& path) {
     if (path.empty() || path.front() == '/') return path;
     std::error_code ec;
@@ -108,15 +115,6 @@ std::optional<Error> removeItem(const std::string& path) {
     auto removed = fs::remove_all(path, ec);
     if (ec) return makeError(ec, path);
     if (removed == 0) return errnoError(ENOENT, path);
-    return std::nullopt;
-}
-
-std::optional<Error> copyItem(const std::string& from, const std::string& to) {
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(to, ec))) return errnoError(EEXIST, to);
-    if (!fs::exists(fs::status(from, ec))) return errnoError(ENOENT, from);
-    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-    if (ec) return makeError(ec, to);
     return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -31,6 +32,10 @@ std::optional<std::vector<std::string>> contentsOfDirectory(const std::string& p
 // listed but their contents skipped. None when the folder itself cannot be listed.
 std::optional<std::vector<std::string>> subpathsOfDirectory(const std::string& path);
 
+// Bytes that an unprivileged writer may still put on the file system holding the path; none when
+// it cannot be asked.
+std::optional<std::uint64_t> availableCapacity(const std::string& path);
+
 // The path made absolute against the working folder (not resolved any further); the path
 // itself when the working folder cannot be found.
 std::string absolutePath(const std::string& path);
@@ -41,8 +46,6 @@ std::string resolvingSymbolicLinks(const std::string& path);
 
 std::optional<Error> createDirectory(const std::string& path, bool withIntermediateDirectories = true);
 std::optional<Error> removeItem(const std::string& path);
-// Copies a file or a folder tree; fails when something exists at the destination already.
-std::optional<Error> copyItem(const std::string& from, const std::string& to);
 std::optional<Error> moveItem(const std::string& from, const std::string& to);
 
 // Renames a file unless something already has the new name (then: file_exists), in one step

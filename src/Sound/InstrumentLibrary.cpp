@@ -7,6 +7,7 @@
 #include "Sound/FolderSnapshot.h"
 #include "Support/SystemUtils.h"
 #include "foundation/Bundle.h"
+#include "foundation/ItemCopy.h"
 #include "foundation/Path.h"
 
 namespace tessaly {
@@ -56,7 +57,9 @@ void scan(const FolderSnapshot& snapshot, bool recursive, Instruments& found) {
         const auto& entry = entries[i];
         const std::size_t after = entry.end;
         // A link to a folder may lead anywhere, up to the root of the file system.
+        // Nor is a copy still being made (or one cut short) under its temporary name.
         if (isLeftOut(std::string_view(entry.path).substr(entry.path.rfind('/'))) ||
+            foundation::files::isPartialCopyName(path::lastPathComponent(entry.path)) ||
             entry.kind == Kind::folderLink) {
             i = after;
             continue;

@@ -15,11 +15,38 @@ namespace {
 
 using foundation::UserDefaults;
 
-// One stored setting: loaded by its rule on the first read, then kept.
-template <typename T> class CachedSetting {
+UserDefaults& defaults() {
+    return UserDefaults::standard();
+}
+
+// The value a setting is stored as: enumerations by their raw value.
+template <typename T> UserDefaults::Value storedForm(T value) {
+    if constexpr (std::is_enum_v<T>)
+        return static_cast<int>(value);
+    else
+        return value;
+}
+
+// The stored value when it lies within [lowest, highest], else the fallback (a NaN or an
+// infinity too). Whole numbers and enumerations are read as the store reads integers: truncated,
+// saturating; a Bool as the store reads it.
+template <typename T> T storedValue(const char* key, double lowest, double highest, T fallback) {
+    if constexpr (std::is_same_v<T, bool>) {
+        return defaults().boolForKey(key);
+    } else if constexpr (std::is_floating_point_v<T>) {
+        double value = defaults().doubleForKey(key);
+        return value >= lowest && value <= highest ? static_cast<T>(value) : fallback;
+    } else {
+        auto whole = defaults().integerForKey(key);
+        return double(whole) >= lowest && double(whole) <= highest ? static_cast<T>(whole) : fallback;
+    }
+}
+
+// A setting loaded on its first read and then kept; assigning it changes only the kept value.
+template <typename T> class KeptSetting {
 public:
     using Loader = T (*)();
-    explicit CachedSetting(Loader load) : load_(load) {}
+    KeptSetting(const char*, Loader load) : load_(load) {}
     T get() {
         std::lock_guard lock(mutex_);
         if (!value_) value_ = load_();
@@ -40,49 +67,42 @@ private:
     std::optional<T> value_;
 };
 
-UserDefaults& defaults() {
-    return UserDefaults::standard();
-}
+// A setting read from the store on every use and written to it by its setter.
+template <typename T> class EachUseSetting {
+public:
+    using Loader = T (*)();
+    EachUseSetting(const char* key, Loader load) : key_(key), load_(load) {}
+    T get() { return load_(); }
+    void set(T value) { defaults().setObject(key_, storedForm(value)); }
+    void reset() {}
 
-// Rules by which a stored value becomes a setting's value.
-auto storedBool() {
-    return [](const char* key) { return defaults().boolForKey(key); };
-}
-
-// A number within [lowest, highest], else the fallback (a NaN or an infinity too). A whole
-// number is read as the store reads integers: truncated, saturating.
-template <typename Number> auto storedNumber(double lowest, double highest, Number fallback) {
-    return [=](const char* key) -> Number {
-        if constexpr (std::is_integral_v<Number>) {
-            auto whole = defaults().integerForKey(key);
-            return whole >= lowest && whole <= highest ? static_cast<Number>(whole) : fallback;
-        } else {
-            double value = defaults().doubleForKey(key);
-            return value >= lowest && value <= highest ? value : fallback;
-        }
-    };
-}
-
-template <typename Case> auto storedCase(std::optional<Case> (*fromRaw)(long long), Case fallback) {
-    return [=](const char* key) { return fromRaw(defaults().integerForKey(key)).value_or(fallback); };
-}
-
-// The value a registered default is stored as: enumerations by their raw value.
-template <typename T> UserDefaults::Value storedForm(T value) {
-    if constexpr (std::is_enum_v<T>)
-        return static_cast<int>(value);
-    else
-        return value;
-}
-
-#define TESSALY_CACHED_SETTING(Type, name, setter, registered, rule)                                         \
-    CachedSetting<Type> name##Value([] { return rule(SettingsKey::name); });
-TESSALY_STORED_SETTINGS(TESSALY_CACHED_SETTING)
-#undef TESSALY_CACHED_SETTING
+private:
+    const char* key_;
+    Loader load_;
+};
 
 bool isPhone() {
     return foundation::Device::idiom() == foundation::UserInterfaceIdiom::phone;
 }
+
+double screenLongSide() {
+    auto screen = foundation::Device::screenSize();
+    return std::max(screen.width, screen.height);
+}
+
+long long registeredNumberOfRows() {
+    return foundation::Device::idiom() == foundation::UserInterfaceIdiom::pad ? 2 : 1;
+}
+
+long long registeredWhiteKeysOnScreen() {
+    return Settings::defaultWhiteKeysOnScreenLandscape(screenLongSide(), isPhone());
+}
+
+#define TESSALY_SETTING_STORE(Type, name, setter, reading, registered, lowest, highest, fallback)            \
+    reading##Setting<Type> name##Value(                                                                      \
+        SettingsKey::name, [] { return storedValue<Type>(SettingsKey::name, lowest, highest, fallback); });
+TESSALY_STORED_SETTINGS(TESSALY_SETTING_STORE)
+#undef TESSALY_SETTING_STORE
 
 } // namespace
 
@@ -103,25 +123,21 @@ int Settings::defaultBufferLength(int generation) {
 }
 
 void Settings::registerDefaultSettings() {
-    auto screen = foundation::Device::screenSize();
-    double longSide = std::max(screen.width, screen.height);
-    bool phone = isPhone();
     UserDefaults::Value registered = {
         {SettingsKey::allowPortraitMode, false},
-        {SettingsKey::whiteKeysOnScreenLandscape, defaultWhiteKeysOnScreenLandscape(longSide, phone)},
-        {SettingsKey::whiteKeysOnScreenPortrait, defaultWhiteKeysOnScreenPortrait(longSide, phone)},
-        {SettingsKey::numberOfRowsLandscape,
-         foundation::Device::idiom() == foundation::UserInterfaceIdiom::pad ? 2 : 1},
+        {SettingsKey::whiteKeysOnScreenPortrait,
+         defaultWhiteKeysOnScreenPortrait(screenLongSide(), isPhone())},
         {SettingsKey::numberOfRowsPortrait, 2},
     };
-#define TESSALY_REGISTERED_SETTING(Type, name, setter, registeredDefault, rule)                              \
+#define TESSALY_REGISTERED_SETTING(Type, name, setter, reading, registeredDefault, lowest, highest,          \
+                                   fallback)                                                                 \
     registered[SettingsKey::name] = storedForm<Type>(registeredDefault);
     TESSALY_STORED_SETTINGS(TESSALY_REGISTERED_SETTING)
 #undef TESSALY_REGISTERED_SETTING
     defaults().registerDefaults(registered);
 }
 
-#define TESSALY_SETTING_ACCESSORS(Type, name, setter, registered, rule)                                      \
+#define TESSALY_SETTING_ACCESSORS(Type, name, setter, reading, registered, lowest, highest, fallback)        \
     Type Settings::name() {                                                                                  \
         return name##Value.get();                                                                            \
     }                                                                                                        \
@@ -130,19 +146,6 @@ void Settings::registerDefaultSettings() {
     }
 TESSALY_STORED_SETTINGS(TESSALY_SETTING_ACCESSORS)
 #undef TESSALY_SETTING_ACCESSORS
-
-long long Settings::numberOfRows() {
-    return defaults().integerForKey(SettingsKey::numberOfRowsLandscape);
-}
-void Settings::setNumberOfRows(long long value) {
-    defaults().setInteger(SettingsKey::numberOfRowsLandscape, value);
-}
-long long Settings::whiteKeysOnScreen() {
-    return defaults().integerForKey(SettingsKey::whiteKeysOnScreenLandscape);
-}
-void Settings::setWhiteKeysOnScreen(long long value) {
-    defaults().setInteger(SettingsKey::whiteKeysOnScreenLandscape, value);
-}
 
 bool Settings::isNotchedPhone() {
     if (!isPhone()) return false;
@@ -158,7 +161,7 @@ double Settings::sideInset() {
 
 nlohmann::json Settings::effectiveValues() {
     UserDefaults::Value values = UserDefaults::Value::object();
-#define TESSALY_EFFECTIVE_SETTING(Type, name, setter, registered, rule)                                      \
+#define TESSALY_EFFECTIVE_SETTING(Type, name, setter, reading, registered, lowest, highest, fallback)        \
     values[SettingsKey::name] = storedForm(name());
     TESSALY_STORED_SETTINGS(TESSALY_EFFECTIVE_SETTING)
 #undef TESSALY_EFFECTIVE_SETTING
@@ -166,7 +169,8 @@ nlohmann::json Settings::effectiveValues() {
 }
 
 void Settings::reset() {
-#define TESSALY_RESET_SETTING(Type, name, setter, registered, rule) name##Value.reset();
+#define TESSALY_RESET_SETTING(Type, name, setter, reading, registered, lowest, highest, fallback)            \
+    name##Value.reset();
     TESSALY_STORED_SETTINGS(TESSALY_RESET_SETTING)
 #undef TESSALY_RESET_SETTING
 }

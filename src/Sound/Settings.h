@@ -31,22 +31,35 @@ inline constexpr const char* numberOfRowsPortrait = "numberOfRows_portrait";
 inline constexpr const char* numberOfRowsLandscape = "numberOfRows_landscape";
 } // namespace SettingsKey
 
+// The values the application reads from the per-orientation keys: it runs in landscape only.
+namespace SettingsKey {
+inline constexpr const char* numberOfRows = numberOfRowsLandscape;
+inline constexpr const char* whiteKeysOnScreen = whiteKeysOnScreenLandscape;
+} // namespace SettingsKey
+
 // The stored settings, one row each: type, name (its user-defaults key is SettingsKey::name),
-// setter, registered default, and the rule that turns the stored value into the setting's value
-// (out-of-range and unreadable values give the rule's fallback).
+// setter, when the store is read (Kept: on the first use, then the value is kept and a setter
+// changes only that; EachUse: on every use, and the setter writes the store), the registered
+// default, the lowest and the highest value accepted (an enumeration by its raw value), and what a
+// stored value outside them, or one that reads as no number, loads as. A Bool takes every stored
+// value as the store reads it (false or true), so its range is all there is.
 #define TESSALY_STORED_SETTINGS(X)                                                                           \
-    X(bool, showScrollbar, setShowScrollbar, true, storedBool())                                             \
-    X(bool, deferSystemGestures, setDeferSystemGestures, false, storedBool())                                \
-    X(KeyLabelType, keyLabelType, setKeyLabelType, KeyLabelType::plainSingle,                                \
-      storedCase(keyLabelTypeFromRaw, KeyLabelType::plainSingle))                                            \
-    X(bool, showSustainPedal, setShowSustainPedal, false, storedBool())                                      \
-    X(bool, scrollWithFinger, setScrollWithFinger, true, storedBool())                                       \
-    X(bool, lockRows, setLockRows, true, storedBool())                                                       \
-    X(double, transpose, setTranspose, 0.0, storedNumber(-maximumTranspose, maximumTranspose, 0.0))          \
-    X(double, fineTuning, setFineTuning, 0.0, storedNumber(-maximumFineTuning, maximumFineTuning, 0.0))      \
-    X(ReleaseDuration, releaseDuration, setReleaseDuration, ReleaseDuration::normal,                         \
-      storedCase(releaseDurationFromRaw, ReleaseDuration::normal))                                           \
-    X(int, bufferLength, setBufferLength, defaultBufferLength(deviceGeneration()), storedNumber(5, 12, 6))
+    X(bool, showScrollbar, setShowScrollbar, Kept, true, 0, 1, true)                                         \
+    X(bool, deferSystemGestures, setDeferSystemGestures, Kept, false, 0, 1, false)                           \
+    X(KeyLabelType, keyLabelType, setKeyLabelType, Kept, KeyLabelType::plainSingle, 0, 3,                    \
+      KeyLabelType::plainSingle)                                                                             \
+    X(bool, showSustainPedal, setShowSustainPedal, Kept, false, 0, 1, false)                                 \
+    X(bool, scrollWithFinger, setScrollWithFinger, Kept, true, 0, 1, true)                                   \
+    X(bool, lockRows, setLockRows, Kept, true, 0, 1, true)                                                   \
+    X(double, transpose, setTranspose, Kept, 0.0, -maximumTranspose, maximumTranspose, 0.0)                  \
+    X(double, fineTuning, setFineTuning, Kept, 0.0, -maximumFineTuning, maximumFineTuning, 0.0)              \
+    X(ReleaseDuration, releaseDuration, setReleaseDuration, Kept, ReleaseDuration::normal, 0, 4,             \
+      ReleaseDuration::normal)                                                                               \
+    X(int, bufferLength, setBufferLength, Kept, defaultBufferLength(deviceGeneration()), 5, 12, 6)           \
+    X(long long, numberOfRows, setNumberOfRows, EachUse, registeredNumberOfRows(), 1, 2,                     \
+      registeredNumberOfRows())                                                                              \
+    X(long long, whiteKeysOnScreen, setWhiteKeysOnScreen, EachUse, registeredWhiteKeysOnScreen(), 7, 42,     \
+      registeredWhiteKeysOnScreen())
 
 // The user's choices and the screen-layout values every screen needs. Each stored setting is
 // read from the user defaults on its first use in the process and kept; assigning one changes
@@ -60,8 +73,9 @@ public:
     static void registerDefaultSettings();
 
     // A getter and a setter for each stored setting of the table: transpose() in semitones,
-    // fineTuning() in cents, bufferLength() the exponent of the audio buffer (2^n samples, 5-12).
-#define TESSALY_SETTING_ACCESSORS(Type, name, setter, registered, rule)                                      \
+    // fineTuning() in cents, bufferLength() the exponent of the audio buffer (2^n samples, 5-12),
+    // numberOfRows() and whiteKeysOnScreen() read from and written to the store on every use.
+#define TESSALY_SETTING_ACCESSORS(Type, name, setter, reading, registered, lowest, highest, fallback)        \
     static Type name();                                                                                      \
     static void setter(Type value);
     TESSALY_STORED_SETTINGS(TESSALY_SETTING_ACCESSORS)
@@ -70,12 +84,6 @@ public:
     static bool allowPortraitMode() {
         return false;
     }
-
-    // Read from and written to the user defaults on every use, without clamping.
-    static long long numberOfRows();
-    static void setNumberOfRows(long long value);
-    static long long whiteKeysOnScreen();
-    static void setWhiteKeysOnScreen(long long value);
 
     static bool isLandscape() {
         return true;

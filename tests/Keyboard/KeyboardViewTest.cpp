@@ -51,9 +51,10 @@ TEST_F(KeyboardViewTest, DefaultOffsetsPutMiddleCAtTheLeftEdge) {
     EXPECT_DOUBLE_EQ(pianoRow(0)->defaultOffset(), 30);
     EXPECT_DOUBLE_EQ(pianoRow(1)->defaultOffset(), 23);
     EXPECT_EQ(pianoRow(1)->offsetDefaultsKey(), "keyboard_offset_1_of_2_Piano");
-    // A stored row count below one counts as one row.
+    // A stored row count outside 1-2 reads as the device's default: two rows on this pad.
     Settings::setNumberOfRows(0);
-    EXPECT_DOUBLE_EQ(pianoRow(0)->defaultOffset(), 23);
+    EXPECT_EQ(Settings::numberOfRows(), 2);
+    EXPECT_DOUBLE_EQ(pianoRow(0)->defaultOffset(), 30);
 }
 
 TEST_F(KeyboardViewTest, SavedOffsetIsReadBackInSinglePrecision) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "Sound/InstrumentLibrary.h"
+#include "foundation/ItemCopy.h"
 #include "tests/TestSupport/Sound/SoundFixture.h"
 
 using namespace tessaly;
@@ -54,6 +55,13 @@ TEST_F(InstrumentLibraryTest, PreparedSamplerCopiesAndTrashAreLeftOut) {
     inDocuments(".Trash/Old/60.wav");
     inDocuments("Strings/strings.exs");
     EXPECT_EQ(titles(availableInstruments()), (Strings{"strings"}));
+}
+
+TEST_F(InstrumentLibraryTest, CopiesStillBeingMadeAreLeftOut) {
+    inDocuments(foundation::files::partialCopyName("Strings") + "/60.wav");
+    inDocuments(foundation::files::partialCopyName("Bank.sf2"));
+    inDocuments(".partial/60.wav");
+    EXPECT_EQ(titles(availableInstruments()), (Strings{".partial"}));
 }
 
 TEST_F(InstrumentLibraryTest, LooseBanksInDocumentsAreListedUnderTheirOwnNames) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <set>
+
 #include "Sound/Settings.h"
 #include "tests/TestSupport/Sound/SoundFixture.h"
 
@@ -142,16 +145,19 @@ TEST_F(SettingsTest, ResetForgetsEveryStoredSetting) {
     Settings::setReleaseDuration(ReleaseDuration::longer);
     Settings::setBufferLength(9);
     Settings::reset();
-    EXPECT_EQ(Settings::effectiveValues(), (UserDefaults::Value{{SettingsKey::showScrollbar, true},
-                                                                {SettingsKey::deferSystemGestures, false},
-                                                                {SettingsKey::keyLabelType, 1},
-                                                                {SettingsKey::showSustainPedal, false},
-                                                                {SettingsKey::scrollWithFinger, true},
-                                                                {SettingsKey::lockRows, true},
-                                                                {SettingsKey::transpose, 0.0},
-                                                                {SettingsKey::fineTuning, 0.0},
-                                                                {SettingsKey::releaseDuration, 1},
-                                                                {SettingsKey::bufferLength, 7}}));
+    EXPECT_EQ(Settings::effectiveValues(),
+              (UserDefaults::Value{{SettingsKey::showScrollbar, true},
+                                   {SettingsKey::deferSystemGestures, false},
+                                   {SettingsKey::keyLabelType, 1},
+                                   {SettingsKey::showSustainPedal, false},
+                                   {SettingsKey::scrollWithFinger, true},
+                                   {SettingsKey::lockRows, true},
+                                   {SettingsKey::transpose, 0.0},
+                                   {SettingsKey::fineTuning, 0.0},
+                                   {SettingsKey::releaseDuration, 1},
+                                   {SettingsKey::bufferLength, 7},
+                                   {SettingsKey::numberOfRowsLandscape, 2},
+                                   {SettingsKey::whiteKeysOnScreenLandscape, 12}}));
 }
 
 TEST_F(SettingsTest, StoredStaticIsLoadedOnceAndAssignmentStaysInMemory) {
@@ -167,12 +173,92 @@ TEST_F(SettingsTest, StoredStaticIsLoadedOnceAndAssignmentStaysInMemory) {
 
 TEST_F(SettingsTest, PerOrientationValuesAreReadAndWrittenOnEveryUse) {
     registerAs("1024x768", "pad", "x86_64");
-    for (long long rows : {0LL, -2LL, 3LL}) {
+    for (long long rows : {1LL, 2LL}) {
         Settings::setNumberOfRows(rows);
         EXPECT_EQ(Settings::numberOfRows(), rows);
+        EXPECT_EQ(UserDefaults::standard().integerForKey(SettingsKey::numberOfRowsLandscape), rows);
     }
     UserDefaults::standard().setInteger(SettingsKey::whiteKeysOnScreenLandscape, 20);
     EXPECT_EQ(Settings::whiteKeysOnScreen(), 20);
+    Settings::setWhiteKeysOnScreen(31); // not among the settings page's choices, yet within them
+    EXPECT_EQ(UserDefaults::standard().integerForKey(SettingsKey::whiteKeysOnScreenLandscape), 31);
+    EXPECT_EQ(Settings::whiteKeysOnScreen(), 31);
+}
+
+// Every stored setting, each with a value below, at both ends of, and above its range, and the
+// largest integer: a value outside the range loads as the default (on this 1024 x 768 pad of an
+// unknown generation: 2 rows, 12 white keys; an out-of-range buffer length gives 6). A Bool reads
+// as the store reads it.
+TEST_F(SettingsTest, EveryStoredSettingLoadsWithinItsRange) {
+    using Value = UserDefaults::Value;
+    const long long largest = std::numeric_limits<long long>::max();
+    const long long smallest = std::numeric_limits<long long>::min();
+    struct Case {
+        const char* key;
+        Value stored;
+        Value loads;
+    };
+    std::vector<Case> cases = {
+        {SettingsKey::keyLabelType, -1, 1},
+        {SettingsKey::keyLabelType, 0, 0},
+        {SettingsKey::keyLabelType, 3, 3},
+        {SettingsKey::keyLabelType, 4, 1},
+        {SettingsKey::keyLabelType, largest, 1},
+        {SettingsKey::releaseDuration, -1, 1},
+        {SettingsKey::releaseDuration, 0, 0},
+        {SettingsKey::releaseDuration, 4, 4},
+        {SettingsKey::releaseDuration, 5, 1},
+        {SettingsKey::releaseDuration, largest, 1},
+        {SettingsKey::bufferLength, 4, 6},
+        {SettingsKey::bufferLength, 5, 5},
+        {SettingsKey::bufferLength, 12, 12},
+        {SettingsKey::bufferLength, 13, 6},
+        {SettingsKey::bufferLength, largest, 6},
+        {SettingsKey::transpose, -127.5, 0.0},
+        {SettingsKey::transpose, -127, -127.0},
+        {SettingsKey::transpose, 127, 127.0},
+        {SettingsKey::transpose, 127.5, 0.0},
+        {SettingsKey::transpose, largest, 0.0},
+        {SettingsKey::fineTuning, -100.5, 0.0},
+        {SettingsKey::fineTuning, -100, -100.0},
+        {SettingsKey::fineTuning, 100, 100.0},
+        {SettingsKey::fineTuning, 100.5, 0.0},
+        {SettingsKey::fineTuning, largest, 0.0},
+        {SettingsKey::numberOfRowsLandscape, 0, 2},
+        {SettingsKey::numberOfRowsLandscape, 1, 1},
+        {SettingsKey::numberOfRowsLandscape, 2, 2},
+        {SettingsKey::numberOfRowsLandscape, 3, 2},
+        {SettingsKey::numberOfRowsLandscape, 100000, 2},
+        {SettingsKey::numberOfRowsLandscape, largest, 2},
+        {SettingsKey::numberOfRowsLandscape, smallest, 2},
+        {SettingsKey::numberOfRowsLandscape, "1e300", 2},
+        {SettingsKey::whiteKeysOnScreenLandscape, 6, 12},
+        {SettingsKey::whiteKeysOnScreenLandscape, 7, 7},
+        {SettingsKey::whiteKeysOnScreenLandscape, 42, 42},
+        {SettingsKey::whiteKeysOnScreenLandscape, 43, 12},
+        {SettingsKey::whiteKeysOnScreenLandscape, largest, 12},
+    };
+    for (const char* key :
+         {SettingsKey::showScrollbar, SettingsKey::deferSystemGestures, SettingsKey::showSustainPedal,
+          SettingsKey::scrollWithFinger, SettingsKey::lockRows}) {
+        cases.push_back({key, false, false});
+        cases.push_back({key, true, true});
+        cases.push_back({key, largest, true});
+    }
+    std::set<std::string> covered;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.stored.dump());
+        Settings::reset();
+        registerAs("1024x768", "pad", "x86_64");
+        UserDefaults::standard().setObject(c.key, c.stored);
+        const auto loaded = Settings::effectiveValues();
+        ASSERT_TRUE(loaded.contains(c.key));
+        EXPECT_EQ(loaded[c.key], c.loads);
+        covered.insert(c.key);
+    }
+    const auto every = Settings::effectiveValues();
+    for (const auto& [key, value] : every.items())
+        EXPECT_TRUE(covered.count(key)) << key << " has no range case";
 }
 
 TEST_F(SettingsTest, ScreenLayoutValues) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "foundation/FileManager.h"
+#include "foundation/ItemCopy.h"
 #include "foundation/Log.h"
 #include "tests/TestSupport/TemporaryDirectory.h"
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "tests/TestSupport/ProcessRun.h"
@@ -99,6 +100,40 @@ TEST(ProbeTest, DefaultsShowTheSettingsAsTheApplicationReadsThem) {
     EXPECT_EQ(defaults["lockRows"], false);
     // Values read on each use are shown as stored.
     EXPECT_EQ(defaults["whiteKeysOnScreen_landscape"], 40);
+}
+
+// A stored row count or white-key count out of range (the row count once grew the memory without
+// end) shows, and loads, as the registered default.
+TEST(ProbeTest, DefaultsShowHugeKeyboardValuesAsTheirDefaults) {
+    TemporaryDirectory root;
+    auto registered = Json::parse(probe(root, {"defaults"}).output);
+    root.write("home/config/defaults.json",
+               R"({"numberOfRows_landscape": 100000, "whiteKeysOnScreen_landscape": 9223372036854775807})");
+    auto defaults = Json::parse(probe(root, {"defaults"}).output);
+    EXPECT_EQ(defaults["numberOfRows_landscape"], registered["numberOfRows_landscape"]);
+    EXPECT_EQ(defaults["whiteKeysOnScreen_landscape"], registered["whiteKeysOnScreen_landscape"]);
+}
+
+// Each item is taken in or refused with its name and the reason on standard error.
+TEST(ProbeTest, ImportTakesItemsInAndNamesEveryRefusal) {
+    TemporaryDirectory root;
+    root.mkdir("home/Documents");
+    std::string bank = root.write("in/Bank.sf2", "bank");
+    std::string capitals = root.write("in/Piano.SF2", "bank");
+    std::filesystem::create_symlink("/", root / "in/Everything");
+    auto result = probe(root, {"import", bank, capitals, root / "in/Everything", bank});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, "imported " + bank + " -> " + root / "home/Documents/Bank.sf2\n");
+    EXPECT_EQ(
+        result.errors,
+        "tessaly-probe import: \u201cPiano.SF2\u201d was not imported: Tessaly takes \u201c.sf2\u201d files "
+        "with "
+        "the extension in small letters only.\n"
+        "tessaly-probe import: \u201cEverything\u201d was not imported: it leads to the root folder.\n"
+        "tessaly-probe import: \u201cBank.sf2\u201d was not imported: Documents already holds an item of "
+        "that name.\n");
+    EXPECT_EQ(probe(root, {"import", root / "in/Bank.sf2"}).status, 1);
+    EXPECT_EQ(probe(root, {"import"}).status, 2);
 }
 
 TEST(ProbeTest, MIDIInputsNeverFail) {

@@ -1,5 +1,6 @@
 #include "OfflineSound.h"
 
+#include "Players/ErrorMessage.h"
 #include "Players/SamplePlayer.h"
 #include "Sound/Instrument.h"
 #include "Sound/SampleFiles.h"
@@ -9,6 +10,7 @@
 #include "audio/io/AudioSettings.h"
 #include "audio/io/EngineManager.h"
 #include "audio/io/WavWriter.h"
+#include "foundation/AlertSink.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/FileManager.h"
 
@@ -27,11 +29,20 @@ namespace {
 constexpr std::size_t maximumScriptBytes = 1 << 20;
 
 // Sample files of the folder the sample player will add: a note in 0-127 and a file that opens.
-std::size_t playableSampleFiles(const std::string& folder) {
+// None, after a message naming the file and the reason, when one of them does not open: the
+// player would leave its note silent.
+std::optional<std::size_t> playableSampleFiles(const std::string& folder) {
     std::size_t count = 0;
     for (const auto& path : tessaly::audioFiles(folder, false)) {
         const auto note = tessaly::noteNumber(std::filesystem::path(path).stem().string());
-        if (note && *note >= 0 && *note <= 127 && audio::AudioFile::open(path)) ++count;
+        if (!note || *note < 0 || *note > 127) continue;
+        foundation::Error error;
+        if (!audio::AudioFile::open(path, &error)) {
+            std::cerr << "tessaly-probe: the sample " << path
+                      << " cannot be loaded: " << tessaly::errorMessage(error) << "\n";
+            return std::nullopt;
+        }
+        ++count;
     }
     return count;
 }
@@ -90,11 +101,19 @@ std::unique_ptr<OfflineSound> OfflineSound::load(const std::string& instrumentPa
     // The front's deferred load runs on a manual clock, stepped past its delay.
     sound->clock_ = std::make_shared<foundation::ManualClock>(0.0);
     foundation::setClock(sound->clock_);
+    const auto alertsBefore = foundation::AlertSink::presentedCount();
     tessaly::Sampler::shared().loadInstrument(instrument);
     sound->clock_->advance(0.2);
     foundation::DispatchQueue::main().runDue();
+    // The player tells a failed load in an alert (printed by the command).
+    if (foundation::AlertSink::presentedCount() != alertsBefore) {
+        std::cerr << "tessaly-probe: the instrument at " << instrumentPath << " did not load\n";
+        return nullptr;
+    }
     if (!instrument->instrumentDataPath) {
-        const std::size_t expected = playableSampleFiles(instrument->directory);
+        const auto playable = playableSampleFiles(instrument->directory);
+        if (!playable) return nullptr;
+        const std::size_t expected = *playable;
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (added->load() < expected) {
             if (std::chrono::steady_clock::now() > limit) {

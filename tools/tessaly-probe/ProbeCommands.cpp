@@ -1,5 +1,6 @@
 #include "ProbeCommands.h"
 #include "EngineRenderCommand.h"
+#include "ImportCommand.h"
 #include "KeyboardCommand.h"
 #include "SoundCommands.h"
 #include "TakeCommands.h"
@@ -102,6 +103,7 @@ const std::vector<ProbeCommand>& probeCommands() {
         {"gm-names", "", gmNames},
         {"defaults", "", defaultsCommand},
         {"midi-inputs", "", midiInputs},
+        {"import", "PATH...", importCommand},
         {"render",
          "--instrument PATH --notes SCRIPT --out FILE.wav [--sample-rate R] [--trace] [--no-limiter]",
          renderCommand},

@@ -8,7 +8,8 @@
 // plays the script's timed lines ("SECONDS on NOTE VELOCITY", "SECONDS off NOTE", velocity
 // 0-1; lines of one time sound together) and writes what the engine put out, through the
 // output stage the device hears, as a WAV file. --no-limiter lets the output limiter pass
-// everything untouched (at the same latency), to hear or compare what it does.
+// everything untouched (at the same latency), to hear or compare what it does. Exits 1, after a
+// message on standard error, when the instrument or one of its sample files does not load.
 int renderCommand(const std::vector<std::string>& arguments);
 
 // prepare-exs PATH: makes (or finds) the prepared copy of an exs instrument and prints where

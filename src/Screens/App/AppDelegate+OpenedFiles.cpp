@@ -2,33 +2,42 @@
 #include "Screens/App/AppDelegate.h"
 
 #include "Keyboard/MainView.h"
-#include "Screens/App/OpenedFiles.h"
+#include "Screens/App/ImportQueue.h"
+#include "Screens/Toast.h"
 #include "Sound/Instrument.h"
 
 #include "foundation/UserDefaults.h"
 
 namespace tessaly {
 
-// What waited in the Inbox since the last run.
-void AppDelegate::takeInInbox() {
-    for (auto& item : inboxItems())
-        openImportedFile(item);
-    removeInboxIfEmpty();
-}
+namespace {
 
-bool AppDelegate::openImportedFile(const std::string& path) {
-    auto imported = importOpenedItem(path);
-    if (imported.refused) return false;
-    if (imported.kind != OpenedItemKind::instrument) return true;
-    auto instrument = Instrument::fromPath(imported.destination);
-    if (!instrument) return true;
+// On the main queue, once an import has made an instrument.
+void makeCurrent(const std::shared_ptr<Instrument>& instrument, const std::string& path) {
     if (auto mainView = MainView::shared()) {
         mainView->setInstrument(instrument);
     } else {
         // Opened before the keyboard exists (a cold start): it becomes the start instrument.
-        foundation::UserDefaults::standard().setString(instrumentDefaultsKey, imported.destination);
+        foundation::UserDefaults::standard().setString(instrumentDefaultsKey, path);
     }
-    return true;
+}
+
+} // namespace
+
+ImportQueue& AppDelegate::imports() {
+    if (!imports_)
+        imports_ = std::make_shared<ImportQueue>(
+            ImportQueue::Reports{[](const std::string& text) { Toast::show(text); }, makeCurrent});
+    return *imports_;
+}
+
+// What waited in the Inbox since the last run.
+void AppDelegate::takeInInbox() {
+    imports().takeInInbox();
+}
+
+bool AppDelegate::openImportedFile(const std::string& path) {
+    return imports().open(path);
 }
 
 } // namespace tessaly

@@ -12,6 +12,8 @@ class Window;
 
 namespace tessaly {
 
+class ImportQueue;
+
 inline const std::string launchCountKey = "launchCount";
 inline const std::string useCountKey = "useCount";
 inline const std::string willChangeStatusBarOrientationNotification = "willChangeStatusBarOrientation";
@@ -38,8 +40,11 @@ public:
     void willChangeStatusBarOrientation(ui::InterfaceOrientation, double) override;
     void didChangeStatusBarOrientation(ui::InterfaceOrientation) override;
 
-    // Returns whether the item was of a supported kind and taken in.
+    // Returns whether the item is of a supported kind and will be taken in; the copy follows off
+    // the main thread, and every refusal or failure is told in a toast.
     bool openImportedFile(const std::string& path);
+    // Where opened items are taken in, one after another.
+    ImportQueue& imports();
     void deferredLaunchSteps();
     void countUse();
     bool isReviewDue() const;
@@ -58,6 +63,7 @@ private:
     static void postStatusBarOrientation(const std::string& name);
 
     unsigned reviewRequests_ = 0;
+    std::shared_ptr<ImportQueue> imports_;
 };
 
 } // namespace tessaly

@@ -1,8 +1,12 @@
 #include "tests/Screens/App/AppFixture.h"
 #include "tests/TestSupport/PitchMeasure.h"
 
+#include "Screens/App/ImportQueue.h"
+
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <future>
 
 namespace tessaly {
 namespace {
@@ -55,8 +59,22 @@ TEST_F(AppTest, InboxFilesAreTakenInAtTheDeferredStep) {
     std::ofstream(documents() + "/Inbox/notes.txt") << "x";
     launch();
     step(0.3);
+    // The copies are made off the main thread; what they report comes back on the main queue.
+    std::promise<void> imported;
+    delegate->imports().afterImports([&] { imported.set_value(); });
+    imported.get_future().wait();
+    step(0.05);
     EXPECT_TRUE(std::filesystem::exists(documents() + "/Take.mid"));
     EXPECT_TRUE(std::filesystem::exists(documents() + "/Inbox/notes.txt"));
+    // What stays in the Inbox is named.
+    std::vector<std::string> toasts;
+    for (const auto& view : window->subviews())
+        if (auto toast = std::dynamic_pointer_cast<Toast::View>(view)) toasts.push_back(toast->text());
+    EXPECT_EQ(std::count_if(toasts.begin(), toasts.end(),
+                            [](const std::string& text) {
+                                return text.rfind("\u201cnotes.txt\u201d was not imported", 0) == 0;
+                            }),
+              1);
     EXPECT_FALSE(delegate->openImportedFile(documents() + "/Take.mid")); // inside Documents
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The desktop entry validates and names its icon, the sound-bank types register with shared-mime-info, and
-# `cmake --install` lays out a working installation.
+# The desktop entry validates and names its icon, the sound-bank types register with
+# shared-mime-info by their exact names, and `cmake --install` lays out a working installation.
 #   desktop_integration_test.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
 source_dir=$1
@@ -17,8 +17,14 @@ cp "$source_dir/desktop/tessaly-mime.xml" "$scratch/mime/packages/tessaly.xml"
 update-mime-database "$scratch/mime"
 grep -q '^audio/x-sf2$' "$scratch/mime/types"
 grep -q '^audio/dls$' "$scratch/mime/types"
-grep -q 'audio/x-sf2:\*\.sf2' "$scratch/mime/globs2"
-grep -q 'audio/dls:\*\.dls' "$scratch/mime/globs2"
+grep -q 'audio/x-sf2:\*\.sf2:cs$' "$scratch/mime/globs2"
+grep -q 'audio/dls:\*\.dls:cs$' "$scratch/mime/globs2"
+# Names alone make the types, case and all, as Tessaly takes files in: no content sniffing
+# offers Tessaly a "Piano.SF2" it would refuse.
+if grep -qs 'sfbk' "$scratch/mime/magic"; then
+  echo "the sound-bank types must not be found by content" >&2
+  exit 1
+fi
 
 [[ -x "$build_dir/bin/Tessaly" ]]
 prefix="$scratch/prefix"

@@ -83,3 +83,20 @@ TEST_F(ProbeKeyboardTest, FingersOfOneMomentFormOneEvent) {
 }
 
 } // namespace
+
+// A row count or white-key count beyond the settings' ranges (100,000 rows once grew the memory
+// without end; the largest integer overflowed) builds the default keyboard instead.
+TEST_F(ProbeKeyboardTest, HugeRowAndKeyCountsBuildTheDefaultKeyboard) {
+    root.write("touches.txt", "0.1 wait\n");
+    const auto result =
+        probe(root, "keyboard --size 700x200 --rows 100000 --white-keys 9223372036854775807 "
+                    "--instrument " +
+                        quoted(root / "Probe Keys") + " --touches " + quoted(root / "touches.txt"));
+    EXPECT_EQ(result.status, 0);
+    std::size_t rows = 0;
+    for (std::size_t at = result.output.find("row "); at != std::string::npos;
+         at = result.output.find("\nrow ", at + 1))
+        ++rows;
+    EXPECT_GE(rows, 1u) << result.output;
+    EXPECT_LE(rows, 2u) << result.output;
+}

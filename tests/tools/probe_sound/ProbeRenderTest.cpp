@@ -20,6 +20,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -164,12 +165,14 @@ TEST_F(ProbeRenderTest, AnExsWithAnUnenterableFolderIsPreparedAndRenderedWithout
 }
 
 TEST_F(ProbeRenderTest, ARelativeInstrumentPathIsTakenFromTheWorkingFolder) {
-    // A broken bank, so the load error names where the instrument was looked for.
+    // A broken bank, so the load error names where the instrument was looked for; a render of an
+    // instrument that did not load fails.
     std::ofstream(root_ / "Broken.sf2") << "not a sound bank";
     const auto [status, out] = probe("render --instrument Broken.sf2 --notes " + quoted(root_ / "a4.txt") +
                                          " --out " + quoted(root_ / "out.wav"),
                                      root_);
-    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("the instrument at Broken.sf2 did not load"), std::string::npos) << out;
     EXPECT_NE(out.find("Error loading instrument at " + root_.string() + ":"), std::string::npos) << out;
     EXPECT_EQ(out.find("Error loading instrument at :"), std::string::npos) << out;
     EXPECT_NE(probe("render --instrument Missing.sf2 --notes " + quoted(root_ / "a4.txt") + " --out " +
@@ -177,6 +180,27 @@ TEST_F(ProbeRenderTest, ARelativeInstrumentPathIsTakenFromTheWorkingFolder) {
                     root_)
                   .second.find("Missing.sf2"),
               std::string::npos);
+}
+
+// A sample longer than a sample may be is refused with its name and the reason, not left silent.
+TEST_F(ProbeRenderTest, ASampleOverTheLengthCapFailsTheRender) {
+    fs::create_directories(root_ / "Long");
+    SF_INFO info{};
+    info.samplerate = 1000;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open((root_ / "Long" / "69.wav").c_str(), SFM_WRITE, &info);
+    ASSERT_TRUE(file);
+    const std::vector<float> silence(601 * 1000, 0.1f); // 10 minutes and 1 s
+    sf_writef_float(file, silence.data(), sf_count_t(silence.size()));
+    sf_close(file);
+    const auto [status, out] = probe("render --instrument " + quoted(root_ / "Long") + " --notes " +
+                                     quoted(root_ / "a4.txt") + " --out " + quoted(root_ / "out.wav"));
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("the sample " + (root_ / "Long" / "69.wav").string() + " cannot be loaded"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("more than 10 minutes"), std::string::npos) << out;
 }
 
 TEST_F(ProbeRenderTest, ANoteScriptThatIsNoFileIsRefusedAtOnce) {
