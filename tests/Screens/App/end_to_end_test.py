@@ -114,8 +114,8 @@ def pitch(signal, near):
 
 
 def played(raw, window, press, release, attempts=3):
-    """The output while `press` ... `release` run on the raised, focused window. Other tests share
-    the X server and may take the focus meanwhile: a silent try is made again, a few times."""
+    """The output while `press` ... `release` run on the raised, focused window. On a busy machine
+    the events may come late: a silent try is made again, a few times."""
     signal = []
     for _ in range(attempts):
         xdotool("windowraise", window)
