@@ -2,6 +2,7 @@
 
 #include "foundation/NotificationCenter.h"
 #include "ui/GestureRecognizer.h"
+#include "ui/ScrollWheel.h"
 #include "ui/View.h"
 #include "ui/ViewController.h"
 #include "ui/Window.h"
@@ -102,15 +103,17 @@ void Application::sendEvent(Event& event) {
     }
     deliverToGestureRecognizers(event);
     // Per view, in the order the views first appear: the began, moved, ended and cancelled touches.
+    // Touches that a gesture has taken no longer reach their views.
     std::vector<std::shared_ptr<View>> views;
     for (auto& t : event.allTouches()) {
+        if (t->isCancelledInView()) continue;
         auto v = t->view();
         if (v && std::find(views.begin(), views.end(), v) == views.end()) views.push_back(v);
     }
     for (auto& v : views) {
         PhasedTouches phases;
         for (auto& t : event.allTouches())
-            if (t->view() == v) phases.add(t);
+            if (t->view() == v && !t->isCancelledInView()) phases.add(t);
         if (!phases.began.empty()) v->touchesBegan(phases.began, &event);
         if (!phases.moved.empty()) v->touchesMoved(phases.moved, &event);
         if (!phases.ended.empty()) v->touchesEnded(phases.ended, &event);
@@ -120,7 +123,7 @@ void Application::sendEvent(Event& event) {
 
 // Each recognizer on the hit view or one of its ancestors gets the touches first, so that an
 // action sees the gesture even when the view's own handling changes the hierarchy.
-void Application::deliverToGestureRecognizers(const Event& event) {
+void Application::deliverToGestureRecognizers(Event& event) {
     std::vector<std::pair<std::shared_ptr<GestureRecognizer>, PhasedTouches>> found;
     for (auto& t : event.allTouches()) {
         for (View* v = t->view().get(); v; v = v->superview()) {
@@ -134,7 +137,7 @@ void Application::deliverToGestureRecognizers(const Event& event) {
     }
     for (auto& [recognizer, phases] : found)
         if (recognizer->view()) // an earlier action may have removed it
-            recognizer->handleTouches(phases.began, phases.moved, phases.ended, phases.cancelled);
+            recognizer->handleTouches(phases.began, phases.moved, phases.ended, phases.cancelled, &event);
 }
 
 void Application::deliverTouches(const std::vector<TouchChange>& changes, double timestamp) {
@@ -208,6 +211,12 @@ void Application::deliverPress(const Press& press) {
     Event event(EventType::presses, press.timestamp);
     event.addPress(press);
     sendEvent(event);
+}
+
+void Application::deliverScrollWheel(const ScrollWheel& wheel) {
+    if (!keyWindow_) return;
+    keyWindow_->layoutIfNeeded();
+    if (auto view = keyWindow_->hitTest(wheel.location, nullptr)) view->scrollWheel(wheel);
 }
 
 void Application::deliverOpenFile(const std::string& path) {

@@ -89,6 +89,9 @@ public:
     void cancelAllTouches(double timestamp);
     size_t activeTouchCount() const { return touches_.size(); }
     void deliverPress(const Press& press);
+    // Hands a wheel or touchpad scroll to the view under the pointer, which scrolls or hands it
+    // on up the responder chain.
+    void deliverScrollWheel(const ScrollWheel& wheel);
     void deliverOpenFile(const std::string& path);
     // Moves through the life cycle, calling the delegate and posting the notifications.
     void finishLaunching();
@@ -109,7 +112,7 @@ public:
     static bool takeNeedsFrame();
 
 private:
-    void deliverToGestureRecognizers(const Event& event);
+    void deliverToGestureRecognizers(Event& event);
     void sendTouchEvent(const std::vector<std::shared_ptr<Touch>>& touches, double timestamp);
     void post(const std::string& name);
 

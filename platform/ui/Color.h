@@ -24,7 +24,10 @@ struct Color {
     // The neutral grey of system controls, and the background of system screens.
     static Color systemGray() { return rgb255(142, 142, 147); }
     static Color systemBackground() { return white(1); }
+    static Color systemGray2() { return rgb255(174, 174, 178); }
+    static Color systemGray4() { return rgb255(209, 209, 214); }
     static Color systemPink() { return rgb255(255, 45, 85); }
+    static Color systemGreen() { return rgb255(52, 199, 89); }
     static Color systemRed() { return rgb255(255, 59, 48); }
 
     Color withAlpha(double a) const { return {red, green, blue, a}; }

@@ -1,6 +1,7 @@
 #include "ui/HeadlessBackend.h"
 
 #include "ui/Screen.h"
+#include "ui/ScrollWheel.h"
 #include "ui/Time.h"
 
 namespace ui {
@@ -19,6 +20,10 @@ void HeadlessBackend::keyDown(int keyCode, const std::string& characters) {
 
 void HeadlessBackend::keyUp(int keyCode, const std::string& characters) {
     Application::shared().deliverPress({PressPhase::ended, keyCode, characters, uptime()});
+}
+
+void HeadlessBackend::scrollWheel(Point location, Point delta) {
+    Application::shared().deliverScrollWheel({location, delta, uptime()});
 }
 
 void HeadlessBackend::dropFile(const std::string& path) {

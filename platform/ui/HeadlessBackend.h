@@ -28,6 +28,8 @@ public:
     void keyDown(int keyCode, const std::string& characters = {});
     void keyUp(int keyCode, const std::string& characters = {});
     void dropFile(const std::string& path);
+    // A wheel or touchpad scroll of `delta` points (ScrollWheel) with the pointer at `location`.
+    void scrollWheel(Point location, Point delta);
 
 private:
     Size size_;

@@ -91,9 +91,10 @@ std::shared_ptr<const void> Label::sharedContent(unsigned& variant) const {
     if (content_ && contentMadeAt_ == contentVersion()) return content_;
     // Everything draw() reads apart from the size, which the renderer compares itself.
     char style[160];
-    std::snprintf(style, sizeof style, "|%s|%a|%d|%a|%a|%a|%a|%d|%d|%d|%a", font_.family.c_str(), font_.size,
-                  int(font_.weight), textColor_.red, textColor_.green, textColor_.blue, textColor_.alpha,
-                  int(alignment_), numberOfLines_, int(adjustsFontSize_), minimumScaleFactor_);
+    std::snprintf(style, sizeof style, "|%s|%a|%d|%d|%a|%a|%a|%a|%d|%d|%d|%a", font_.family.c_str(),
+                  font_.size, int(font_.weight), int(font_.monospacedDigits), textColor_.red,
+                  textColor_.green, textColor_.blue, textColor_.alpha, int(alignment_), numberOfLines_,
+                  int(adjustsFontSize_), minimumScaleFactor_);
     content_ = internedContent(text_ + style);
     contentMadeAt_ = contentVersion();
     return content_;

@@ -92,6 +92,7 @@ private:
         cairo_rectangle_int_t interior{};            // layer pixels the view paints opaquely whatever happens
         cairo_region_t* valid = nullptr;             // layer pixels that show the subtree as it is
         Point lastOrigin{1e300, 1e300};              // the view's device position in the previous frame
+        Point boundsOrigin;                          // the bounds' origin (scrolled content) it shows
         unsigned lastUsed = 0, moves = 0, still = 0; // frames moving, and standing, in a row
     };
 

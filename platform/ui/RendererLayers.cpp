@@ -204,13 +204,20 @@ bool Renderer::drawMoving(cairo_t* cr, View& view) {
         layer = MovingLayer{};
         layer.view = view.sharedView();
     }
-    bool moved = m.x0 != layer.lastOrigin.x || m.y0 != layer.lastOrigin.y;
-    layer.lastOrigin = {m.x0, m.y0};
+    // Where the view itself lies on the device: content scrolling inside it (its bounds' origin)
+    // moves its subviews, not the view.
+    Rect at = view.presentationBounds();
+    Point place{m.x0 + scale_ * at.minX(), m.y0 + scale_ * at.minY()};
+    bool moved = place != layer.lastOrigin;
+    layer.lastOrigin = place;
     layer.lastUsed = frame_;
     layer.moves = moved ? layer.moves + 1 : 0;
     layer.still = moved ? 0 : layer.still + 1;
-    // A view that has come to rest gives its layer's memory back.
-    if (layer.still > stillFramesKept) destroy(layer);
+    // A view that has come to rest gives its layer's memory back, and so does one whose content
+    // scrolls: the layer would be drawn anew every frame, its subviews' rasters are copied directly.
+    bool scrolled = layer.surface && layer.boundsOrigin != at.origin;
+    if (layer.still > stillFramesKept || scrolled) destroy(layer);
+    if (scrolled) return false;
     if (!layer.surface && layer.moves < 2) return false;
 
     // What reaches beyond the layer's margin would be cut off: drawn directly.
@@ -256,6 +263,7 @@ bool Renderer::drawMoving(cairo_t* cr, View& view) {
     if (!layer.surface || own != layer.own) {
         resetLayer(layer, view);
         layer.own = std::move(own);
+        layer.boundsOrigin = pb.origin;
     }
 
     // What changed inside since the last frame: where each changed subview was and is now.

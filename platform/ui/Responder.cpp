@@ -20,6 +20,10 @@ void Responder::touchesCancelled(const TouchSet& touches, Event* event) {
     if (auto* next = nextResponder()) next->touchesCancelled(touches, event);
 }
 
+void Responder::scrollWheel(const ScrollWheel& wheel) {
+    if (auto* next = nextResponder()) next->scrollWheel(wheel);
+}
+
 void Responder::pressesBegan(const PressSet& presses, Event* event) {
     if (auto* next = nextResponder()) next->pressesBegan(presses, event);
 }

@@ -8,6 +8,7 @@ namespace ui {
 class Event;
 class Touch;
 struct Press;
+struct ScrollWheel;
 
 using TouchSet = std::vector<std::shared_ptr<Touch>>;
 using PressSet = std::vector<Press>;
@@ -24,6 +25,9 @@ public:
     virtual void touchesMoved(const TouchSet& touches, Event* event);
     virtual void touchesEnded(const TouchSet& touches, Event* event);
     virtual void touchesCancelled(const TouchSet& touches, Event* event);
+
+    // A wheel or touchpad scroll over the responder; whoever cannot scroll hands it on.
+    virtual void scrollWheel(const ScrollWheel& wheel);
 
     virtual void pressesBegan(const PressSet& presses, Event* event);
     virtual void pressesEnded(const PressSet& presses, Event* event);

@@ -3,6 +3,7 @@
 #include "ui/Application.h"
 #include "ui/Canvas.h"
 #include "ui/Screen.h"
+#include "ui/ScrollWheel.h"
 #include "ui/TextInput.h"
 #include "ui/Time.h"
 #include "ui/Window.h"
@@ -19,6 +20,29 @@ namespace ui {
 namespace {
 
 constexpr std::int64_t mouseFinger = -1;
+
+// Points the content moves for one notch of a mouse wheel; a touchpad's finer steps move it in
+// proportion.
+constexpr double wheelStep = 40;
+
+// The wheel's turn in notches, as finely as SDL reports it. The desktop's choice of natural
+// scrolling is already in the signs: they are taken as they come.
+Point wheelNotches(const SDL_MouseWheelEvent& wheel) {
+#if SDL_VERSION_ATLEAST(2, 0, 18)
+    if (wheel.preciseX != 0 || wheel.preciseY != 0) return {double(wheel.preciseX), double(wheel.preciseY)};
+#endif
+    return {double(wheel.x), double(wheel.y)};
+}
+
+Point wheelLocation(const SDL_MouseWheelEvent& wheel) {
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+    return {double(wheel.mouseX), double(wheel.mouseY)};
+#else
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    return {double(x), double(y)};
+#endif
+}
 
 std::int64_t fingerKey(SDL_TouchID device, SDL_FingerID finger) {
     return (std::int64_t(device) << 24) ^ std::int64_t(finger);
@@ -189,6 +213,14 @@ void SdlBackend::handle(const SDL_Event& e, std::vector<TouchChange>& batch) {
     case SDL_TEXTINPUT:
         deliverTextInput(e.text.text);
         return;
+    case SDL_MOUSEWHEEL: {
+        if (e.wheel.which == SDL_TOUCH_MOUSEID) return;
+        // A wheel turned away from the user (positive y) shows what lies above.
+        Point notches = wheelNotches(e.wheel);
+        app.deliverScrollWheel(
+            {wheelLocation(e.wheel), {notches.x * wheelStep, -notches.y * wheelStep}, uptime()});
+        return;
+    }
     case SDL_DROPFILE:
     case SDL_DROPTEXT:
         // Some desktops drop "file://" URIs (a text drop may hold several, one per line)

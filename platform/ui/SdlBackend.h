@@ -18,9 +18,11 @@ struct TouchChange;
 class Window;
 
 // A desktop window through SDL2: fingers of a touch screen (SDL_FINGER*) and the mouse (as one
-// more finger) become touches, key presses become presses, dropped files are opened, and focus
-// and minimising drive the application's life cycle. Frames are copied to the window's surface
-// without waiting for the display, so input is never held back by a frame.
+// more finger) become touches, the mouse wheel and a touchpad's two-finger scroll (SDL_MOUSEWHEEL,
+// with SDL's precise steps) become wheel scrolls for the view under the pointer, key presses
+// become presses, dropped files are opened, and focus and minimising drive the application's life
+// cycle. Frames are copied to the window's surface without waiting for the display, so input is
+// never held back by a frame.
 class SdlBackend : public Backend {
 public:
     // Null when SDL cannot open a window (no display).

@@ -69,6 +69,12 @@ void TextLayout::setUp(const std::string& text, const Font& font, TextAlignment 
     pango_layout_set_font_description(layout_, desc);
     pango_font_description_free(desc);
     pango_layout_set_text(layout_, text.c_str(), int(text.size()));
+    if (font.monospacedDigits) {
+        PangoAttrList* attributes = pango_attr_list_new();
+        pango_attr_list_insert(attributes, pango_attr_font_features_new("tnum 1"));
+        pango_layout_set_attributes(layout_, attributes);
+        pango_attr_list_unref(attributes);
+    }
     pango_layout_set_alignment(layout_, alignment == TextAlignment::center  ? PANGO_ALIGN_CENTER
                                         : alignment == TextAlignment::right ? PANGO_ALIGN_RIGHT
                                                                             : PANGO_ALIGN_LEFT);

@@ -34,6 +34,11 @@ public:
     // The back-end's identity of the finger (stable only while the touch lasts).
     std::int64_t finger() const { return finger_; }
 
+    // Set once a gesture recognizer has taken the touch: its view saw it cancelled and sees
+    // nothing more of it.
+    bool isCancelledInView() const { return cancelledInView_; }
+    void cancelInView() { cancelledInView_ = true; }
+
     // Used by the application while it builds an event.
     void setView(const std::shared_ptr<View>& view) { view_ = view; }
     void setTapCount(int count) { tapCount_ = count; }
@@ -46,6 +51,7 @@ private:
     Point previousLocation_;
     double timestamp_;
     int tapCount_ = 1;
+    bool cancelledInView_ = false;
     std::weak_ptr<View> view_;
     std::weak_ptr<Window> window_;
 };

@@ -1,9 +1,10 @@
 // What the SDL window hands the application besides touches: key presses without their
-// repeats, typed text for the text field that has the keys, and files dropped as paths or as
-// file URIs.
+// repeats, typed text for the text field that has the keys, files dropped as paths or as
+// file URIs, and wheel turns for the scroll view under the pointer.
 #include "UiTestSupport.h"
 
 #include "ui/Press.h"
+#include "ui/ScrollView.h"
 #include "ui/SdlBackend.h"
 #include "ui/TextField.h"
 #include "ui/ViewController.h"
@@ -105,6 +106,34 @@ TEST_F(SdlInputTest, DroppedPathsAndFileURIsAreOpened) {
     backend->pumpInput(0);
     EXPECT_EQ(delegate->opened, (std::vector<std::string>{"/home/me/Bank.sf2", "/home/me/My Song.mid",
                                                           "/a/One.dls", "/a/Two!.mid"}));
+}
+
+TEST_F(SdlInputTest, WheelTurnsScrollTheViewUnderThePointer) {
+    auto scroll = std::make_shared<ui::ScrollView>(ui::Rect(0, 0, 160, 200));
+    scroll->setContentSize({160, 1000});
+    controller->view()->addSubview(scroll);
+    auto wheel = [](float x, float y, Sint32 mouseX) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.x = Sint32(x);
+        e.wheel.y = Sint32(y);
+        e.wheel.preciseX = x;
+        e.wheel.preciseY = y;
+        e.wheel.mouseX = mouseX;
+        e.wheel.mouseY = 100;
+        SDL_PushEvent(&e);
+    };
+    // A notch towards the user shows what lies below; a touchpad's fine steps move in proportion.
+    wheel(0, -1, 50);
+    backend->pumpInput(0);
+    EXPECT_EQ(scroll->contentOffset().y, 40);
+    wheel(0, 0.25f, 50);
+    backend->pumpInput(0);
+    EXPECT_EQ(scroll->contentOffset().y, 30);
+    // Beside the scroll view, nothing moves.
+    wheel(0, -1, 250);
+    backend->pumpInput(0);
+    EXPECT_EQ(scroll->contentOffset().y, 30);
 }
 
 } // namespace
