@@ -54,7 +54,6 @@ void ViewController::stopAudioForIdle() {
     audio::EngineManager::stop();
     audio::EngineManager::setOutput(nullptr);
     closeMIDIService();
-    stopScreenEdgesTimer();
     if (sleepTimeoutTimer) sleepTimeoutTimer->invalidate();
     sleepTimeoutTimer = nullptr;
 }
@@ -72,7 +71,6 @@ void ViewController::restoreAudio() {
     audio::EngineManager::start();
     if (midiListener && !midiListener->midi) midiListener->start();
     startSleepTimer();
-    startScreenEdgesTimer();
 }
 
 } // namespace tessaly

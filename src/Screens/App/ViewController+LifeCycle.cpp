@@ -67,7 +67,6 @@ void ViewController::handleDidEnterBackground() {
         Sampler::shared().stopEngine();
         closeMIDIService();
     }
-    stopScreenEdgesTimer();
 }
 
 void ViewController::handleWillEnterForeground() {
@@ -94,7 +93,6 @@ void ViewController::handleDidBecomeActive() {
     delay(statusToastDelay, foundation::DispatchQueue::main(), [weak] {
         if (auto self = weak.lock()) self->showAudioStatusToast();
     });
-    startScreenEdgesTimer();
     startSleepTimer();
 }
 

@@ -5,6 +5,7 @@
 #include "Keyboard/SustainPedalView.h"
 #include "Recording/RecordIndicator.h"
 #include "Recording/Takes/Recording.h"
+#include "Screens/App/MenuView.h"
 #include "Sound/Instrument.h"
 #include "Sound/Settings.h"
 #include "Support/SystemUtils.h"
@@ -63,7 +64,6 @@ void ViewController::viewDidLoad() {
     observe(ui::applicationWillEnterForegroundNotification, &ViewController::handleWillEnterForeground);
     observe(ui::applicationWillResignActiveNotification, &ViewController::handleWillResignActive);
     observe(mainViewChangedNotification, &ViewController::mainViewChanged);
-    startScreenEdgesTimer();
 }
 
 void ViewController::viewWillLayoutSubviews() {
@@ -106,7 +106,7 @@ void ViewController::buildViews() {
     layoutControls();
     std::weak_ptr<ViewController> weak = sharedAs<ViewController>();
     foundation::DispatchQueue::main().async([weak] {
-        if (auto self = weak.lock()) self->setupRecordIndicator();
+        if (auto self = weak.lock()) self->setupMenuView();
     });
 }
 
@@ -194,6 +194,7 @@ void ViewController::layoutControls() {
         ui::Rect f = recordIndicator->frame();
         recordIndicator->setFrame({indicatorX, f.origin.y, f.width(), f.height()});
     }
+    if (menuView) menuView->dragView->setHidden(false);
 }
 
 void ViewController::setupRecordIndicator() {
