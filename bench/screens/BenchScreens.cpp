@@ -73,7 +73,9 @@ struct Bench {
     std::shared_ptr<tessaly::AppDelegate> delegate;
     std::unique_ptr<ui::MainLoop> loop;
 
-    tessaly::ViewController& controller() { return *dynamic_cast<tessaly::ViewController*>(tessaly::currentViewController()); }
+    tessaly::ViewController& controller() {
+        return *dynamic_cast<tessaly::ViewController*>(tessaly::currentViewController());
+    }
     // One frame: the clock steps, due work runs, the frame is drawn and presented.
     void frame() {
         clock->advance(frameInterval);
@@ -96,7 +98,9 @@ struct Bench {
             into.cpu.push_back(threadCpuMs() - cpu);
         }
     }
-    void touch(ui::TouchPhase phase, ui::Point p) { ui::Application::shared().deliverTouches({{1, phase, p}}, clock->now()); }
+    void touch(ui::TouchPhase phase, ui::Point p) {
+        ui::Application::shared().deliverTouches({{1, phase, p}}, clock->now());
+    }
     // A tap, then the first frame after it, timed together.
     void timeTap(ui::Point p, Times& into) {
         touch(ui::TouchPhase::began, p);
@@ -178,7 +182,8 @@ int main() {
             bench.timeFrames(1, scroll, [&] { bench.touch(ui::TouchPhase::moved, p); });
         }
         bench.touch(ui::TouchPhase::ended, p);
-        for (int i = 0; i < 240 && (page->scrollView()->isDecelerating() || page->scrollView()->isDragging()); ++i)
+        for (int i = 0; i < 240 && (page->scrollView()->isDecelerating() || page->scrollView()->isDragging());
+             ++i)
             bench.timeFrames(1, scroll);
         bench.frames(0.2);
     }

@@ -28,19 +28,11 @@ protected:
         PanelFixture::TearDown();
     }
     void open() {
-        KeyView::lastPressTime = 0;
-        ui::Rect h = menu->dragView->frame();
-        ui::Point p = menu->convertPoint({h.midX(), h.midY()}, nullptr);
-        down(1, p);
-        up(1, p);
+        tapHandle(*menu);
         frames(1);
         ASSERT_EQ(menu->frame().origin.x, 0);
     }
-    void tap(const std::shared_ptr<MenuButton>& row) {
-        ui::Point p = row->convertPoint({100, 20}, nullptr);
-        down(1, p);
-        up(1, p);
-    }
+    void tap(const std::shared_ptr<MenuButton>& row) { PanelFixture::tap(*row, {100, 20}); }
     // The page on top of the view, if one is.
     std::shared_ptr<MenuScreenView> page() const {
         return std::dynamic_pointer_cast<MenuScreenView>(host->subviews().back());
