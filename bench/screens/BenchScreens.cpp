@@ -11,7 +11,7 @@
 //   *.baseline                  the same frames (or a tap on a key and its frame) on the keyboard
 //                               screen with no panel, page or popup
 //
-// The *_cpu_* figures are the processor time of the main thread over the same spans, which waiting
+// The *.cpu_median figures are the processor time of the main thread over the same spans, which waiting
 // for other processes and for the X server does not inflate.
 #include "Keyboard/PianoApplication.h"
 #include "Screens/App/AppDelegate.h"
@@ -60,10 +60,17 @@ double threadCpuMs() {
 
 struct Times {
     std::vector<double> wall, cpu;
-    void print(const std::string& name, bool p99 = true) const {
+    // Frames: their median and 99th percentile, and the median processor time.
+    void printFrames(const std::string& name) const {
         std::printf("%s.median: %.3f ms\n", name.c_str(), percentile(wall, 0.5));
-        if (p99) std::printf("%s.p99: %.3f ms\n", name.c_str(), percentile(wall, 0.99));
-        std::printf("%s_cpu.median: %.3f ms\n", name.c_str(), percentile(cpu, 0.5));
+        std::printf("%s.p99: %.3f ms\n", name.c_str(), percentile(wall, 0.99));
+        std::printf("%s.cpu_median: %.3f ms\n", name.c_str(), percentile(cpu, 0.5));
+    }
+    // A span measured a few times: its median, its longest, and the median processor time.
+    void printSpan(const std::string& name) const {
+        std::printf("%s: %.3f ms\n", name.c_str(), percentile(wall, 0.5));
+        std::printf("%s.max: %.3f ms\n", name.c_str(), percentile(wall, 1));
+        std::printf("%s.cpu_median: %.3f ms\n", name.c_str(), percentile(cpu, 0.5));
     }
 };
 
@@ -201,12 +208,12 @@ int main() {
         bench.frames(0.6);
     }
 
-    menu.print("menu.open_frame_ms");
-    restBaseline.print("menu.open_frame_ms.baseline");
-    scroll.print("settings.scroll_frame_ms");
-    restBaseline.print("settings.scroll_frame_ms.baseline");
-    popup.print("popup.open_ms", false);
-    tapBaseline.print("popup.open_ms.baseline", false);
+    menu.printFrames("menu.open_frame_ms");
+    restBaseline.printFrames("menu.open_frame_ms.baseline");
+    scroll.printFrames("settings.scroll_frame_ms");
+    restBaseline.printFrames("settings.scroll_frame_ms.baseline");
+    popup.printSpan("popup.open_ms");
+    tapBaseline.printSpan("popup.open_ms.baseline");
 
     page->hide();
     bench.frames(1);
