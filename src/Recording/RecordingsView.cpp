@@ -161,7 +161,10 @@ void RecordingsView::deleteRecording(const std::shared_ptr<Recording>& take) {
     showEmptyLabelIfEmpty();
     tableView_->deleteRows({ui::IndexPath::forRow(row)});
     tableView_->endUpdates();
-    const auto old = expandedRow_;
+    // The expanded row collapses; when a row above it went, its cell has moved up by one.
+    auto old = expandedRow_;
+    if (old && *old > row) --*old;
+    if (old == row) old.reset();
     expandedRow_.reset();
     updateExpandedRows(old);
 }

@@ -79,8 +79,7 @@ double Timeline::offsetForKnob() const {
 }
 
 void Timeline::update() {
-    timeElapsedLabel_->setText(formatDuration(offset_));
-    timeRemainingLabel_->setText(formatDuration(std::max(0.0, duration_ - offset_)));
+    showTimes();
     const double share = duration_ > 0 ? std::clamp(offset_ / duration_, 0.0, 1.0) : 0;
     setKnobX(share * knobTravel());
 }
@@ -95,11 +94,17 @@ void Timeline::setKnobX(double x) {
     knob_->setFrame({x, frame.origin.y, frame.width(), frame.height()});
 }
 
-// The offset becomes the time at the knob, and everything is shown from it again (a take of no
-// length keeps its knob at the start).
+void Timeline::showTimes() {
+    timeElapsedLabel_->setText(formatDuration(offset_));
+    timeRemainingLabel_->setText(formatDuration(std::max(0.0, duration_ - offset_)));
+}
+
+// The offset becomes the time at the knob where the finger put it; a take of no length keeps its
+// knob at the start.
 void Timeline::followKnob() {
     offset_ = offsetForKnob();
-    update();
+    showTimes();
+    if (duration_ <= 0) setKnobX(0);
 }
 
 void Timeline::touchesBegan(const ui::TouchSet& touches, ui::Event*) {

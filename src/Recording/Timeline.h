@@ -63,6 +63,7 @@ public:
 
 private:
     void setKnobX(double x);
+    void showTimes();
     void followKnob();
 
     double offset_ = 0;
