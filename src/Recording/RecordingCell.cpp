@@ -156,8 +156,7 @@ void RecordingCell::build() {
     bottomHairline_->setAutoresizingMask(ui::flexibleWidth | ui::flexibleTopMargin);
     content.addSubview(bottomHairline_);
 
-    // The expanded controls below the collapsed height show only in the taller row.
-    setClipsToBounds(true);
+    settleLook();
 }
 
 void RecordingCell::connect() {
@@ -211,7 +210,9 @@ void RecordingCell::setRecording(std::shared_ptr<Recording> recording) {
 }
 
 void RecordingCell::setDateFormatter(std::shared_ptr<const foundation::DateFormatter> formatter) {
+    if (formatter == dateFormatter_) return;
     dateFormatter_ = std::move(formatter);
+    shownDate_.reset();
 }
 
 void RecordingCell::prepareForReuse() {
@@ -239,12 +240,45 @@ void RecordingCell::showLook(bool expanded, bool animated) {
         durationLabel_->setAlpha(expanded ? 0 : 1);
         if (recording_) updateUI();
     };
-    if (animated)
+    const unsigned lookChange = ++lookChanges_;
+    if (animated) {
+        // While the look changes and the table moves the rows to their new heights, the row clips
+        // its controls to its bounds; it settles once the table is done.
+        setClipping(true);
+        for (auto* control : expandedControls())
+            control->setHidden(false);
         ui::View::animate(lookDuration, change);
-    else
+        std::weak_ptr<RecordingCell> weak = sharedAs<RecordingCell>();
+        delay(ui::TableView::updateDuration, foundation::DispatchQueue::main(), [weak, lookChange] {
+            if (auto cell = weak.lock(); cell && cell->lookChanges_ == lookChange) cell->settleLook();
+        });
+    } else {
         ui::View::performWithoutAnimation(change);
+        settleLook();
+    }
     // A tap on the title renames the take, in the expanded look only.
     titleLabel_->setUserInteractionEnabled(expanded);
+}
+
+// Below the collapsed height lie the controls of the expanded look. At rest, a collapsed row hides
+// them and an expanded row holds them all, so nothing reaches beyond the row and it needs no clip:
+// a clip would cost a layer of its own in every frame that draws the row off whole pixels, which is
+// every frame of a scroll.
+void RecordingCell::settleLook() {
+    setClipping(false);
+    const bool expanded = isExpandedLook();
+    for (auto* control : expandedControls())
+        control->setHidden(!expanded);
+}
+
+void RecordingCell::setClipping(bool on) {
+    setClipsToBounds(on);
+    contentView()->setClipsToBounds(on);
+}
+
+std::array<ui::View*, 6> RecordingCell::expandedControls() const {
+    return {smallPlayButton_.get(), timeline_.get(),     middleHairline_.get(),
+            shareButton_.get(),     renameButton_.get(), deleteButton_.get()};
 }
 
 double RecordingCell::playbackOffset() const {
@@ -262,7 +296,10 @@ void RecordingCell::updateUI() {
     const auto& take = *recording_;
     titleLabel_->setText(take.name());
     if (!dateFormatter_) dateFormatter_ = mediumDateShortTime();
-    dateLabel_->setText(dateFormatter_->string(take.date));
+    if (take.date != shownDate_) {
+        shownDate_ = take.date;
+        dateLabel_->setText(dateFormatter_->string(take.date));
+    }
     // The length shows once the take's events are read.
     durationLabel_->setText(take.eventsRead ? formatDuration(take.duration()) : "");
 
@@ -271,8 +308,13 @@ void RecordingCell::updateUI() {
                               ? width - expandedTitleMargin
                               : width - leftInset - playButton_->bounds().width() - collapsedTitleMargin;
     const ui::Rect title = titleLabel_->frame();
-    const double fitting = titleLabel_->sizeThatFits({widest, title.height()}).width + titleSlack;
-    titleLabel_->setFrame({title.origin.x, title.origin.y, std::min(fitting, widest), title.height()});
+    // Measured again only when the title or its room changed: a row refreshes 60 times a second.
+    if (titleLabel_->text() != fittedTitle_ || widest != fittedWidest_) {
+        fittedTitle_ = titleLabel_->text();
+        fittedWidest_ = widest;
+        fittedWidth_ = titleLabel_->sizeThatFits({widest, title.height()}).width + titleSlack;
+    }
+    titleLabel_->setFrame({title.origin.x, title.origin.y, std::min(fittedWidth_, widest), title.height()});
 
     if (take.isPlaying) {
         playButton_->setImage(ui::Image::named(pauseBigImage));
@@ -363,11 +405,6 @@ void RecordingCell::deleteButtonTouched() {
         {deleteActionTitle, ui::AlertActionStyle::destructive, [delegate, take](const ui::AlertAction&) {
              if (auto page = delegate.lock()) page->deleteRecording(take);
          }});
-}
-
-void RecordingCell::layoutSubviews() {
-    ui::TableViewCell::layoutSubviews();
-    contentView()->setClipsToBounds(true);
 }
 
 void RecordingCell::setHighlighted(bool highlighted, bool animated) {

@@ -6,7 +6,10 @@
 #include "foundation/NotificationCenter.h"
 #include "ui/TableView.h"
 
+#include <array>
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,7 +84,6 @@ public:
     const std::shared_ptr<ui::Button>& deleteButton() const { return deleteButton_; }
     const std::shared_ptr<OpenWithMenu>& openWithMenu() const { return openWithMenu_; }
 
-    void layoutSubviews() override;
     void setHighlighted(bool highlighted, bool animated) override;
     void prepareForReuse() override;
 
@@ -92,6 +94,10 @@ private:
     bool isExpandedLook() const;
     void scheduleRefresh();
     void showLook(bool expanded, bool animated);
+    void settleLook();
+    void setClipping(bool on);
+    // The controls that only the expanded look shows.
+    std::array<ui::View*, 6> expandedControls() const;
     // Where playback is, in seconds from the take's first event, within the take.
     double playbackOffset() const;
 
@@ -117,6 +123,12 @@ private:
     std::shared_ptr<TakeEventsReader::Request> playRequest_;
     std::vector<foundation::NotificationCenter::ObserverToken> observers_;
     bool refreshScheduled_ = false;
+    unsigned lookChanges_ = 0;
+    // What the date and title labels were last given, so a refresh redoes neither when they stay.
+    std::optional<std::chrono::system_clock::time_point> shownDate_;
+    std::string fittedTitle_;
+    double fittedWidest_ = -1;
+    double fittedWidth_ = 0;
 };
 
 } // namespace tessaly

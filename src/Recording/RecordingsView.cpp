@@ -94,8 +94,8 @@ std::shared_ptr<ui::TableViewCell> RecordingsView::cellForRowAt(ui::TableView& t
     if (!cell) return nullptr;
     cell->setDateFormatter(dateFormatter_);
     cell->setRecording(recordings_[size_t(indexPath.row())]);
-    cell->updateUI();
     cell->setDelegate(sharedAs<RecordingsView>());
+    // Either look refreshes the row from its take.
     if (expandedRow_ == indexPath.row())
         cell->expand(false);
     else

@@ -99,6 +99,10 @@ TEST_F(RecordingsViewTest, ATapExpandsOneRowAtATimeAndATapOnItCollapsesIt) {
                                    !c->titleLabel()->isUserInteractionEnabled();
         EXPECT_TRUE(looks || collapsedLook) << "row " << row << " is between looks";
         EXPECT_EQ(table->rectForRow(ui::IndexPath::forRow(row)).height(), looks ? 140 : 60);
+        // At rest nothing reaches past the row: a collapsed one hides the expanded controls.
+        EXPECT_EQ(c->timeline()->isHidden(), !looks);
+        EXPECT_EQ(c->shareButton()->isHidden(), !looks);
+        EXPECT_FALSE(c->clipsToBounds());
         return looks;
     };
     tap(*cell(0)->dateLabel());
