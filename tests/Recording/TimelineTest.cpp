@@ -92,7 +92,9 @@ TEST_F(TimelineTest, ATouchIsTakenWithinItsRangeAndGrabsOrMovesTheKnob) {
         touches({{1, ui::TouchPhase::began, onLine(c.x)}});
         EXPECT_EQ(timeline->isSeeking(), c.accepted) << c.knob << ", " << c.x;
         EXPECT_EQ(knobX(), c.knobAfter) << c.knob << ", " << c.x;
-        if (c.accepted) EXPECT_DOUBLE_EQ(timeline->offset(), 90 * c.knobAfter / 280);
+        if (c.accepted) {
+            EXPECT_DOUBLE_EQ(timeline->offset(), 90 * c.knobAfter / 280);
+        }
         touches({{1, ui::TouchPhase::ended, onLine(c.x)}});
         EXPECT_FALSE(timeline->isSeeking());
     }
