@@ -1,5 +1,6 @@
 #include "Screens/App/MenuView.h"
 
+#include "Recording/RecordingsView.h"
 #include "Recording/Takes/Recording.h"
 #include "Screens/MainViewController.h"
 #include "Screens/MenuButton.h"
@@ -101,7 +102,7 @@ void MenuView::recordButtonTouched() {
 
 void MenuView::recordingsButtonTouched() {
     close(false);
-    MenuScreenView::show<MenuScreenView>(recordingsTitle);
+    MenuScreenView::show<RecordingsView>();
 }
 
 void MenuView::selectInstrumentButtonTouched() {

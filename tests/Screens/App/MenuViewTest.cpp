@@ -1,4 +1,5 @@
 #include "Screens/App/MenuView.h"
+#include "Recording/RecordingsView.h"
 #include "Recording/Takes/Recording.h"
 #include "Screens/App/ViewController.h"
 #include "Screens/DarknessView.h"
@@ -99,12 +100,12 @@ TEST_F(MenuViewTest, TheRowsOpenTheirPagesOverTheMenusOverlay) {
     struct Case {
         std::shared_ptr<MenuButton> (*row)(MenuView&);
         const char* title;
-        bool settingsPage;
+        const std::type_info& pageClass;
     };
     const Case cases[] = {
-        {[](MenuView& m) { return m.recordingsButton(); }, "Recordings", false},
-        {[](MenuView& m) { return m.selectInstrumentButton(); }, "Select Instrument", false},
-        {[](MenuView& m) { return m.settingsButton(); }, "Settings", true},
+        {[](MenuView& m) { return m.recordingsButton(); }, "Recordings", typeid(RecordingsView)},
+        {[](MenuView& m) { return m.selectInstrumentButton(); }, "Select Instrument", typeid(MenuScreenView)},
+        {[](MenuView& m) { return m.settingsButton(); }, "Settings", typeid(SettingsView)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
@@ -119,11 +120,10 @@ TEST_F(MenuViewTest, TheRowsOpenTheirPagesOverTheMenusOverlay) {
         EXPECT_EQ(shown->frame().origin.x, 0);
         EXPECT_EQ(darknessView(*host), overlay);
         EXPECT_EQ(overlay->alpha(), 1);
-        EXPECT_EQ(dynamic_cast<SettingsView*>(shown.get()) != nullptr, c.settingsPage);
-        if (!c.settingsPage) {
-            // Until their own pages exist, these open the page base with its title and nothing else:
+        EXPECT_EQ(typeid(*shown), c.pageClass);
+        if (c.pageClass == typeid(MenuScreenView)) {
+            // Until its own page exists, this opens the page base with its title and nothing else:
             // the back button, the title and the hairline.
-            EXPECT_EQ(typeid(*shown), typeid(MenuScreenView));
             EXPECT_EQ(shown->subviews().size(), 3u);
         }
         shown->hide();
