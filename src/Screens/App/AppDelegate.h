@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Screens/OrientationNotifications.h"
+
 #include "ui/Application.h"
 
 #include <cstdint>
@@ -14,8 +16,6 @@ namespace tessaly {
 
 inline const std::string launchCountKey = "launchCount";
 inline const std::string useCountKey = "useCount";
-inline const std::string willChangeStatusBarOrientationNotification = "willChangeStatusBarOrientation";
-inline const std::string didChangeStatusBarOrientationNotification = "didChangeStatusBarOrientation";
 
 // Prepares the process at launch, takes in files other applications hand over, counts
 // launches and uses, and passes the life-cycle callbacks on to the view controller. Its
