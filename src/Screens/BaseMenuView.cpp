@@ -179,6 +179,9 @@ void BaseMenuView::open() {
 }
 
 void BaseMenuView::close(bool animated) {
+    // A row that shuts the panel ends the panel's part in the touch on it: the lift of that touch,
+    // handed on by the row, must not open the panel again.
+    resetTouch();
     if (frame().origin.x == closedX()) return;
     isContentEnabled = false;
     applyContentEnabled();

@@ -39,11 +39,6 @@ public:
     virtual void restoreAudio() = 0;
     // A note went through the sound engine: activity that holds off the idle stop.
     virtual void noteWasPlayed() = 0;
-    // The timer that keeps the screen edges' system gestures deferred while the keyboard is in use;
-    // it starts only while deferral is switched on. The settings page starts it when deferral is
-    // switched on and stops it when switched off.
-    virtual void startScreenEdgesTimer() = 0;
-    virtual void stopScreenEdgesTimer() = 0;
 
     // ---- takes
     // Starts a take, saving one that is still running; the side menu's record row.

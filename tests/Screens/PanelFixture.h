@@ -24,8 +24,6 @@ public:
     void handleDidBecomeActive() override {}
     void restoreAudio() override {}
     void noteWasPlayed() override {}
-    void startScreenEdgesTimer() override { calls.push_back("startScreenEdgesTimer"); }
-    void stopScreenEdgesTimer() override { calls.push_back("stopScreenEdgesTimer"); }
     void startRecording() override { calls.push_back("startRecording"); }
     void stopRecording() override { calls.push_back("stopRecording"); }
     // The calls so far, then forgets them.

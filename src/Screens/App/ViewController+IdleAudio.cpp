@@ -68,7 +68,6 @@ void ViewController::sleepTimerFired() {
 void ViewController::stopAudioForIdle() {
     Sampler::shared().stopOutput();
     closeMIDIService();
-    stopScreenEdgesTimer();
     if (sleepTimeoutTimer) sleepTimeoutTimer->invalidate();
     sleepTimeoutTimer = nullptr;
 }
@@ -78,7 +77,6 @@ void ViewController::restoreAudio() {
     audio::EngineManager::start();
     if (midiListener && !midiListener->midi) midiListener->start();
     startSleepTimer();
-    startScreenEdgesTimer();
 }
 
 } // namespace tessaly

@@ -69,7 +69,6 @@ void ViewController::handleDidEnterBackground() {
         Sampler::shared().stopOutput();
         closeMIDIService();
     }
-    stopScreenEdgesTimer();
 }
 
 void ViewController::handleWillEnterForeground() {
@@ -95,7 +94,6 @@ void ViewController::handleDidBecomeActive() {
     delay(statusToastDelay, foundation::DispatchQueue::main(), [weak] {
         if (auto self = weak.lock()) self->showAudioStatusToast();
     });
-    startScreenEdgesTimer();
     startSleepTimer();
 }
 

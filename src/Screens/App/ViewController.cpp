@@ -5,6 +5,7 @@
 #include "Keyboard/SustainPedalView.h"
 #include "Recording/RecordIndicator.h"
 #include "Recording/Takes/Recording.h"
+#include "Screens/App/MenuView.h"
 #include "Screens/Toast.h"
 #include "Sound/Instrument.h"
 #include "Sound/Settings.h"
@@ -67,7 +68,6 @@ void ViewController::viewDidLoad() {
     observe(ui::applicationWillEnterForegroundNotification, &ViewController::handleWillEnterForeground);
     observe(ui::applicationWillResignActiveNotification, &ViewController::handleWillResignActive);
     observe(mainViewChangedNotification, &ViewController::mainViewChanged);
-    startScreenEdgesTimer();
 }
 
 void ViewController::viewWillLayoutSubviews() {
@@ -115,7 +115,7 @@ void ViewController::buildViews() {
     layoutControls();
     std::weak_ptr<ViewController> weak = sharedAs<ViewController>();
     foundation::DispatchQueue::main().async([weak] {
-        if (auto self = weak.lock()) self->setupRecordIndicator();
+        if (auto self = weak.lock()) self->setupMenuView();
     });
 }
 
@@ -252,6 +252,7 @@ void ViewController::layoutControls() {
         ui::Rect f = recordIndicator->frame();
         recordIndicator->setFrame({indicatorX, f.origin.y, f.width(), f.height()});
     }
+    if (menuView) menuView->dragView->setHidden(false);
 }
 
 void ViewController::setupRecordIndicator() {

@@ -19,17 +19,16 @@ namespace tessaly {
 
 class Instrument;
 class MainView;
+class MenuView;
 class MIDIListener;
 class RecordIndicatorView;
 class Scrollbar;
 class SustainPedalView;
 
-enum class ScreenEdge { top, left, bottom, right };
-
 // The application's one view controller: it builds the keyboard screen (scrollbar, keyboard,
 // pedal, record indicator) whenever its view's size changes, and its behaviours live in files
-// named after them: the life cycle, MIDI inputs, the idle stop and audio restore, the screen
-// edges, the hardware keys, the sustain pedal and the takes (ViewController+<Behaviour>.cpp).
+// named after them: the life cycle, MIDI inputs, the idle stop and audio restore, the side menu,
+// the hardware keys, the sustain pedal and the takes (ViewController+<Behaviour>.cpp).
 // Main thread only.
 class ViewController : public MainViewController, public MIDIListenerDelegate {
 public:
@@ -37,10 +36,10 @@ public:
 
     std::shared_ptr<MainView> mainView;
     std::shared_ptr<Scrollbar> scrollbar;
+    std::shared_ptr<MenuView> menuView;
     std::shared_ptr<RecordIndicatorView> recordIndicator;
     std::shared_ptr<SustainPedalView> sustainPedalView;
     std::shared_ptr<MIDIListener> midiListener;
-    std::shared_ptr<foundation::Timer> updateOfScreenEdgesTimer;
     std::shared_ptr<foundation::Timer> sleepTimeoutTimer;
     ui::Rect layedOutFrame;
 
@@ -65,6 +64,13 @@ public:
     void handleDidBecomeActive() override;
     void showAudioStatusToast();
 
+    // ---- the side menu (ViewController+Menu.cpp)
+    // Replaces the side menu with a new one, closed off the left edge, then sets up the record
+    // indicator on the next turn of the main queue.
+    void setupMenuView();
+    // 0.27 of the view's width, at least 200 points, and 44 more on a notched phone in landscape.
+    double menuWidth() const;
+
     // ---- MIDI inputs (ViewController+MIDIInputs.cpp)
     void midiInputsDidChange() override;
 
@@ -76,11 +82,6 @@ public:
     // the idle timer.
     void noteWasPlayed() override;
     double lastActivityTime() const;
-
-    // ---- screen edges (ViewController+ScreenEdges.cpp)
-    void startScreenEdgesTimer() override;
-    void stopScreenEdgesTimer() override;
-    std::set<ScreenEdge> preferredScreenEdges() const;
 
     // ---- hardware keys (ViewController+HardwareKeys.cpp)
     bool canBecomeFirstResponder() const override { return true; }
