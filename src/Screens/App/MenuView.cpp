@@ -1,4 +1,5 @@
 #include "Screens/App/MenuView.h"
+#include "Screens/InstrumentChooser/InstrumentChooserMenuView.h"
 
 #include "Recording/Takes/Recording.h"
 #include "Screens/MainViewController.h"
@@ -106,7 +107,8 @@ void MenuView::recordingsButtonTouched() {
 
 void MenuView::selectInstrumentButtonTouched() {
     close(false);
-    MenuScreenView::show<MenuScreenView>(selectInstrumentTitle);
+    if (auto page = MenuScreenView::show<InstrumentChooserMenuView>())
+        page->chooserView()->delegate = sharedAs<MenuView>();
 }
 
 void MenuView::settingsButtonTouched() {
