@@ -20,6 +20,10 @@ namespace {
 namespace fs = std::filesystem;
 using foundation::files::ConfinedFolder;
 
+// The library leaves out everything whose path holds "/.Trash".
+const std::string hiddenPrefix = ".Trash-";
+constexpr int maximumHiddenNames = 100;
+
 // An absolute path without "." and ".." steps and without a trailing slash.
 std::string normalPath(const std::string& path) {
     std::error_code error;
@@ -29,6 +33,11 @@ std::string normalPath(const std::string& path) {
     while (text.size() > 1 && text.back() == '/')
         text.pop_back();
     return text;
+}
+
+// The plain reason of a file error, without its path: a toast says which instrument.
+std::string reasonOf(const foundation::Error& error) {
+    return std::generic_category().message(error.code);
 }
 
 bool liesInside(const std::string& inner, const std::string& outer) {
@@ -79,15 +88,33 @@ public:
             if (error.code == ENOENT) return {};
             if (error.code == ELOOP || error.code == ENOTDIR)
                 return {Step::failed, "it is reached through a symbolic link"};
-            return {Step::failed, error.localizedDescription};
+            return {Step::failed, reasonOf(error)};
         }
         std::error_code canonicalError;
         const std::string real = (fs::canonical(folder->path(), canonicalError) / name).string();
         if (canonicalError) return {Step::failed, canonicalError.message()};
         if (!bundle_.empty() && (liesInside(real, bundle_) || liesInside(bundle_, real)))
             return {Step::failed, "it belongs to the application"};
-        if (auto removed = folder->removeItem(name)) return {Step::failed, removed->localizedDescription};
-        return {};
+        return takeAway(*folder, name);
+    }
+
+    // The entry leaves the library at once, renamed to a name the library leaves out, and is then
+    // deleted: when its folder cannot be changed nothing is lost, and what cannot be deleted inside
+    // it stays out of sight.
+    static Step takeAway(const ConfinedFolder& folder, const std::string& name) {
+        for (int attempt = 0; attempt < maximumHiddenNames; ++attempt) {
+            const std::string hidden = hiddenPrefix + name + (attempt ? "-" + std::to_string(attempt) : "");
+            if (auto moved = folder.moveItem(name, hidden)) {
+                if (moved->code == EEXIST) continue;
+                if (moved->code == ENOENT) return {};
+                return {Step::failed, reasonOf(*moved)};
+            }
+            if (auto removed = folder.removeItem(hidden))
+                foundation::log("What stays of " + name + " is kept out of sight as " + hidden + ": " +
+                                removed->localizedDescription);
+            return {};
+        }
+        return {Step::failed, "no free name to take it away under"};
     }
 
     // Whether the instrument's own data file (or folder) is gone.
