@@ -269,7 +269,7 @@ int main() {
     tapBaseline.print("chooser.open_ms.baseline", false);
     scroll.print("chooser.scroll_frame_ms");
     restBaseline.print("chooser.scroll_frame_ms.baseline");
-    std::printf("chooser.scroll_flings: %d flings, %zu frames\n", flings, scroll.wall.size());
+    std::printf("chooser.scroll_frames: %zu frames (%d flings)\n", scroll.wall.size(), flings);
     std::printf("chooser.rss_growth_mb: %.1f MB\n", residentAfter - residentOpened);
     std::printf("chooser.rss_page_mb: %.1f MB (the open page with its first pictures, before scrolling)\n",
                 residentOpened - residentBefore);
