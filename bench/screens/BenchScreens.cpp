@@ -11,7 +11,7 @@
 //   *.baseline                  the same frames (or a tap on a key and its frame) on the keyboard
 //                               screen with no panel, page or popup
 //
-// The *_cpu_* figures are the processor time of the main thread over the same spans, which waiting
+// The *.cpu_median figures are the processor time of the main thread over the same spans, which waiting
 // for other processes and for the X server does not inflate.
 #include "Keyboard/PianoApplication.h"
 #include "Screens/App/AppDelegate.h"
@@ -60,10 +60,17 @@ double threadCpuMs() {
 
 struct Times {
     std::vector<double> wall, cpu;
-    void print(const std::string& name, bool p99 = true) const {
+    // Frames: their median and 99th percentile, and the median processor time.
+    void printFrames(const std::string& name) const {
         std::printf("%s.median: %.3f ms\n", name.c_str(), percentile(wall, 0.5));
-        if (p99) std::printf("%s.p99: %.3f ms\n", name.c_str(), percentile(wall, 0.99));
-        std::printf("%s_cpu.median: %.3f ms\n", name.c_str(), percentile(cpu, 0.5));
+        std::printf("%s.p99: %.3f ms\n", name.c_str(), percentile(wall, 0.99));
+        std::printf("%s.cpu_median: %.3f ms\n", name.c_str(), percentile(cpu, 0.5));
+    }
+    // A span measured a few times: its median, its longest, and the median processor time.
+    void printSpan(const std::string& name) const {
+        std::printf("%s: %.3f ms\n", name.c_str(), percentile(wall, 0.5));
+        std::printf("%s.max: %.3f ms\n", name.c_str(), percentile(wall, 1));
+        std::printf("%s.cpu_median: %.3f ms\n", name.c_str(), percentile(cpu, 0.5));
     }
 };
 
@@ -73,7 +80,9 @@ struct Bench {
     std::shared_ptr<tessaly::AppDelegate> delegate;
     std::unique_ptr<ui::MainLoop> loop;
 
-    tessaly::ViewController& controller() { return *dynamic_cast<tessaly::ViewController*>(tessaly::currentViewController()); }
+    tessaly::ViewController& controller() {
+        return *dynamic_cast<tessaly::ViewController*>(tessaly::currentViewController());
+    }
     // One frame: the clock steps, due work runs, the frame is drawn and presented.
     void frame() {
         clock->advance(frameInterval);
@@ -96,7 +105,9 @@ struct Bench {
             into.cpu.push_back(threadCpuMs() - cpu);
         }
     }
-    void touch(ui::TouchPhase phase, ui::Point p) { ui::Application::shared().deliverTouches({{1, phase, p}}, clock->now()); }
+    void touch(ui::TouchPhase phase, ui::Point p) {
+        ui::Application::shared().deliverTouches({{1, phase, p}}, clock->now());
+    }
     // A tap, then the first frame after it, timed together.
     void timeTap(ui::Point p, Times& into) {
         touch(ui::TouchPhase::began, p);
@@ -178,7 +189,8 @@ int main() {
             bench.timeFrames(1, scroll, [&] { bench.touch(ui::TouchPhase::moved, p); });
         }
         bench.touch(ui::TouchPhase::ended, p);
-        for (int i = 0; i < 240 && (page->scrollView()->isDecelerating() || page->scrollView()->isDragging()); ++i)
+        for (int i = 0; i < 240 && (page->scrollView()->isDecelerating() || page->scrollView()->isDragging());
+             ++i)
             bench.timeFrames(1, scroll);
         bench.frames(0.2);
     }
@@ -196,12 +208,12 @@ int main() {
         bench.frames(0.6);
     }
 
-    menu.print("menu.open_frame_ms");
-    restBaseline.print("menu.open_frame_ms.baseline");
-    scroll.print("settings.scroll_frame_ms");
-    restBaseline.print("settings.scroll_frame_ms.baseline");
-    popup.print("popup.open_ms", false);
-    tapBaseline.print("popup.open_ms.baseline", false);
+    menu.printFrames("menu.open_frame_ms");
+    restBaseline.printFrames("menu.open_frame_ms.baseline");
+    scroll.printFrames("settings.scroll_frame_ms");
+    restBaseline.printFrames("settings.scroll_frame_ms.baseline");
+    popup.printSpan("popup.open_ms");
+    tapBaseline.printSpan("popup.open_ms.baseline");
 
     page->hide();
     bench.frames(1);

@@ -17,6 +17,7 @@ namespace {
 
 constexpr double notchedInset = 70;
 constexpr double plainInset = 26;
+constexpr double notchRoom = 44;
 constexpr double hairlineThickness = 2;
 constexpr double hairlineReach = 10;
 constexpr double titleAlpha = 0.87;
@@ -42,6 +43,10 @@ std::shared_ptr<ui::View> findHairline(ui::View& in, const MenuButton& row, doub
 
 double MenuButton::menuInset() {
     return Settings::isNotchedPhone() && Settings::isLandscape() ? notchedInset : plainInset;
+}
+
+double MenuButton::notchInset() {
+    return Settings::isNotchedPhone() && Settings::isLandscape() ? notchRoom : 0;
 }
 
 ui::Color MenuButton::titleColor() {

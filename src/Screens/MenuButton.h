@@ -22,6 +22,8 @@ class MenuButton : public ui::Button {
 public:
     // Left inset of the title: 70 on a notched phone in landscape, else 26.
     static double menuInset();
+    // The room the notch takes at a row's right end: 44 on a notched phone in landscape, else 0.
+    static double notchInset();
     static constexpr double checkmarkRightInset = 26;
     static constexpr double titleFontSize = 16;
     static constexpr double sidewaysTravelThatCancels = 10;

@@ -2,6 +2,7 @@
 
 #include "Screens/BackGestureRecognizer.h"
 #include "Screens/DarknessView.h"
+#include "Screens/MenuButton.h"
 #include "Screens/SeparatorView.h"
 #include "Sound/Settings.h"
 
@@ -14,7 +15,6 @@ namespace tessaly {
 namespace {
 
 const std::string backImageName = "BackButton";
-constexpr double notchInset = 44;
 constexpr double backButtonWidth = 100;
 constexpr double backImageInset = 9;
 constexpr double backTitleInset = 15;
@@ -24,7 +24,7 @@ constexpr double backTitleFontSize = 17;
 const ui::AnimationOptions slideOptions = ui::allowUserInteraction | ui::beginFromCurrentState;
 
 double notch() {
-    return Settings::isNotchedPhone() && Settings::isLandscape() ? notchInset : 0;
+    return MenuButton::notchInset();
 }
 
 // The header's back button: the chevron at the left inset, the title after it.

@@ -1,4 +1,5 @@
 #include "tests/Keyboard/KeyboardFixture.h"
+#include "tests/ui/PixelChannels.h"
 #include "ui/HeadlessBackend.h"
 #include "ui/MainLoop.h"
 #include "ui/Screen.h"
@@ -8,13 +9,6 @@
 
 namespace tessaly {
 namespace {
-
-int channel(unsigned argb, int shift) {
-    return int((argb >> shift) & 0xff);
-}
-int brightness(unsigned argb) {
-    return channel(argb, 16) + channel(argb, 8) + channel(argb, 0);
-}
 
 // Two rows of the real key images at scale 2 with colour labels, three fingers down (one on a black
 // key), rendered by the headless back-end and kept as "keyboard_two_rows.png" in the test's folder.

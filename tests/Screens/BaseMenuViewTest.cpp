@@ -85,10 +85,10 @@ TEST_F(BaseMenuViewTest, ReleasesOpenCloseOrPeekByTravelSpeedAndTheLastKeyPress)
             EXPECT_EQ(panel->dragView->frame().width(), 0);
             break;
         case End::peek:
-            EXPECT_EQ(handleWidthAtRelease, BaseMenuView::peekHandleWidth);
-            [[fallthrough]];
         case End::closed:
-            if (c.end == End::closed) EXPECT_EQ(handleWidthAtRelease, BaseMenuView::closedHandleWidth);
+            // A peek widens the handle as the panel closes.
+            EXPECT_EQ(handleWidthAtRelease,
+                      c.end == End::peek ? BaseMenuView::peekHandleWidth : BaseMenuView::closedHandleWidth);
             EXPECT_EQ(x(), -width);
             EXPECT_FALSE(overlay());
             EXPECT_EQ(panel->dragView->frame().width(), BaseMenuView::closedHandleWidth);

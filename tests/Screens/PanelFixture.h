@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Screens/BaseMenuView.h"
 #include "Screens/MainViewController.h"
 #include "tests/Keyboard/KeyboardFixture.h"
 
@@ -65,6 +66,18 @@ protected:
             foundation::DispatchQueue::main().runDue();
             window->layoutIfNeeded();
         }
+    }
+    // A tap at `point` of `view`.
+    void tap(const ui::View& view, ui::Point point) {
+        ui::Point p = view.convertPoint(point, nullptr);
+        down(1, p);
+        up(1, p);
+    }
+    // A tap on the panel's handle long after the last key press: it opens.
+    void tapHandle(const BaseMenuView& panel) {
+        KeyView::lastPressTime = 0;
+        ui::Rect h = panel.dragView->frame();
+        tap(panel, {h.midX(), h.midY()});
     }
     // One finger from `from` by `stepBy` every `interval` seconds, `steps` times, lifted after
     // `rest` seconds.

@@ -9,9 +9,6 @@ namespace tessaly {
 class SettingsButton : public MenuButton {
 public:
     static constexpr double rowHeight = 50;
-    // The space the notch takes at the right end of a row on a notched phone in landscape.
-    static double notchInset();
-
     SettingsButton(const std::string& title, ui::Rect frame) : MenuButton(title, true, frame) {}
 };
 

@@ -1,7 +1,6 @@
 #include "Screens/Settings/SettingsSwitch.h"
 
 #include "Screens/Utilities/ViewUtilities.h"
-#include "Sound/Settings.h"
 
 #include "ui/Switch.h"
 
@@ -10,13 +9,8 @@ namespace tessaly {
 namespace {
 
 constexpr double rightInset = 26;
-constexpr double notchedInset = 44;
 
 } // namespace
-
-double SettingsButton::notchInset() {
-    return Settings::isNotchedPhone() && Settings::isLandscape() ? notchedInset : 0;
-}
 
 std::shared_ptr<SettingsSwitch> SettingsSwitch::make(const std::string& title, bool on, ui::Rect frame) {
     auto row = std::make_shared<SettingsSwitch>(title, on, frame);

@@ -1,5 +1,6 @@
 #include "Screens/App/MenuView.h"
 #include "Recording/Takes/Recording.h"
+#include "Screens/App/ViewController.h"
 #include "Screens/DarknessView.h"
 #include "Screens/InstrumentChooser/InstrumentChooserMenuView.h"
 #include "Screens/MenuButton.h"
@@ -31,19 +32,11 @@ protected:
         PanelFixture::TearDown();
     }
     void open() {
-        KeyView::lastPressTime = 0;
-        ui::Rect h = menu->dragView->frame();
-        ui::Point p = menu->convertPoint({h.midX(), h.midY()}, nullptr);
-        down(1, p);
-        up(1, p);
+        tapHandle(*menu);
         frames(1);
         ASSERT_EQ(menu->frame().origin.x, 0);
     }
-    void tap(const std::shared_ptr<MenuButton>& row) {
-        ui::Point p = row->convertPoint({100, 20}, nullptr);
-        down(1, p);
-        up(1, p);
-    }
+    void tap(const std::shared_ptr<MenuButton>& row) { PanelFixture::tap(*row, {100, 20}); }
     // The page on top of the view, if one is.
     std::shared_ptr<MenuScreenView> page() const {
         return std::dynamic_pointer_cast<MenuScreenView>(host->subviews().back());
@@ -143,6 +136,53 @@ TEST_F(MenuViewTest, TheRowsOpenTheirPagesOverTheMenusOverlay) {
         shown->hide();
         frames(1);
         EXPECT_FALSE(darknessView(*host));
+    }
+}
+
+} // namespace
+} // namespace tessaly
+
+namespace tessaly {
+namespace {
+
+// The shell's controller in the window, its screen built but nothing of the main queue run.
+class ControllerMenuTest : public KeyboardFixture {
+protected:
+    void SetUp() override {
+        KeyboardFixture::SetUp();
+        resetCurrentViewController();
+    }
+    void TearDown() override {
+        window->setRootViewController(nullptr);
+        resetCurrentViewController();
+        KeyboardFixture::TearDown();
+    }
+};
+
+TEST_F(ControllerMenuTest, TheControllerBuildsAClosedMenuOfItsWidthAtTheLeftEdge) {
+    struct Case {
+        double w, h, menuWidth;
+    };
+    for (auto c : {Case{667, 375, 200}, Case{1024, 768, 276}, Case{2560, 1440, 691}}) {
+        SCOPED_TRACE(c.w);
+        window->setFrame({0, 0, c.w, c.h});
+        auto controller = std::make_shared<ViewController>();
+        window->setRootViewController(controller);
+        window->layoutIfNeeded();
+        controller->setupMenuView();
+        auto menu = controller->menuView;
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(menu->frame(), ui::Rect(-c.menuWidth, 0, c.menuWidth, c.h));
+        EXPECT_EQ(menu->superview(), controller->view().get());
+        EXPECT_FALSE(menu->dragView->isHidden());
+        // A rebuild puts the new menu where the old one was, below a page shown meanwhile.
+        auto page = MenuScreenView::show<MenuScreenView>();
+        controller->setupMenuView();
+        EXPECT_NE(controller->menuView, menu);
+        EXPECT_FALSE(menu->superview());
+        EXPECT_EQ(controller->view()->subviews().back(), page);
+        window->setRootViewController(nullptr);
+        resetCurrentViewController();
     }
 }
 

@@ -2,6 +2,7 @@
 #include "Screens/Settings/SettingsTextButton.h"
 #include "Screens/Settings/SettingsView.h"
 #include "tests/Screens/PanelFixture.h"
+#include "tests/ui/PixelChannels.h"
 
 #include "ui/HeadlessBackend.h"
 #include "ui/MainLoop.h"
@@ -10,13 +11,6 @@
 
 namespace tessaly {
 namespace {
-
-int channel(unsigned argb, int shift) {
-    return int((argb >> shift) & 0xff);
-}
-int brightness(unsigned argb) {
-    return channel(argb, 16) + channel(argb, 8) + channel(argb, 0);
-}
 
 // The open menu, the settings page and an open popup over a keyboard of the generated key images,
 // drawn by the headless back-end into small PNGs in the test's folder ("screens_*.png").
@@ -44,13 +38,6 @@ protected:
         EXPECT_GT(std::filesystem::file_size(name), 2000u);
     }
     unsigned at(double x, double y) const { return loop->canvas().pixel(int(x), int(y)); }
-    void openMenu() {
-        KeyView::lastPressTime = 0;
-        ui::Rect h = menu->dragView->frame();
-        ui::Point p = menu->convertPoint({h.midX(), h.midY()}, nullptr);
-        down(1, p);
-        up(1, p);
-    }
     // Dark pixels (text) along a line of the frame.
     int darkPixels(double y, double fromX, double toX) const {
         int count = 0;
@@ -67,7 +54,7 @@ protected:
 TEST_F(ScreensSnapshotTest, OpenMenu) {
     loop->drawFrame();
     const unsigned keyAlone = at(500, 330);
-    openMenu();
+    tapHandle(*menu);
     snapshot("screens_menu.png");
     // The panel is light; the keyboard beside it is dimmed.
     EXPECT_GT(brightness(at(150, 20)), 700);
@@ -100,9 +87,7 @@ TEST_F(ScreensSnapshotTest, OpenPopup) {
     auto page = MenuScreenView::show<SettingsView>();
     frames(1);
     auto& row = dynamic_cast<SettingsTextButton&>(*page->rows()[5]); // "Key labels"
-    ui::Point p = row.convertPoint({300, 25}, nullptr);
-    down(1, p);
-    up(1, p);
+    tap(row, {300, 25});
     snapshot("screens_popup.png");
     // A light list of 4 rows (184 high) in the middle, 320 wide, over the dimmed page.
     EXPECT_GT(brightness(at(320, 180)), 700);

@@ -151,9 +151,7 @@ TEST_F(SettingsViewTest, TappingASwitchRowOrFlickingItsSwitchTurnsItOver) {
     up(1, {200, 40 + 300 + 25});
     EXPECT_TRUE(row.switchControl()->isOn());
     EXPECT_TRUE(Settings::showSustainPedal());
-    ui::Point knob = row.switchControl()->convertPoint({25, 15}, nullptr);
-    down(1, knob);
-    up(1, knob);
+    tap(*row.switchControl(), {25, 15});
     frames(0.5);
     EXPECT_FALSE(row.switchControl()->isOn());
     EXPECT_FALSE(Settings::showSustainPedal());
@@ -165,18 +163,14 @@ TEST_F(SettingsViewTest, TheTransposePopupSetsTheValueItShowsChecked) {
     loadSines();
     auto page = showSettings();
     auto& row = textRow(*page, 9);
-    ui::Point onRow = row.convertPoint({400, 25}, nullptr);
-    down(1, onRow);
-    up(1, onRow);
+    tap(row, {400, 25});
     auto popup = row.popup();
     ASSERT_TRUE(popup);
     frames(0.5);
     EXPECT_TRUE(popup->optionButtons()[24]->isChecked()); // "None"
     auto& plusTwo = *popup->optionButtons()[26];
     ASSERT_EQ(plusTwo.currentTitle(), "+2");
-    ui::Point onOption = plusTwo.convertPoint({100, 20}, nullptr);
-    down(1, onOption);
-    up(1, onOption);
+    tap(plusTwo, {100, 20});
     frames(0.5);
     EXPECT_EQ(row.valueText(), "+2");
     EXPECT_DOUBLE_EQ(Settings::transpose(), 2);
@@ -194,9 +188,7 @@ TEST_F(SettingsViewTest, AStoredValueOutsideTheOptionsShowsAsItIsWithEveryOption
     Settings::setWhiteKeysOnScreen(31);
     auto page = showSettings();
     auto& row = textRow(*page, 0);
-    ui::Point onRow = row.convertPoint({400, 25}, nullptr);
-    down(1, onRow);
-    up(1, onRow);
+    tap(row, {400, 25});
     auto popup = row.popup();
     ASSERT_TRUE(popup);
     for (auto& option : popup->optionButtons()) {
