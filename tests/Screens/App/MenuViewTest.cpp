@@ -130,9 +130,10 @@ TEST_F(MenuViewTest, TheRowsOpenTheirPagesOverTheMenusOverlay) {
             EXPECT_EQ(shown->subviews().size(), 3u);
         }
         // The menu opened the chooser to change the instrument.
-        if (auto* chooserPage = dynamic_cast<InstrumentChooserMenuView*>(shown.get()))
+        if (auto* chooserPage = dynamic_cast<InstrumentChooserMenuView*>(shown.get())) {
             EXPECT_EQ(chooserPage->chooserView()->delegate.lock().get(),
                       static_cast<InstrumentChooserViewDelegate*>(menu.get()));
+        }
         shown->hide();
         frames(1);
         EXPECT_FALSE(darknessView(*host));
