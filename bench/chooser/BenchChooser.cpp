@@ -1,77 +1,38 @@
-// The instrument chooser at work over the real keyboard screen: the application's own delegate and
-// controller in a 2560 x 1440 SDL window (under Xvfb through ./scripts/bench) with the generated
-// artwork, 300 instruments in Documents, each with a 3000 x 2000 JPEG picture. Frames step the clock
-// by 1/120 s and are timed from the step to the end of their present.
+// The instrument chooser at work over the real keyboard screen (see bench/screens/ScreenBench.h),
+// with 300 instruments in Documents, each with a 3000 x 2000 JPEG picture.
 //
 //   chooser.open_ms                 the side menu's "Select Instrument" row tapped, to the end of the
 //                                   first frame with tiles in the window (the page slides in, its
 //                                   frames following at once; the pictures come in later frames, the
-//                                   tiles show the empty picture until then): median of five
-//                                   openings, and the first
+//                                   tiles show the empty picture until then): the median of five
+//                                   openings, and the longest (the first)
 //   chooser.open_first_frame_ms     the tap to the end of the first frame after it
 //   chooser.scroll_frame_ms.*       the frames of flings across all 300 tiles, pictures decoding
 //   chooser.rss_growth_mb           resident memory after scrolling through all 300 tiles (their
 //                                   pictures in), less before, with the page open and its first
 //                                   pictures in
-//   chooser.rss_page_mb             that page with its first pictures, less the keyboard screen alone
+//   chooser.rss_page_mb             that open page less the keyboard screen alone
 //   *.baseline                      the same frames (or a tap on a key and its frame) on the keyboard
 //                                   screen with no page
 //
-// The *_cpu_* figures are the processor time of the main thread over the same spans, which waiting
-// for other processes and for the X server does not inflate.
+// The *.cpu_median figures are the processor time of the main thread over the same spans, which
+// waiting for other processes and for the X server does not inflate.
 #include "ChooserLibrary.h"
+#include "ScreenBench.h"
 
-#include "Keyboard/PianoApplication.h"
-#include "Screens/App/AppDelegate.h"
-#include "Screens/App/MenuView.h"
-#include "Screens/App/ViewController.h"
 #include "Screens/InstrumentChooser/InstrumentChooserMenuView.h"
 #include "Screens/InstrumentChooser/InstrumentChooserView.h"
 #include "Screens/MenuButton.h"
-#include "Sound/Sampler/Sampler.h"
-
-#include "foundation/Clock.h"
-#include "foundation/DispatchQueue.h"
 #include "ui/CollectionView.h"
-#include "ui/MainLoop.h"
-#include "ui/SdlBackend.h"
-#include "ui/Window.h"
 
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <functional>
-#include <string>
-#include <time.h>
-#include <unistd.h>
-#include <vector>
+
+using namespace bench;
 
 namespace {
 
-using Steady = std::chrono::steady_clock;
-constexpr double width = 2560, height = 1440;
-constexpr double frameInterval = 1.0 / 120;
 constexpr int instrumentCount = 300;
 constexpr int openings = 5;
-
-double percentile(std::vector<double> values, double q) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, std::size_t(q * double(values.size() - 1) + 0.5))];
-}
-
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-double msSince(Steady::time_point start) {
-    return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
-}
 
 // Resident memory of the process.
 double residentMb() {
@@ -80,52 +41,6 @@ double residentMb() {
     statm >> pages >> resident;
     return double(resident) * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
-
-struct Times {
-    std::vector<double> wall, cpu;
-    void add(double ms, double cpuMs) {
-        wall.push_back(ms);
-        cpu.push_back(cpuMs);
-    }
-    void print(const std::string& name, bool p99 = true) const {
-        std::printf("%s.median: %.3f ms\n", name.c_str(), percentile(wall, 0.5));
-        if (p99) std::printf("%s.p99: %.3f ms\n", name.c_str(), percentile(wall, 0.99));
-        std::printf("%s_cpu.median: %.3f ms\n", name.c_str(), percentile(cpu, 0.5));
-    }
-};
-
-struct Bench {
-    std::shared_ptr<foundation::ManualClock> clock = std::make_shared<foundation::ManualClock>(1.0);
-    std::unique_ptr<ui::SdlBackend> backend;
-    std::shared_ptr<tessaly::AppDelegate> delegate;
-    std::unique_ptr<ui::MainLoop> loop;
-
-    tessaly::ViewController& controller() {
-        return *dynamic_cast<tessaly::ViewController*>(tessaly::currentViewController());
-    }
-    // One frame: the clock steps, due work runs, the frame is drawn and presented.
-    void frame() {
-        clock->advance(frameInterval);
-        foundation::DispatchQueue::main().runDue();
-        backend->pumpInput(0);
-        loop->drawFrame();
-    }
-    void frames(double seconds) {
-        for (double t = 0; t < seconds; t += frameInterval)
-            frame();
-    }
-    // One frame, timed with what changes in it.
-    void timeFrame(Times& into, const std::function<void()>& before = nullptr) {
-        const auto start = Steady::now();
-        const double cpu = threadCpuMs();
-        if (before) before();
-        frame();
-        into.add(msSince(start), threadCpuMs() - cpu);
-    }
-    void touch(ui::TouchPhase phase, ui::Point p) {
-        ui::Application::shared().deliverTouches({{1, phase, p}}, clock->now());
-    }
-};
 
 // Whether a tile of the page's chooser lies in the window as it is shown now (the page slides in).
 bool tilesInSight(tessaly::InstrumentChooserMenuView& page) {
@@ -148,54 +63,24 @@ std::shared_ptr<tessaly::InstrumentChooserMenuView> shownPage(ui::View& host) {
 } // namespace
 
 int main() {
-    if (!std::getenv("DISPLAY")) {
-        std::fprintf(stderr, "bench_chooser: no X display (./scripts/bench runs it under Xvfb)\n");
+    ScreenBench bench;
+    if (!bench.prepare("bench_chooser")) return 1;
+    if (!writeChooserLibrary((bench.home / "Documents").string(), instrumentCount, 3000, 2000)) {
+        std::fprintf(stderr, "bench_chooser: the instruments could not be written under %s\n",
+                     bench.home.c_str());
         return 1;
     }
-    ::setenv("SDL_VIDEODRIVER", "x11", 1);
-    std::error_code error;
-    auto home = std::filesystem::temp_directory_path(error);
-    if (error) home = "/tmp";
-    home /= "bench_chooser_" + std::to_string(::getpid());
-    ::setenv("TESSALY_HOME", home.c_str(), 1);
-    if (!bench::writeChooserLibrary((home / "Documents").string(), instrumentCount, 3000, 2000)) {
-        std::fprintf(stderr, "bench_chooser: the instruments could not be written under %s\n", home.c_str());
-        return 1;
-    }
-
-    Bench bench;
-    foundation::setClock(bench.clock);
-    ui::Application::setShared(std::make_shared<tessaly::PianoApplication>());
-    bench.backend = ui::SdlBackend::open("Tessaly chooser benchmark", {width, height});
-    if (!bench.backend) {
-        std::fprintf(stderr, "bench_chooser: no window\n");
-        return 1;
-    }
-    bench.delegate = std::make_shared<tessaly::AppDelegate>();
-    ui::Application::shared().setDelegate(bench.delegate);
-    ui::Application::shared().finishLaunching();
-    auto window = ui::Application::shared().keyWindow();
-    bench.backend->attach(window);
-    bench.loop = std::make_unique<ui::MainLoop>(*bench.backend, window);
-    ui::Application::shared().setApplicationState(ui::ApplicationState::active);
-    bench.frames(2); // the keyboard, the menu, the piano's load and the deferred key views
+    if (!bench.launch("Tessaly chooser benchmark")) return 1;
     auto& controller = bench.controller();
-    if (!controller.menuView) {
-        std::fprintf(stderr, "bench_chooser: the controller built no side menu\n");
-        return 1;
-    }
     auto& host = *controller.view();
     auto& menu = *controller.menuView;
     const ui::Point key{width / 2, height * 0.9};
 
     // Baselines: the keyboard screen with nothing over it, and a tap on a key with its frame.
     Times restBaseline, tapBaseline;
-    for (int i = 0; i < 600; ++i)
-        bench.timeFrame(restBaseline);
+    bench.timeFrames(600, restBaseline);
     for (int i = 0; i < 10; ++i) {
-        bench.touch(ui::TouchPhase::began, key);
-        bench.clock->advance(0.05);
-        bench.timeFrame(tapBaseline, [&] { bench.touch(ui::TouchPhase::ended, key); });
+        bench.timeTap(key, tapBaseline);
         bench.frames(0.3);
     }
     const double residentBefore = residentMb();
@@ -212,8 +97,7 @@ int main() {
         const ui::Point onRow = row.convertPoint({row.bounds().midX(), row.bounds().midY()}, nullptr);
         bench.touch(ui::TouchPhase::began, onRow);
         bench.clock->advance(0.05);
-        const auto start = Steady::now();
-        const double cpu = threadCpuMs();
+        Stopwatch watch;
         bench.touch(ui::TouchPhase::ended, onRow);
         page = shownPage(host);
         if (!page) {
@@ -221,12 +105,11 @@ int main() {
             return false;
         }
         bench.frame();
-        firstFrame.add(msSince(start), threadCpuMs() - cpu);
-        int count = 1;
-        for (; count < 240 && !tilesInSight(*page); ++count)
+        watch.stop(firstFrame);
+        framesToTiles = 1;
+        for (; framesToTiles < 240 && !tilesInSight(*page); ++framesToTiles)
             bench.frame();
-        open.add(msSince(start), threadCpuMs() - cpu);
-        framesToTiles = count;
+        watch.stop(open);
         bench.frames(1);
         return true;
     };
@@ -243,11 +126,11 @@ int main() {
         bench.touch(ui::TouchPhase::began, p);
         for (int i = 0; i < 8; ++i) {
             p.x -= 120;
-            bench.timeFrame(scroll, [&] { bench.touch(ui::TouchPhase::moved, p); });
+            bench.timeFrames(1, scroll, [&] { bench.touch(ui::TouchPhase::moved, p); });
         }
-        bench.timeFrame(scroll, [&] { bench.touch(ui::TouchPhase::ended, p); });
+        bench.timeFrames(1, scroll, [&] { bench.touch(ui::TouchPhase::ended, p); });
         for (int i = 0; i < 600 && (row.isDecelerating() || row.isDragging()); ++i)
-            bench.timeFrame(scroll);
+            bench.timeFrames(1, scroll);
     }
     bench.frames(3); // the last pictures come in
     const double residentAfter = residentMb();
@@ -260,25 +143,19 @@ int main() {
         if (!openPage()) return 1;
     }
 
-    std::printf(
-        "chooser.open_ms: %.3f ms (median of %d; %d frames of the slide until tiles are in the window)\n",
-        percentile(open.wall, 0.5), openings, framesToTiles);
-    std::printf("chooser.open_ms.first: %.3f ms\n", open.wall.front());
-    std::printf("chooser.open_cpu_ms: %.3f ms\n", percentile(open.cpu, 0.5));
-    firstFrame.print("chooser.open_first_frame_ms", false);
-    tapBaseline.print("chooser.open_ms.baseline", false);
-    scroll.print("chooser.scroll_frame_ms");
-    restBaseline.print("chooser.scroll_frame_ms.baseline");
+    open.printSpan("chooser.open_ms");
+    std::printf("chooser.open_frames: %d frames (of the slide, until tiles are in the window)\n",
+                framesToTiles);
+    firstFrame.printSpan("chooser.open_first_frame_ms");
+    tapBaseline.printSpan("chooser.open_ms.baseline");
+    scroll.printFrames("chooser.scroll_frame_ms");
+    restBaseline.printFrames("chooser.scroll_frame_ms.baseline");
     std::printf("chooser.scroll_frames: %zu frames (%d flings)\n", scroll.wall.size(), flings);
     std::printf("chooser.rss_growth_mb: %.1f MB\n", residentAfter - residentOpened);
-    std::printf("chooser.rss_page_mb: %.1f MB (the open page with its first pictures, before scrolling)\n",
-                residentOpened - residentBefore);
+    std::printf("chooser.rss_page_mb: %.1f MB\n", residentOpened - residentBefore);
 
     page->hide();
     bench.frames(1);
-    tessaly::Sampler::shared().stopEngine();
-    bench.loop.reset();
-    ui::Application::setShared(nullptr);
-    std::filesystem::remove_all(home, error);
+    bench.finish();
     return 0;
 }

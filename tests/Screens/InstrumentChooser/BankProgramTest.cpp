@@ -3,14 +3,10 @@
 // picked in the popup.
 #include "tests/Screens/InstrumentChooser/ChooserFixture.h"
 
-#include "Players/SoundFontPlayer.h"
 #include "Screens/MenuButton.h"
-#include "audio/io/AudioSession.h"
-#include "audio/io/AudioSettings.h"
 #include "audio/io/EngineManager.h"
-#include "audio/io/OfflineDriver.h"
-#include "foundation/AlertSink.h"
 #include "tests/TestSupport/PitchMeasure.h"
+#include "tests/TestSupport/Sampler/OfflineEngine.h"
 #include "tests/TestSupport/SoundBankFixture.h"
 
 #include <span>
@@ -22,33 +18,23 @@ class BankProgramTest : public ChooserFixture {
 protected:
     void SetUp() override {
         ChooserFixture::SetUp();
-        audio::EngineManager::reset();
-        audio::AudioSettings::reset();
-        audio::AudioSession::sharedInstance().reset();
-        driver = std::make_shared<audio::OfflineDriver>();
-        audio::EngineManager::engine().setDriver(driver);
-        foundation::AlertSink::setPresenter(
-            [this](const foundation::Alert& alert) { alerts.push_back(alert); });
-        Sampler::resetShared();
+        engine.emplace([this](const foundation::Alert& alert) { alerts.push_back(alert); });
         KeyboardSound::setCurrent(nullptr); // the sampler front itself
     }
     void TearDown() override {
-        Sampler::resetShared();
-        SoundFontPlayer::shared()->unload();
-        foundation::AlertSink::setPresenter(nullptr);
-        audio::EngineManager::reset();
+        engine.reset();
         ChooserFixture::TearDown();
     }
     // The pitch the keyboard's instrument plays for A4.
     double pitchOfA4() {
         Sampler::shared().playNote(69, 0.9);
-        const auto out = driver->render(22050);
+        const auto out = engine->driver->render(22050);
         Sampler::shared().stopNote(69);
         return pitch_measure::frequency(std::span(out[0]).subspan(4410),
                                         audio::EngineManager::engine().format().sampleRate);
     }
 
-    std::shared_ptr<audio::OfflineDriver> driver;
+    std::optional<OfflineEngine> engine;
     std::vector<foundation::Alert> alerts;
 };
 

@@ -17,6 +17,13 @@
 
 namespace tessaly {
 
+inline void expectNear(const ui::Rect& actual, const ui::Rect& expected) {
+    EXPECT_NEAR(actual.minX(), expected.minX(), 1e-9);
+    EXPECT_NEAR(actual.minY(), expected.minY(), 1e-9);
+    EXPECT_NEAR(actual.width(), expected.width(), 1e-9);
+    EXPECT_NEAR(actual.height(), expected.height(), 1e-9);
+}
+
 // Whoever opened the chooser to change the instrument.
 struct ChoosingDelegate : InstrumentChooserViewDelegate {};
 

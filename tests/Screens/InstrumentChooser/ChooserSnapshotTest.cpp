@@ -3,33 +3,22 @@
 // and checked for what matters.
 #include "tests/Screens/InstrumentChooser/ChooserFixture.h"
 
+#include "tests/Screens/WindowSnapshot.h"
 #include "tests/TestSupport/SoundBankFixture.h"
 #include "tests/TestSupport/Wait.h"
 #include "tests/ui/PictureFiles.h"
-#include "ui/HeadlessBackend.h"
-#include "ui/MainLoop.h"
 
-#include <filesystem>
+#include <optional>
 
 namespace tessaly {
 namespace {
-
-int channel(unsigned argb, int shift) {
-    return int((argb >> shift) & 0xff);
-}
-int brightness(unsigned argb) {
-    return channel(argb, 16) + channel(argb, 8) + channel(argb, 0);
-}
 
 class ChooserSnapshotTest : public ChooserFixture {
 protected:
     void SetUp() override {
         ChooserFixture::SetUp();
-        window->setFrame({0, 0, 1024, 600});
+        drawn.emplace(window, ui::Size{1024, 600});
         host->setFrame({0, 0, 1024, 600});
-        window->setBackgroundColor(ui::Color::black());
-        backend = std::make_unique<ui::HeadlessBackend>(ui::Size{1024, 600}, 1);
-        loop = std::make_unique<ui::MainLoop>(*backend, window);
         // Four instruments: the bundle's piano, a bank and two folders of samples with pictures.
         root.mkdir("home/Documents/Strings Bank");
         sound_bank_fixture::writeSf2(documents() + "/Strings Bank/Strings Bank.sf2");
@@ -40,14 +29,12 @@ protected:
         playInstrument(documents() + "/Organ");
     }
     void TearDown() override {
-        loop.reset();
+        drawn.reset();
         ChooserFixture::TearDown();
     }
     void snapshot(const std::string& name) {
         frames(1);
-        loop->drawFrame();
-        ASSERT_TRUE(loop->canvas().writePng(name));
-        EXPECT_GT(std::filesystem::file_size(name), 5000u);
+        drawn->write(name, 5000);
     }
     // Waits for every tile in sight to have its picture.
     void picturesArrive() {
@@ -58,21 +45,12 @@ protected:
             return true;
         }));
     }
-    unsigned at(double x, double y) const { return loop->canvas().pixel(int(x), int(y)); }
+    unsigned at(double x, double y) const { return drawn->at(x, y); }
     unsigned at(const ui::View& view, double x, double y) const {
         ui::Point p = view.convertPoint({x, y}, window.get());
         return at(p.x, p.y);
     }
-    // Dark pixels (text) along a line of the frame.
-    int darkPixels(double y, double fromX, double toX) const {
-        int count = 0;
-        for (double x = fromX; x < toX; ++x)
-            if (brightness(at(x, y)) < 300) ++count;
-        return count;
-    }
-
-    std::unique_ptr<ui::HeadlessBackend> backend;
-    std::unique_ptr<ui::MainLoop> loop;
+    std::optional<WindowSnapshot> drawn;
 };
 
 TEST_F(ChooserSnapshotTest, TheRowOfTilesWithPicturesBankButtonAndCheckmark) {
@@ -80,7 +58,7 @@ TEST_F(ChooserSnapshotTest, TheRowOfTilesWithPicturesBankButtonAndCheckmark) {
     picturesArrive();
     snapshot("chooser_page.png");
     // The header's title, dark in the middle of a light header.
-    EXPECT_GT(darkPixels(20, 420, 600), 10);
+    EXPECT_GT(drawn->darkPixels(20, 420, 600), 10);
     // 1024 x 560 with four instruments: tiles of 224 in two rows and two columns.
     auto organ = tileOf("Organ"), harp = tileOf("Harp"), bank = tileOf("Strings Bank"),
          piano = tileOf("Grand Piano");

@@ -51,13 +51,6 @@ protected:
     }
 };
 
-void expectNear(const Rect& actual, const Rect& expected) {
-    EXPECT_NEAR(actual.minX(), expected.minX(), 1e-9);
-    EXPECT_NEAR(actual.minY(), expected.minY(), 1e-9);
-    EXPECT_NEAR(actual.width(), expected.width(), 1e-9);
-    EXPECT_NEAR(actual.height(), expected.height(), 1e-9);
-}
-
 TEST_F(InstrumentCellTest, LaysItselfOutAtTheNominalSizeAndInProportion) {
     struct Case {
         double side;
