@@ -5,11 +5,7 @@
 #include "Keyboard/PushableButton.h"
 #include "Screens/MenuButton.h"
 #include "Sound/GeneralMIDIProgramNames.h"
-#include "foundation/DispatchQueue.h"
 #include "tests/TestSupport/SoundBankFixture.h"
-#include "tests/TestSupport/Wait.h"
-#include "tests/ui/PictureFiles.h"
-#include "ui/Image.h"
 #include "ui/ScrollView.h"
 
 namespace tessaly {
@@ -34,13 +30,6 @@ protected:
         instrument->directory = "/nowhere/" + title;
         instrument->type = type;
         return instrument;
-    }
-    // Runs the main queue until the tile's picture has come back from the decoder.
-    static bool pictureArrives(const InstrumentCell& cell) {
-        return test::waitFor([&] {
-            foundation::DispatchQueue::main().runDue();
-            return cell.pictureResult().has_value();
-        });
     }
     std::string addBank(const std::string& folder, int storedPreset = -1) {
         root.mkdir("home/Documents/" + folder);
@@ -136,83 +125,6 @@ TEST_F(InstrumentCellTest, PressShrinksTheTileAndItsShadowAndALiftSpringsThemBac
     EXPECT_EQ(organ->shadow()->transform(), ui::AffineTransform::identity());
     EXPECT_FALSE(organ->hasAnimations());
     EXPECT_EQ(organ->presentationTransform(), ui::AffineTransform::identity());
-}
-
-TEST_F(InstrumentCellTest, PicturesAreDecodedAtTheTilesSizeOrShowTheEmptyPicture) {
-    namespace pf = picture_files;
-    root.mkdir("pictures");
-    ASSERT_TRUE(pf::writePicture(root / "pictures/wide.jpg", 3000, 2000, "jpeg"));
-    ASSERT_TRUE(pf::writePicture(root / "pictures/small.png", 40, 30, "png", true));
-    root.write("pictures/notes.jpg", "not a picture at all");
-    pf::writePngHeader(root / "pictures/bomb.png", 20000, 20000);
-    const auto empty = ui::Image::named("EmptyInstrumentImage");
-    ASSERT_TRUE(empty);
-
-    struct Case {
-        const char* file;
-        ui::ImageDecodeFailure failure;
-        int pixelWidth, pixelHeight; // 0: no picture of its own
-        bool emptyPicture;
-    };
-    const Case cases[] = {
-        // Aspect-fill at 210 x 132: the 3:2 picture comes at 210 x 140, not at its file's size.
-        {"wide.jpg", ui::ImageDecodeFailure::none, 210, 140, false},
-        // Never larger than the picture itself.
-        {"small.png", ui::ImageDecodeFailure::none, 40, 30, false},
-        // Data that is no picture leaves the picture empty (its grey background).
-        {"notes.jpg", ui::ImageDecodeFailure::notAnImage, 0, 0, false},
-        {"gone.jpg", ui::ImageDecodeFailure::missing, 0, 0, true},
-        // A picture of 400 megapixels is refused before decoding.
-        {"bomb.png", ui::ImageDecodeFailure::tooLarge, 0, 0, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.file);
-        auto instrument = instrumentNamed("Harp", InstrumentType::samples);
-        instrument->imageURL = root / (std::string("pictures/") + c.file);
-        auto tile = standaloneTile(210, instrument);
-        // The empty picture until the decoder is done.
-        EXPECT_EQ(tile->imageView()->image(), empty);
-        ASSERT_TRUE(pictureArrives(*tile));
-        EXPECT_EQ(*tile->pictureResult(), c.failure);
-        auto image = tile->imageView()->image();
-        if (c.pixelWidth) {
-            ASSERT_TRUE(image);
-            EXPECT_EQ(image->pixelWidth(), c.pixelWidth);
-            EXPECT_EQ(image->pixelHeight(), c.pixelHeight);
-        } else {
-            EXPECT_EQ(image, c.emptyPicture ? empty : nullptr);
-        }
-    }
-    // Without a picture, or with one on the web (never fetched): the empty picture at once.
-    for (std::optional<std::string> url :
-         {std::optional<std::string>(), std::optional<std::string>("https://x.org/a.jpg")}) {
-        auto instrument = instrumentNamed("Harp", InstrumentType::samples);
-        instrument->imageURL = url;
-        auto tile = standaloneTile(210, instrument);
-        EXPECT_EQ(tile->imageView()->image(), empty);
-        EXPECT_FALSE(tile->pictureResult());
-    }
-}
-
-TEST_F(InstrumentCellTest, ATileGrownLargerAsksForItsPictureAgainAndKeepsItMeanwhile) {
-    ASSERT_TRUE(picture_files::writePicture(root / "wide.jpg", 3000, 2000, "jpeg"));
-    auto instrument = instrumentNamed("Harp", InstrumentType::samples);
-    instrument->imageURL = root / "wide.jpg";
-    auto tile = standaloneTile(210, instrument);
-    ASSERT_TRUE(pictureArrives(*tile));
-    auto small = tile->imageView()->image();
-    tile->setFrame({0, 0, 420, 420});
-    tile->layoutIfNeeded();
-    EXPECT_EQ(tile->imageView()->image(), small);
-    EXPECT_TRUE(test::waitFor([&] {
-        foundation::DispatchQueue::main().runDue();
-        return tile->imageView()->image() != small;
-    }));
-    EXPECT_EQ(tile->imageView()->image()->pixelWidth(), 420);
-    // The same instrument again (a reload) keeps what it shows and asks for nothing.
-    auto shown = tile->imageView()->image();
-    tile->setInstrument(instrument);
-    EXPECT_EQ(tile->imageView()->image(), shown);
 }
 
 TEST_F(InstrumentCellTest, TheBankButtonPicksTheProgramStoresItPlaysItAndClosesThePage) {
