@@ -63,6 +63,64 @@ def click(window, x, y):
     e2e.xdotool("mousemove", "--window", window, int(x), int(y), "click", 1)
 
 
+class Screen:
+    """What the window shows, read from screenshots: the side menu, the settings page, the popup."""
+
+    def __init__(self, w, h):
+        self.w, self.h = w, h
+
+    def pixels(self):
+        return e2e.screenshot(0, 0, self.w, self.h)
+
+    def rgb(self, pixels, x, y):
+        at = (int(y) * self.w + int(x)) * 3
+        return pixels[at : at + 3]
+
+    def bright(self, pixels, x, y):
+        return min(self.rgb(pixels, x, y)) > 225
+
+    def dim(self, pixels, x, y):
+        return max(self.rgb(pixels, x, y)) < 170
+
+    def black_keys(self, pixels):
+        """The share of dark pixels across the keyboard above the white keys' lower part."""
+        y = int(self.h * 0.45)
+        line = pixels[y * self.w * 3 : (y + 1) * self.w * 3]
+        return sum(1 for i in range(0, len(line), 3) if max(line[i : i + 3]) < 60) / self.w
+
+    def menu_open(self):
+        p = self.pixels()
+        menu = max(round(0.27 * self.w), 200)
+        return self.bright(p, menu / 2, self.h - 20) and self.dim(p, self.w * 0.8, self.h * 0.95)
+
+    def page_shown(self):
+        p = self.pixels()
+        return self.bright(p, self.w * 0.8, self.h * 0.95) and self.black_keys(p) < 0.15
+
+    def popup_shown(self):
+        p = self.pixels()
+        return self.dim(p, self.w * 0.05, self.h * 0.5) and self.bright(p, self.w / 2, self.h / 2 - 50)
+
+    def popup_gone(self):
+        p = self.pixels()
+        return self.bright(p, self.w * 0.6, self.h * 0.5) and self.bright(p, self.w * 0.05, self.h * 0.95)
+
+    def keyboard_shown(self):
+        return self.black_keys(self.pixels()) > 0.25
+
+
+def step(what, action, reached, tries=3, seconds=4):
+    """Does `action` until the window shows what it should (a busy machine may lose a click)."""
+    for _ in range(tries):
+        action()
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            time.sleep(0.3)
+            if reached():
+                return
+    sys.exit(f"FAIL: {what}: not seen after {tries} tries")
+
+
 def start(app, home, raw):
     env = dict(os.environ, TESSALY_HOME=home, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=raw,
                SDL_VIDEODRIVER="x11")
@@ -130,18 +188,14 @@ def main():
         e2e.wait_until_playable(raw, window)
         time.sleep(2.5)  # long after the last key: a slow release of the handle opens the menu
 
+        screen = Screen(w, h)
         handle_y = int(handle_centre_y(h))
-        drag(window, (10, handle_y), (300, handle_y))
-        time.sleep(1.0)
-        click(window, *settings_row_centre(w, h))
-        time.sleep(1.0)
-        click(window, w // 2, 40 + 9 * 50 + 25)  # "Transpose (semitones)"
-        time.sleep(0.8)
+        step("the menu opens", lambda: drag(window, (10, handle_y), (300, handle_y)), screen.menu_open)
+        step("the settings page comes", lambda: click(window, *settings_row_centre(w, h)), screen.page_shown)
+        step("the transposition popup comes", lambda: click(window, w // 2, 40 + 9 * 50 + 25), screen.popup_shown)
         # The popup centres the checked "None"; "+2" is two rows below it.
-        click(window, w // 2, h / 2 + 2 * 40)
-        time.sleep(0.8)
-        drag(window, (5, h // 2), (w // 2, h // 2), steps=15)
-        time.sleep(1.0)
+        step("the popup goes", lambda: click(window, w // 2, h / 2 + 2 * 40), screen.popup_gone)
+        step("the page goes", lambda: drag(window, (5, h // 2), (w // 2, h // 2), steps=15), screen.keyboard_shown)
         expect_whole_tone_up(raw, window, "key K after the settings page")
         stop(proc)
         proc = None

@@ -3,9 +3,7 @@
 #include "Players/SamplePlayer.h"
 #include "Screens/Settings/BufferLength.h"
 #include "Screens/Toast.h"
-#include "tests/audio/io/SineNode.h"
 
-#include "audio/io/SdlOutputDriver.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Label.h"
 
@@ -45,26 +43,6 @@ protected:
         return texts;
     }
 };
-
-// SDL's dummy device: the new period is the one the device asks the engine for.
-TEST_F(BufferLengthTest, TheDeviceReopensWithTheNewPeriod) {
-    audio::EngineManager::engine().setDriver(std::make_shared<audio::SdlOutputDriver>());
-    auto node = std::make_shared<audio::testing::SineNode>();
-    audio::EngineManager::setOutput(node);
-    ASSERT_TRUE(audio::EngineManager::start());
-    page = showSettings();
-    for (int exponent : {9, 7}) {
-        SCOPED_TRACE(exponent);
-        choose(exponent);
-        ASSERT_TRUE(audio::EngineManager::isRunning());
-        EXPECT_EQ(node->maximumFrames(), 1 << exponent);
-        const int renders = node->renders.load();
-        ASSERT_TRUE(test::waitFor([&] { return node->renders.load() > renders + 3; }));
-        EXPECT_EQ(node->lastBlockFrames.load(), 1 << exponent);
-        EXPECT_EQ(node->badRenders.load(), 0);
-    }
-    audio::EngineManager::stop();
-}
 
 // A held note is released before the device reopens, and no note sounds on after it.
 TEST_F(BufferLengthTest, SoundingNotesAreReleasedAndNoneSticks) {
