@@ -160,13 +160,18 @@ def bank_button_centre(index, count):
     return x + c / 2, y + picture + gap + title + details / 2
 
 
-def open_chooser(window, w, h):
+def chooser_shown(screen):
+    """The page is up: its header light at the right, the keyboard covered."""
+    pixels = screen.pixels()
+    return screen.bright(pixels, screen.w - 60, HEADER / 2) and screen.black_keys(pixels) < 0.15
+
+
+def open_chooser(window, screen):
     time.sleep(2.5)  # long after the last key: a slow release of the handle opens the menu
-    handle_y = int(menus.handle_centre_y(h))
-    menus.drag(window, (10, handle_y), (300, handle_y))
-    time.sleep(1.0)
-    menus.click(window, *menus.menu_row_centre(w, h, 2))
-    time.sleep(1.2)
+    handle_y = int(menus.handle_centre_y(screen.h))
+    menus.step("the menu opens", lambda: menus.drag(window, (10, handle_y), (300, handle_y)), screen.menu_open)
+    menus.step("the chooser comes", lambda: menus.click(window, *menus.menu_row_centre(screen.w, screen.h, 2)),
+               lambda: chooser_shown(screen))
 
 
 def stored_preset(home):
@@ -198,21 +203,25 @@ def main():
         e2e.wait_for(lambda: os.path.exists(raw) and os.path.getsize(raw) > e2e.SAMPLE_RATE * 8, 20, "audio output")
         e2e.wait_until_playable(raw, window)
 
-        # The bank's tile: the first of the library, top left.
-        open_chooser(window, w, h)
+        screen = menus.Screen(w, h)
+
+        # The bank's tile: the first of the library, top left. The page closes as it is chosen.
+        open_chooser(window, screen)
         x, y, c = tile_frame(LIBRARY.index("Bank"), len(LIBRARY))
-        menus.click(window, x + c / 2, y + 0.3 * c)
-        time.sleep(2.0)
+        menus.step("the bank is chosen", lambda: menus.click(window, x + c / 2, y + 0.3 * c), screen.keyboard_shown)
+        time.sleep(1.0)  # the bank loads
         expect_bank_note(raw, window, probe, home, scratch, PROGRAMS[0][1], "key K on the bank's first program")
 
         # The bank button, and the second program: the popup shows the first checked at its top, the
-        # second right under it.
-        open_chooser(window, w, h)
-        menus.click(window, *bank_button_centre(LIBRARY.index("Bank"), len(LIBRARY)))
-        time.sleep(0.8)
+        # second right under it. The page closes with the choice.
+        open_chooser(window, screen)
+        menus.step("the program popup comes",
+                   lambda: menus.click(window, *bank_button_centre(LIBRARY.index("Bank"), len(LIBRARY))),
+                   screen.popup_shown)
         popup_h = min(128 * 40 + 24, round(0.7 * h))
-        menus.click(window, w / 2, (h - popup_h) / 2 + 12 + 40 * PROGRAMS[1][0] + 20)
-        time.sleep(2.0)
+        row_y = (h - popup_h) / 2 + 12 + 40 * PROGRAMS[1][0] + 20
+        menus.step("the program is chosen", lambda: menus.click(window, w / 2, row_y), screen.keyboard_shown)
+        time.sleep(1.0)  # the bank loads its other program
         e2e.wait_for(lambda: stored_preset(home) == PROGRAMS[1][0], 5, "the program stored")
         expect_bank_note(raw, window, probe, home, scratch, PROGRAMS[1][1], "key K on the bank's second program")
     finally:
