@@ -49,8 +49,10 @@ protected:
         if (chooser) chooser->removeFromSuperview();
         page.reset();
         chooser.reset();
-        for (auto& view : window->subviews())
-            if (view.get() != host.get()) view->removeFromSuperview();
+        // Popups and toasts left in the window.
+        const auto left = window->subviews();
+        for (const auto& view : left)
+            if (view != host) view->removeFromSuperview();
         PanelFixture::TearDown();
     }
 

@@ -159,6 +159,23 @@ TEST_F(InstrumentCellTest, TheBankButtonPicksTheProgramStoresItPlaysItAndClosesT
     EXPECT_FALSE(page->superview());
 }
 
+TEST_F(InstrumentCellTest, ThePopupCentresTheCurrentProgram) {
+    addBank("Bank", 60);
+    openPage();
+    tap(middleOf(*tileOf("Bank")->selectBankButton()));
+    frames(0.4);
+    std::shared_ptr<SelectionPopupView> popup;
+    for (auto& view : window->subviews())
+        if (auto found = std::dynamic_pointer_cast<SelectionPopupView>(view)) popup = found;
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(popup->value, "French Horn");
+    EXPECT_TRUE(popup->optionButtons()[60]->isChecked());
+    // Row 60 in the middle of the list, which is 0.7 of the 600-point window high.
+    const double listHeight = popup->scrollView()->bounds().height();
+    EXPECT_DOUBLE_EQ(listHeight, 420);
+    EXPECT_DOUBLE_EQ(popup->scrollView()->contentOffset().y, 60 * 40 - listHeight / 2 + 20);
+}
+
 TEST_F(InstrumentCellTest, ATitleThatIsNoProgramSelectsTheFirst) {
     const std::string bank = addBank("Bank", 9);
     auto tile = standaloneTile(210, Instrument::fromPath(bank));
