@@ -47,6 +47,7 @@ set(TESSALY_LAYERS
     src/Screens/Utilities=6
     src/Screens=6
     src/Recording=7
+    src/Screens/InstrumentChooser=7
     src/Screens/Settings=7
     src/Screens/App=8
     widget=9

@@ -13,149 +13,18 @@
 //
 // The *.cpu_median figures are the processor time of the main thread over the same spans, which waiting
 // for other processes and for the X server does not inflate.
-#include "Keyboard/PianoApplication.h"
-#include "Screens/App/AppDelegate.h"
-#include "Screens/App/MenuView.h"
-#include "Screens/App/ViewController.h"
+#include "ScreenBench.h"
+
 #include "Screens/Settings/SettingsButton.h"
 #include "Screens/Settings/SettingsView.h"
-#include "Sound/Sampler/Sampler.h"
-
-#include "foundation/Clock.h"
-#include "foundation/DispatchQueue.h"
-#include "ui/MainLoop.h"
 #include "ui/ScrollView.h"
-#include "ui/SdlBackend.h"
-#include "ui/Window.h"
 
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <functional>
-#include <string>
-#include <thread>
-#include <time.h>
-#include <unistd.h>
-#include <vector>
-
-namespace {
-
-using Steady = std::chrono::steady_clock;
-constexpr double width = 2560, height = 1440;
-constexpr double frameInterval = 1.0 / 120;
-
-double percentile(std::vector<double> values, double q) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, std::size_t(q * double(values.size() - 1) + 0.5))];
-}
-
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-struct Times {
-    std::vector<double> wall, cpu;
-    // Frames: their median and 99th percentile, and the median processor time.
-    void printFrames(const std::string& name) const {
-        std::printf("%s.median: %.3f ms\n", name.c_str(), percentile(wall, 0.5));
-        std::printf("%s.p99: %.3f ms\n", name.c_str(), percentile(wall, 0.99));
-        std::printf("%s.cpu_median: %.3f ms\n", name.c_str(), percentile(cpu, 0.5));
-    }
-    // A span measured a few times: its median, its longest, and the median processor time.
-    void printSpan(const std::string& name) const {
-        std::printf("%s: %.3f ms\n", name.c_str(), percentile(wall, 0.5));
-        std::printf("%s.max: %.3f ms\n", name.c_str(), percentile(wall, 1));
-        std::printf("%s.cpu_median: %.3f ms\n", name.c_str(), percentile(cpu, 0.5));
-    }
-};
-
-struct Bench {
-    std::shared_ptr<foundation::ManualClock> clock = std::make_shared<foundation::ManualClock>(1.0);
-    std::unique_ptr<ui::SdlBackend> backend;
-    std::shared_ptr<tessaly::AppDelegate> delegate;
-    std::unique_ptr<ui::MainLoop> loop;
-
-    tessaly::ViewController& controller() {
-        return *dynamic_cast<tessaly::ViewController*>(tessaly::currentViewController());
-    }
-    // One frame: the clock steps, due work runs, the frame is drawn and presented.
-    void frame() {
-        clock->advance(frameInterval);
-        foundation::DispatchQueue::main().runDue();
-        backend->pumpInput(0);
-        loop->drawFrame();
-    }
-    void frames(double seconds) {
-        for (double t = 0; t < seconds; t += frameInterval)
-            frame();
-    }
-    // Times `count` frames, each after `before` (what changes in it).
-    void timeFrames(int count, Times& into, const std::function<void()>& before = nullptr) {
-        for (int i = 0; i < count; ++i) {
-            const auto start = Steady::now();
-            const double cpu = threadCpuMs();
-            if (before) before();
-            frame();
-            into.wall.push_back(std::chrono::duration<double, std::milli>(Steady::now() - start).count());
-            into.cpu.push_back(threadCpuMs() - cpu);
-        }
-    }
-    void touch(ui::TouchPhase phase, ui::Point p) {
-        ui::Application::shared().deliverTouches({{1, phase, p}}, clock->now());
-    }
-    // A tap, then the first frame after it, timed together.
-    void timeTap(ui::Point p, Times& into) {
-        touch(ui::TouchPhase::began, p);
-        clock->advance(0.05);
-        const auto start = Steady::now();
-        const double cpu = threadCpuMs();
-        touch(ui::TouchPhase::ended, p);
-        frame();
-        into.wall.push_back(std::chrono::duration<double, std::milli>(Steady::now() - start).count());
-        into.cpu.push_back(threadCpuMs() - cpu);
-    }
-};
-
-} // namespace
+using namespace bench;
 
 int main() {
-    if (!std::getenv("DISPLAY")) {
-        std::fprintf(stderr, "bench_screens: no X display (./scripts/bench runs it under Xvfb)\n");
-        return 1;
-    }
-    ::setenv("SDL_VIDEODRIVER", "x11", 1);
-    std::error_code error;
-    auto home = std::filesystem::temp_directory_path(error);
-    if (error) home = "/tmp";
-    home /= "bench_screens_" + std::to_string(::getpid());
-    ::setenv("TESSALY_HOME", home.c_str(), 1);
-
-    Bench bench;
-    foundation::setClock(bench.clock);
-    ui::Application::setShared(std::make_shared<tessaly::PianoApplication>());
-    bench.backend = ui::SdlBackend::open("Tessaly screens benchmark", {width, height});
-    if (!bench.backend) {
-        std::fprintf(stderr, "bench_screens: no window\n");
-        return 1;
-    }
-    bench.delegate = std::make_shared<tessaly::AppDelegate>();
-    ui::Application::shared().setDelegate(bench.delegate);
-    ui::Application::shared().finishLaunching();
-    auto window = ui::Application::shared().keyWindow();
-    bench.backend->attach(window);
-    bench.loop = std::make_unique<ui::MainLoop>(*bench.backend, window);
-    ui::Application::shared().setApplicationState(ui::ApplicationState::active);
-    bench.frames(2); // the keyboard, the menu, the piano's load and the deferred key views
+    ScreenBench bench;
+    if (!bench.prepare("bench_screens") || !bench.launch("Tessaly screens benchmark")) return 1;
     auto& controller = bench.controller();
-    if (!controller.menuView) {
-        std::fprintf(stderr, "bench_screens: the controller built no side menu\n");
-        return 1;
-    }
     const ui::Point key{width / 2, height * 0.9};
 
     // Baselines: the keyboard screen with nothing over it.
@@ -217,9 +86,6 @@ int main() {
 
     page->hide();
     bench.frames(1);
-    tessaly::Sampler::shared().stopEngine();
-    bench.loop.reset();
-    ui::Application::setShared(nullptr);
-    std::filesystem::remove_all(home, error);
+    bench.finish();
     return 0;
 }

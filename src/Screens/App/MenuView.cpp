@@ -1,4 +1,5 @@
 #include "Screens/App/MenuView.h"
+#include "Screens/InstrumentChooser/InstrumentChooserMenuView.h"
 
 #include "Recording/RecordingsView.h"
 #include "Recording/Takes/Recording.h"
@@ -107,7 +108,8 @@ void MenuView::recordingsButtonTouched() {
 
 void MenuView::selectInstrumentButtonTouched() {
     close(false);
-    MenuScreenView::show<MenuScreenView>(selectInstrumentTitle);
+    if (auto page = MenuScreenView::show<InstrumentChooserMenuView>())
+        page->chooserView()->delegate = sharedAs<MenuView>();
 }
 
 void MenuView::settingsButtonTouched() {
