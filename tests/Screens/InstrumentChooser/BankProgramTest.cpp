@@ -49,11 +49,7 @@ TEST_F(BankProgramTest, TheProgramPickedInThePopupIsTheOneThatPlays) {
     EXPECT_NEAR(pitch_measure::cents(pitchOfA4(), 440), 0, 5);
 
     openPage();
-    tap(middleOf(*tileOf("Bank")->selectBankButton()));
-    frames(0.4);
-    std::shared_ptr<SelectionPopupView> popup;
-    for (auto& view : window->subviews())
-        if (auto found = std::dynamic_pointer_cast<SelectionPopupView>(view)) popup = found;
+    auto popup = openBankPopup("Bank");
     ASSERT_TRUE(popup);
     tap(middleOf(*popup->optionButtons()[4]));
     frames(0.5);

@@ -3,6 +3,7 @@
 #include "Screens/InstrumentChooser/InstrumentCell.h"
 #include "Screens/InstrumentChooser/InstrumentChooserMenuView.h"
 #include "Screens/InstrumentChooser/InstrumentChooserView.h"
+#include "Screens/SelectionPopupView.h"
 #include "Screens/Toast.h"
 #include "Sound/InstrumentLibrary.h"
 #include "foundation/NotificationCenter.h"
@@ -114,6 +115,14 @@ protected:
         for (auto& instrument : chooser->instruments())
             list.push_back(instrument->title);
         return list;
+    }
+    // Taps the bank button of the instrument's tile and returns the program popup it opened, or null.
+    std::shared_ptr<SelectionPopupView> openBankPopup(const std::string& title) {
+        tap(middleOf(*tileOf(title)->selectBankButton()));
+        frames(0.4);
+        for (auto& view : window->subviews())
+            if (auto popup = std::dynamic_pointer_cast<SelectionPopupView>(view)) return popup;
+        return nullptr;
     }
     // The middle of a view, in window coordinates.
     ui::Point middleOf(const ui::View& view) const {

@@ -135,12 +135,8 @@ TEST_F(InstrumentCellTest, TheBankButtonPicksTheProgramStoresItPlaysItAndClosesT
     ASSERT_TRUE(bank);
     EXPECT_EQ(bank->selectBankButton()->title(), "Electric Grand Piano \u203A");
     sound->loads.clear();
-    tap(middleOf(*bank->selectBankButton()));
-    frames(0.4);
     // The page and its tile stay; the popup lists the 128 programs, the current one checked.
-    std::shared_ptr<SelectionPopupView> popup;
-    for (auto& view : window->subviews())
-        if (auto found = std::dynamic_pointer_cast<SelectionPopupView>(view)) popup = found;
+    auto popup = openBankPopup(bank->instrument()->title);
     ASSERT_TRUE(popup);
     EXPECT_TRUE(sound->loads.empty());
     ASSERT_EQ(popup->optionButtons().size(), 128u);
@@ -162,11 +158,7 @@ TEST_F(InstrumentCellTest, TheBankButtonPicksTheProgramStoresItPlaysItAndClosesT
 TEST_F(InstrumentCellTest, ThePopupCentresTheCurrentProgram) {
     addBank("Bank", 60);
     openPage();
-    tap(middleOf(*tileOf("Bank")->selectBankButton()));
-    frames(0.4);
-    std::shared_ptr<SelectionPopupView> popup;
-    for (auto& view : window->subviews())
-        if (auto found = std::dynamic_pointer_cast<SelectionPopupView>(view)) popup = found;
+    auto popup = openBankPopup("Bank");
     ASSERT_TRUE(popup);
     EXPECT_EQ(popup->value, "French Horn");
     EXPECT_TRUE(popup->optionButtons()[60]->isChecked());
