@@ -5,9 +5,9 @@
 //   app.first_frame_ms        from the start of the binary to its first frame on screen
 //   app.rss_mb                resident memory once the piano is loaded (its samples read)
 //   app.idle_cpu_percent      one core's share over 30 s after that, window open, no input
-// beside the same of a bare SDL program (tessaly-bench-bare-sdl, built with the bench) with the
-// same drivers, window size and sound buffer, whose callback only writes silence: what any SDL
-// program costs that keeps a window and a sound device open:
+// beside the same of a bare SDL program, idle over the same 30 s (tessaly-bench-bare-sdl, built with the
+// bench) with the same drivers, window size and sound buffer, whose callback only writes silence: what any
+// SDL program costs that keeps a window and a sound device open:
 //   app.baseline.first_frame_ms, app.baseline.idle_cpu_percent
 //   app.idle_ratio_vs_bare_sdl  the application's idle share over the bare program's
 //
@@ -43,6 +43,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -104,27 +106,32 @@ std::pair<ui::Point, int> whiteKeyOnScreen(const ui::Window& window) {
     return best;
 }
 
-struct ProcessFigures {
+// A program started, its first frame timed, and left until it has read what it loads.
+struct StartedProgram {
+    std::unique_ptr<LaunchedProgram> program;
     std::optional<double> firstFrameMs;
     double rssMb = 0;
     std::optional<double> idleCpuPercent;
+
+    StartedProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
+        : program(std::make_unique<LaunchedProgram>(arguments, environment)) {
+        firstFrameMs = program->firstFrameMs(30);
+        if (!firstFrameMs) return;
+        program->waitUntilReadingStops(1.0, 30);
+        rssMb = program->residentMb();
+    }
+    bool ready() const { return firstFrameMs.has_value(); }
 };
 
-// Starts the program, times its first frame, waits until it has read what it loads, then takes
-// its memory and its processor time over the idle period.
-ProcessFigures measureProcess(const std::vector<std::string>& arguments,
-                              const std::vector<std::string>& environment) {
-    ProcessFigures figures;
-    LaunchedProgram program(arguments, environment);
-    figures.firstFrameMs = program.firstFrameMs(30);
-    if (!figures.firstFrameMs) return figures;
-    program.waitUntilReadingStops(1.0, 30);
-    figures.rssMb = program.residentMb();
-    const double cpu = program.cpuSeconds(), start = monotonicSeconds();
+// The programs' processor time over one and the same idle span: how busy the machine is then
+// weighs on each alike, which two spans one after the other do not promise.
+void measureIdleTogether(StartedProgram& a, StartedProgram& b) {
+    const double cpuA = a.program->cpuSeconds(), cpuB = b.program->cpuSeconds(), start = monotonicSeconds();
     std::this_thread::sleep_for(std::chrono::duration<double>(idleSeconds));
-    const double used = program.cpuSeconds() - cpu, elapsed = monotonicSeconds() - start;
-    if (program.running()) figures.idleCpuPercent = 100 * used / elapsed;
-    return figures;
+    const double usedA = a.program->cpuSeconds() - cpuA, usedB = b.program->cpuSeconds() - cpuB;
+    const double elapsed = monotonicSeconds() - start;
+    if (a.program->running()) a.idleCpuPercent = 100 * usedA / elapsed;
+    if (b.program->running()) b.idleCpuPercent = 100 * usedB / elapsed;
 }
 
 std::string figure(const std::optional<double>& value, const char* format) {
@@ -150,14 +157,14 @@ bool processFigures(const std::string& home) {
                                                   "TESSALY_HOME=" + home};
     const std::string bin = foundation::executableDirectory();
 
-    const ProcessFigures bare = measureProcess(
-        {bin + "/tessaly-bench-bare-sdl", std::to_string(frames), std::to_string(rate)}, environment);
+    // Started one after the other, so that each first frame is timed with nothing else starting.
+    StartedProgram bare({bin + "/tessaly-bench-bare-sdl", std::to_string(frames), std::to_string(rate)},
+                        environment);
+    StartedProgram app({bin + "/Tessaly"}, environment);
+    if (bare.ready() && app.ready()) measureIdleTogether(bare, app);
     std::printf("app.baseline.first_frame_ms: %s ms\n", figure(bare.firstFrameMs, "%.1f").c_str());
     std::printf("app.baseline.idle_cpu_percent: %s %% (%d-frame buffer at %d Hz)\n",
                 figure(bare.idleCpuPercent, "%.2f").c_str(), frames, rate);
-    std::fflush(stdout);
-
-    const ProcessFigures app = measureProcess({bin + "/Tessaly"}, environment);
     std::printf("app.first_frame_ms: %s ms\n", figure(app.firstFrameMs, "%.1f").c_str());
     std::printf("app.rss_mb: %.1f MB\n", app.rssMb);
     std::printf("app.idle_cpu_percent: %s %%\n", figure(app.idleCpuPercent, "%.2f").c_str());
