@@ -71,8 +71,15 @@ def frequency(note):
     return 440.0 * 2 ** ((note - 69) / 12)
 
 
+class XdotoolError(RuntimeError):
+    pass
+
+
 def xdotool(*args):
-    return subprocess.run(["xdotool", *map(str, args)], check=True, capture_output=True, text=True).stdout
+    result = subprocess.run(["xdotool", *map(str, args)], capture_output=True, text=True)
+    if result.returncode != 0:
+        raise XdotoolError(f"xdotool {' '.join(map(str, args))}: status {result.returncode}: {result.stderr.strip()}")
+    return result.stdout
 
 
 def read_floats(path, offset):

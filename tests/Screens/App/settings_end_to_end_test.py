@@ -110,9 +110,15 @@ class Screen:
 
 
 def step(what, action, reached, tries=3, seconds=4):
-    """Does `action` until the window shows what it should (a busy machine may lose a click)."""
+    """Does `action` until the window shows what it should (a busy machine may lose a click, and the X
+    server may refuse a request while it is slow to answer)."""
     for _ in range(tries):
-        action()
+        try:
+            action()
+        except e2e.XdotoolError as error:
+            print(f"{what}: {error}; trying again", file=sys.stderr)
+            time.sleep(1)
+            continue
         deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
             time.sleep(0.3)
