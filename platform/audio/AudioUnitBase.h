@@ -49,6 +49,9 @@ public:
 
     // The render block: runs on the audio thread, overwrites the buffers.
     void render(const RenderBuffers& buffers);
+    // In place of a render() of frameCount frames that would leave only zeros, when the
+    // kernel can tell so: moves the unit's time on as that render would (see AudioNode).
+    bool skipSilence(int frameCount);
 
     virtual bool canProcessInPlace() const { return false; }
     virtual bool shouldClearOutputBuffer() const { return false; }

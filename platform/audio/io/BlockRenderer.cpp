@@ -14,6 +14,13 @@ void BlockRenderer::render(AudioNode* node, const RenderBuffers& output) {
     renderBlocks(node, output.channels[0], output.channels[1], output.frameCount);
 }
 
+bool BlockRenderer::skipSilence(AudioNode* node, int frameCount) {
+    if (carryStart_ != carryEnd_ || frameCount <= 0 || frameCount % blockGranularity != 0 ||
+        frameCount > maximumFrames_)
+        return false;
+    return !node || node->skipSilence(frameCount);
+}
+
 void BlockRenderer::renderBlocks(AudioNode* node, float* left, float* right, int frameCount) {
     if (!node || maximumFrames_ == 0) {
         std::fill(left, left + frameCount, 0.0f);
