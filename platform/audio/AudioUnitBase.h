@@ -49,8 +49,8 @@ public:
 
     // The render block: runs on the audio thread, overwrites the buffers.
     void render(const RenderBuffers& buffers);
-    // In place of a render() of frameCount frames that would leave only zeros, when the
-    // kernel can tell so: moves the unit's time on as that render would (see AudioNode).
+    // In place of the render() calls of frameCount frames when they would leave only zeros
+    // and the kernel can tell so: moves the unit's time on as they would (see AudioNode).
     bool skipSilence(int frameCount);
 
     virtual bool canProcessInPlace() const { return false; }

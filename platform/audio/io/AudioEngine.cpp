@@ -181,7 +181,8 @@ void AudioEngine::finishOutput(float* left, float* right, int frameCount) {
 
 // A pass in which nothing can sound: no fade runs, the limiter holds silence and the node
 // skips its render. Every stage then only moves on, and the output is the zeros the whole
-// chain would have made, without the chain's work (most of an idle device's processor time).
+// chain would have made, without the chain's work: an idle device costs little more than its
+// wake-ups.
 bool AudioEngine::skipsSilence(AudioNode* node, int frameCount) {
     if (!fade_.isSteady() || !limiter_.holdsSilence() || !renderer_.skipSilence(node, frameCount))
         return false;
