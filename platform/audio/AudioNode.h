@@ -26,6 +26,14 @@ public:
     virtual bool allocateRenderResources(double sampleRate, int channelCount, int maximumFramesToRender) = 0;
     virtual void deallocateRenderResources() = 0;
     virtual void render(const RenderBuffers& buffers) = 0;
+    // Audio thread, in place of the render() calls of the next frameCount frames (one call or
+    // more, of whole 16-frame blocks as every render call is): when they would leave nothing
+    // but zeros in the buffers, the node may move itself on as they would (its time, whatever
+    // runs while silent) without rendering, and return true; the caller then takes frameCount
+    // frames of zeros. It returns false, changing nothing, whenever it is not sure: something
+    // sounds or waits to apply. The caller then renders. Like render(), it must not allocate,
+    // lock or block.
+    virtual bool skipSilence(int frameCount) { return false; }
 
     // Whether render resources are currently allocated.
     virtual bool renderResourcesAllocated() const = 0;

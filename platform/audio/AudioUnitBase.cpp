@@ -108,4 +108,13 @@ void AudioUnitBase::render(const RenderBuffers& buffers) {
     sampleTime_ += buffers.frameCount;
 }
 
+bool AudioUnitBase::skipSilence(int frameCount) {
+    if (!renderResourcesAllocated() || frameCount <= 0 || frameCount > maximumFrames_) return false;
+    // What moves on while silent moves as it would while rendering.
+    FlushDenormalsScope flushDenormals;
+    if (!kernel_->skipSilence(sampleTime_, static_cast<uint32_t>(frameCount))) return false;
+    sampleTime_ += frameCount;
+    return true;
+}
+
 } // namespace audio

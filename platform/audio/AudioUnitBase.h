@@ -49,6 +49,9 @@ public:
 
     // The render block: runs on the audio thread, overwrites the buffers.
     void render(const RenderBuffers& buffers);
+    // In place of the render() calls of frameCount frames when they would leave only zeros
+    // and the kernel can tell so: moves the unit's time on as they would (see AudioNode).
+    bool skipSilence(int frameCount);
 
     virtual bool canProcessInPlace() const { return false; }
     virtual bool shouldClearOutputBuffer() const { return false; }

@@ -14,6 +14,11 @@ public:
 
     // Renders frameCount frames into the output buffers, from bufferOffset on.
     virtual void process(uint32_t frameCount, int32_t bufferOffset) = 0;
+    // In place of process() for the frameCount frames from sampleTime on, when the kernel
+    // can tell cheaply that those frames would leave the unit's outputs all zeros: moves on
+    // what that process() would, renders nothing and returns true. False, changing nothing,
+    // otherwise; the unit then processes.
+    virtual bool skipSilence(int64_t sampleTime, uint32_t frameCount) { return false; }
     virtual void setParameter(uint64_t address, float value, bool immediate) {}
     virtual float getParameter(uint64_t address) { return 0.0f; }
 

@@ -23,6 +23,10 @@ void PolyphonicNode::render(const RenderBuffers& buffers) {
     }
 }
 
+bool PolyphonicNode::skipSilence(int frameCount) {
+    return audioUnit_ && audioUnit_->skipSilence(frameCount);
+}
+
 bool PolyphonicNode::renderResourcesAllocated() const {
     return audioUnit_ && audioUnit_->renderResourcesAllocated();
 }

@@ -22,6 +22,7 @@ public:
     bool allocateRenderResources(double sampleRate, int channelCount, int maximumFramesToRender) override;
     void deallocateRenderResources() override;
     void render(const RenderBuffers& buffers) override;
+    bool skipSilence(int frameCount) override;
     bool renderResourcesAllocated() const override;
 
 protected:

@@ -179,14 +179,28 @@ void AudioEngine::finishOutput(float* left, float* right, int frameCount) {
         limiter_.process(left, right, frameCount);
 }
 
+// A pass in which nothing can sound: no fade runs, the limiter holds silence and the node
+// skips its render. Every stage then only moves on, and the output is the zeros the whole
+// chain would have made, without the chain's work: an idle device costs little more than its
+// wake-ups.
+bool AudioEngine::skipsSilence(AudioNode* node, int frameCount) {
+    if (!fade_.isSteady() || !limiter_.holdsSilence() || !renderer_.skipSilence(node, frameCount))
+        return false;
+    limiter_.passSilence(frameCount);
+    return true;
+}
+
 void AudioEngine::render(const RenderBuffers& output) {
     if (output.channelCount != channelCount || output.frameCount <= 0) return;
     FlushDenormalsScope flushDenormals;
     beginPass();
     AudioNode* node = acquireNode();
-    renderer_.render(node, output);
+    const bool silent = skipsSilence(node, output.frameCount);
+    if (!silent) renderer_.render(node, output);
     releaseNode();
-    finishOutput(output.channels[0], output.channels[1], output.frameCount);
+    for (int channel = 0; channel < channelCount && silent; ++channel)
+        std::fill_n(output.channels[channel], output.frameCount, 0.0f);
+    if (!silent) finishOutput(output.channels[0], output.channels[1], output.frameCount);
     fade_.endPass();
 }
 
@@ -199,6 +213,15 @@ void AudioEngine::renderInterleaved(float* output, int frameCount) {
     FlushDenormalsScope flushDenormals;
     beginPass();
     AudioNode* node = acquireNode();
+    if (skipsSilence(node, frameCount))
+        std::fill_n(output, frameCount * channelCount, 0.0f);
+    else
+        renderChunks(node, output, frameCount, chunk);
+    releaseNode();
+    fade_.endPass();
+}
+
+void AudioEngine::renderChunks(AudioNode* node, float* output, int frameCount, int chunk) {
     float* left = planar_[0].data();
     float* right = planar_[1].data();
     float* channels[channelCount] = {left, right};
@@ -212,8 +235,6 @@ void AudioEngine::renderInterleaved(float* output, int frameCount) {
         }
         done += frames;
     }
-    releaseNode();
-    fade_.endPass();
 }
 
 } // namespace audio

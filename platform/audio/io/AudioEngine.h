@@ -76,6 +76,9 @@ private:
     bool fadeOut();
     void beginPass();
     void finishOutput(float* left, float* right, int frameCount);
+    bool skipsSilence(AudioNode* node, int frameCount);
+    // The whole chain for an interleaved request, in chunks of the planar buffers' length.
+    void renderChunks(AudioNode* node, float* output, int frameCount, int chunk);
     bool prepareOutput(foundation::Error* error);
     void publish(AudioNode* node);
     void retire(const std::shared_ptr<AudioNode>& node);

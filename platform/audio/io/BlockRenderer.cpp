@@ -1,6 +1,8 @@
 #include "audio/io/BlockRenderer.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 namespace audio {
 
@@ -12,6 +14,32 @@ void BlockRenderer::prepare(int maximumFrames) {
 void BlockRenderer::render(AudioNode* node, const RenderBuffers& output) {
     if (output.channelCount != channelCount || output.frameCount <= 0) return;
     renderBlocks(node, output.channels[0], output.channels[1], output.frameCount);
+}
+
+// What renderBlocks() would do with a node whose renders give only zeros: the frames still
+// carried must be zeros too, and the blocks after them go to the node as one skipped render.
+bool BlockRenderer::skipSilence(AudioNode* node, int frameCount) {
+    if (frameCount <= 0 || maximumFrames_ == 0) return false;
+    if (!node) {
+        carryStart_ = carryEnd_ = 0;
+        return true;
+    }
+    const int carried = std::min(carryEnd_ - carryStart_, frameCount);
+    for (int i = carryStart_; i < carryStart_ + carried; ++i)
+        if ((std::bit_cast<uint32_t>(carry_[0][i]) | std::bit_cast<uint32_t>(carry_[1][i])) != 0)
+            return false;
+    const int rest = frameCount - carried;
+    const int whole = rest / blockGranularity * blockGranularity;
+    const int blocks = rest > whole ? whole + blockGranularity : whole;
+    if (blocks > maximumFrames_ || (blocks > 0 && !node->skipSilence(blocks))) return false;
+    carryStart_ += carried;
+    if (blocks > whole) {
+        for (auto& channel : carry_)
+            channel.fill(0.0f);
+        carryStart_ = rest - whole;
+        carryEnd_ = blockGranularity;
+    }
+    return true;
 }
 
 void BlockRenderer::renderBlocks(AudioNode* node, float* left, float* right, int frameCount) {

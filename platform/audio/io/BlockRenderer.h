@@ -23,6 +23,10 @@ public:
     // Fills both channels of output (channelCount must be 2) from node, or with
     // silence when node is null.
     void render(AudioNode* node, const RenderBuffers& output);
+    // In place of render() for a request of frameCount frames: true when the request is
+    // silence (what is still carried is zeros, and the node skips the blocks after it, or
+    // there is no node); the caller then writes the zeros. False changes nothing.
+    bool skipSilence(AudioNode* node, int frameCount);
 
 private:
     void renderBlocks(AudioNode* node, float* left, float* right, int frameCount);

@@ -31,6 +31,9 @@ public:
     bool beginPass();
     void apply(float* left, float* right, int frameCount);
     void endPass();
+    // After beginPass(): no fade runs, so apply() would leave silence as it is and change
+    // nothing; a pass of silence may leave it out.
+    bool isSteady() const { return direction_ == 0; }
 
 private:
     // gain_[k] for k = 0 ... frames of a fade: 0 rising to 1.

@@ -1,7 +1,9 @@
 #include "audio/io/PeakLimiter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace audio {
 
@@ -63,6 +65,23 @@ void PeakLimiter::clearGain() {
 void PeakLimiter::clearDelay() {
     std::fill(delayLeft_.begin(), delayLeft_.end(), 0.0f);
     std::fill(delayRight_.begin(), delayRight_.end(), 0.0f);
+    zeroFramesHeld_ = lookAhead_;
+}
+
+// A -0.0 is not a zero here: it would leave the delay line as -0.0, which silence written
+// in its place would not reproduce bit for bit.
+void PeakLimiter::noteZeroFramesEntering(const float* left, const float* right, int frameCount) {
+    int zeros = 0;
+    while (zeros < frameCount && (std::bit_cast<uint32_t>(left[frameCount - 1 - zeros]) |
+                                  std::bit_cast<uint32_t>(right[frameCount - 1 - zeros])) == 0)
+        ++zeros;
+    zeroFramesHeld_ = std::min(lookAhead_, zeros == frameCount ? zeroFramesHeld_ + zeros : zeros);
+}
+
+void PeakLimiter::passSilence(int frameCount) {
+    if (lookAhead_ == 0) return;
+    delayAt_ = frameCount < lookAhead_ ? (delayAt_ + frameCount) % lookAhead_ : 0;
+    frame_ += frameCount;
 }
 
 void PeakLimiter::delay(float& left, float& right) {
@@ -95,6 +114,7 @@ void PeakLimiter::delayChannel(float* samples, std::vector<float>& line, int fra
 
 void PeakLimiter::delayOnly(float* left, float* right, int frameCount) {
     if (lookAhead_ == 0) return;
+    noteZeroFramesEntering(left, right, frameCount);
     if (!idle()) clearGain();
     delay(left, right, frameCount);
     frame_ += frameCount;
@@ -102,6 +122,7 @@ void PeakLimiter::delayOnly(float* left, float* right, int frameCount) {
 
 void PeakLimiter::process(float* left, float* right, int frameCount) {
     if (lookAhead_ == 0) return;
+    noteZeroFramesEntering(left, right, frameCount);
     int i = 0;
     while (i < frameCount) {
         if (idle()) {

@@ -39,12 +39,20 @@ public:
     // Forgets the frames in the delay line: what leaves next is silence until the new frames.
     void clearDelay();
 
+    // The gain rests and the delay line holds only zeros: frames of zeros would leave as zeros.
+    bool holdsSilence() const { return zeroFramesHeld_ == lookAhead_ && idle(); }
+    // What process() and delayOnly() do to frameCount frames of zeros while holdsSilence(),
+    // without touching them.
+    void passSilence(int frameCount);
+
 private:
     // Moves one frame through the delay line and returns the frame that leaves.
     void delay(float& left, float& right);
     // The same for a run of frames.
     void delay(float* left, float* right, int frameCount);
     void delayChannel(float* samples, std::vector<float>& line, int frameCount);
+    // Counts the frames of zeros at the end of a run that is about to enter the delay line.
+    void noteZeroFramesEntering(const float* left, const float* right, int frameCount);
     void limitFrame(float& left, float& right);
     bool idle() const { return envelope_ == 0.0 && smoothedCount_ == 0 && peakCount_ == 0; }
     void clearGain();
@@ -58,6 +66,9 @@ private:
     std::vector<float> delayLeft_, delayRight_;
     int delayAt_ = 0;
     std::vector<float> delayScratch_;
+    // The newest frames in the delay line known to be zeros (+0.0 in both channels), at most
+    // all of them.
+    int zeroFramesHeld_ = 0;
 
     // Gain reductions (1 - gain) the frames of the last needWindow_ need, as a queue of
     // falling values: its front is the largest need in the window.

@@ -29,6 +29,11 @@ constexpr std::array<float TSCoreSampler::*, tsSamplerRampCount> rampFields = []
     return fields;
 }();
 
+// The chunks a pass of frameCount frames takes, the last one possibly short.
+int chunksOf(uint32_t frameCount) {
+    return static_cast<int>((frameCount + TSSamplerDSP::chunkSize - 1) / TSSamplerDSP::chunkSize);
+}
+
 int rampIndex(uint64_t address) {
     return address < rampIndices.size() ? rampIndices[address] : -1;
 }
@@ -267,7 +272,7 @@ void TSSamplerDSP::process(uint32_t frameCount, int32_t bufferOffset) {
     drainCommands();
     if (rendersNoVoice() && now_ + bufferOffset >= rampsAtTargetFrom_) {
         // Nothing sounds and the ramps hold: the chunks only move the vibrato on, all at once.
-        advanceWithoutVoices(static_cast<int>((frameCount + chunkSize - 1) / chunkSize));
+        advanceWithoutVoices(chunksOf(frameCount));
     } else {
         // The chunks of a run take the ramps' values at their own start; the voices then
         // render the run one after another.
@@ -292,6 +297,21 @@ void TSSamplerDSP::process(uint32_t frameCount, int32_t bufferOffset) {
     retireUnusedSampleSets();
     publishVoices();
     coreOwner_.store(CoreOwner::none, std::memory_order_release);
+}
+
+bool TSSamplerDSP::skipSilence(int64_t sampleTime, uint32_t frameCount) {
+    if (!isInitialized()) return false;
+    auto expected = CoreOwner::none;
+    if (!coreOwner_.compare_exchange_strong(expected, CoreOwner::renderThread, std::memory_order_acquire,
+                                            std::memory_order_relaxed))
+        return false;
+    // process() would apply nothing, take its no-voice branch, retire nothing and publish the
+    // count it published last (no voice has sounded since).
+    const bool settled =
+        commands_.empty() && rendersNoVoice() && sampleTime >= rampsAtTargetFrom_ && !data->replacedSets;
+    if (settled) advanceWithoutVoices(chunksOf(frameCount));
+    coreOwner_.store(CoreOwner::none, std::memory_order_release);
+    return settled;
 }
 
 bool TSSamplerDSP::loadSample(SampleDataDescriptor& descriptor) {

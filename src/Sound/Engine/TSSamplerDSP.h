@@ -39,6 +39,10 @@ public:
     ~TSSamplerDSP() override;
 
     void process(uint32_t frameCount, int32_t bufferOffset) override;
+    // Takes a pass only when it finds the core settled in silence: nothing queued, no voice,
+    // ramps at their targets, no replaced key map to retire. The vibrato then moves on as
+    // process() would move it.
+    bool skipSilence(int64_t sampleTime, uint32_t frameCount) override;
     void setParameter(uint64_t address, float value, bool immediate) override;
     float getParameter(uint64_t address) override;
     void init(int32_t channelCount, double sampleRate) override;
