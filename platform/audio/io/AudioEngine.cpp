@@ -198,9 +198,12 @@ void AudioEngine::render(const RenderBuffers& output) {
     const bool silent = skipsSilence(node, output.frameCount);
     if (!silent) renderer_.render(node, output);
     releaseNode();
-    for (int channel = 0; channel < channelCount && silent; ++channel)
-        std::fill_n(output.channels[channel], output.frameCount, 0.0f);
-    if (!silent) finishOutput(output.channels[0], output.channels[1], output.frameCount);
+    if (silent) {
+        for (int channel = 0; channel < channelCount; ++channel)
+            std::fill_n(output.channels[channel], output.frameCount, 0.0f);
+    } else {
+        finishOutput(output.channels[0], output.channels[1], output.frameCount);
+    }
     fade_.endPass();
 }
 
