@@ -58,19 +58,41 @@ double threadCpuMs() {
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
+// With --stages, each figure is followed by the medians of its frames' stages.
+bool printStages = false;
+
 struct Times {
     std::vector<double> wall, cpu;
+    std::vector<ui::FrameStages> stages;
+    void printStageMedians(const std::string& name) const {
+        if (!printStages) return;
+        auto median = [&](auto member) {
+            std::vector<double> v;
+            for (const auto& s : stages)
+                v.push_back(double(s.*member));
+            return percentile(v, 0.5);
+        };
+        std::printf("%s.stage.animate: %.3f ms\n", name.c_str(), median(&ui::FrameStages::animate));
+        std::printf("%s.stage.layout: %.3f ms\n", name.c_str(), median(&ui::FrameStages::layout));
+        std::printf("%s.stage.damage: %.3f ms\n", name.c_str(), median(&ui::FrameStages::damage));
+        std::printf("%s.stage.compose: %.3f ms\n", name.c_str(), median(&ui::FrameStages::compose));
+        std::printf("%s.stage.present: %.3f ms\n", name.c_str(), median(&ui::FrameStages::present));
+        std::printf("%s.stage.composed: %.0f px\n", name.c_str(), median(&ui::FrameStages::composedPixels));
+        std::printf("%s.stage.presented: %.0f px\n", name.c_str(), median(&ui::FrameStages::presentedPixels));
+    }
     // Frames: their median and 99th percentile, and the median processor time.
     void printFrames(const std::string& name) const {
         std::printf("%s.median: %.3f ms\n", name.c_str(), percentile(wall, 0.5));
         std::printf("%s.p99: %.3f ms\n", name.c_str(), percentile(wall, 0.99));
         std::printf("%s.cpu_median: %.3f ms\n", name.c_str(), percentile(cpu, 0.5));
+        printStageMedians(name);
     }
     // A span measured a few times: its median, its longest, and the median processor time.
     void printSpan(const std::string& name) const {
         std::printf("%s: %.3f ms\n", name.c_str(), percentile(wall, 0.5));
         std::printf("%s.max: %.3f ms\n", name.c_str(), percentile(wall, 1));
         std::printf("%s.cpu_median: %.3f ms\n", name.c_str(), percentile(cpu, 0.5));
+        printStageMedians(name);
     }
 };
 
@@ -103,6 +125,7 @@ struct Bench {
             frame();
             into.wall.push_back(std::chrono::duration<double, std::milli>(Steady::now() - start).count());
             into.cpu.push_back(threadCpuMs() - cpu);
+            into.stages.push_back(loop->lastFrameStages());
         }
     }
     void touch(ui::TouchPhase phase, ui::Point p) {
@@ -118,12 +141,15 @@ struct Bench {
         frame();
         into.wall.push_back(std::chrono::duration<double, std::milli>(Steady::now() - start).count());
         into.cpu.push_back(threadCpuMs() - cpu);
+        into.stages.push_back(loop->lastFrameStages());
     }
 };
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--stages") printStages = true;
     if (!std::getenv("DISPLAY")) {
         std::fprintf(stderr, "bench_screens: no X display (./scripts/bench runs it under Xvfb)\n");
         return 1;

@@ -1,5 +1,6 @@
 #include "ui/Renderer.h"
 
+#include "ui/DamagePasses.h"
 #include "ui/DeviceSpace.h"
 #include "ui/GraphicsContext.h"
 #include "ui/ImagePixels.h"
@@ -7,6 +8,7 @@
 #include "ui/Window.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -68,19 +70,62 @@ Renderer::~Renderer() {
 }
 
 void Renderer::render(Window& window, Canvas& canvas, double scale) {
+    using Clock = std::chrono::steady_clock;
+    auto msSince = [](Clock::time_point t) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+    };
+    auto start = Clock::now();
     window.layoutIfNeeded();
     Rect b = window.bounds();
     canvas.resize(int(std::lround(b.width() * scale)), int(std::lround(b.height() * scale)));
+    stages_.layout = msSince(start);
+    start = Clock::now();
+    bool rescaled = scale != scale_;
     scale_ = scale;
-    drawn_ = {0, 0, double(canvas.pixelWidth()), double(canvas.pixelHeight())};
     ++frame_;
+    records_.collect(window, scale, canvas.pixelWidth(), canvas.pixelHeight());
+    if (rescaled) canvasGeneration_ = 0;
+    changed_ = damage(canvas);
+    std::swap(records_, previous_);
+    stages_.damage = msSince(start);
+    start = Clock::now();
+    long composed = 0;
+    for (const auto& box : changed_) {
+        composePass(window, canvas, box);
+        composed += long(box.width) * box.height;
+    }
+    if (frame_ % 120 == 0) prune();
+    stages_.compose = msSince(start);
+    stages_.composedPixels = composed;
+}
+
+std::vector<cairo_rectangle_int_t> Renderer::damage(const Canvas& canvas) {
+    int w = canvas.pixelWidth(), h = canvas.pixelHeight();
+    std::vector<cairo_rectangle_int_t> boxes = std::move(pendingDamage_);
+    pendingDamage_.clear();
+    if (canvas.generation() != canvasGeneration_) {
+        // Pixels of another frame, or none: all of it.
+        canvasGeneration_ = canvas.generation();
+        return {{0, 0, w, h}};
+    }
+    records_.damageSince(previous_, previous_.records().size(), records_.records().size(), boxes);
+    return damagePasses(boxes, w, h);
+}
+
+void Renderer::composePass(Window& window, Canvas& canvas, const cairo_rectangle_int_t& box) {
+    drawn_ = {double(box.x), double(box.y), double(box.x + box.width), double(box.y + box.height)};
+    intoCanvas_ = true;
     cairo_t* cr = cairo_create(canvas.surface());
+    if (box.x > 0 || box.y > 0 || box.width < canvas.pixelWidth() || box.height < canvas.pixelHeight()) {
+        cairo_rectangle(cr, box.x, box.y, box.width, box.height);
+        cairo_clip(cr);
+    }
     Color bg = window.isHidden() ? Color::black() : window.presentationBackgroundColor();
     if (bg.alpha < 1) {
         cairo_set_source_rgb(cr, 0, 0, 0);
         cairo_paint(cr);
     }
-    cairo_scale(cr, scale, scale);
+    cairo_scale(cr, scale_, scale_);
     // The window sits at the canvas's origin whatever its own frame says.
     Rect wb = window.presentationBounds();
     cairo_translate(cr, -wb.minX(), -wb.minY());
@@ -89,8 +134,8 @@ void Renderer::render(Window& window, Canvas& canvas, double scale) {
         drawSubviews(cr, window);
     }
     cairo_destroy(cr);
-    cairo_surface_mark_dirty(canvas.surface());
-    if (frame_ % 120 == 0) prune();
+    intoCanvas_ = false;
+    cairo_surface_mark_dirty_rectangle(canvas.surface(), box.x, box.y, box.width, box.height);
 }
 
 void Renderer::drawView(cairo_t* cr, View& view) {
@@ -462,6 +507,9 @@ void Renderer::drawContent(cairo_t* cr, View& view, const RasterKind& kind, doub
 }
 
 void Renderer::prune() {
+    // Views still on screen keep their rasters, drawn in this frame or not.
+    for (const auto& record : previous_.records())
+        if (auto it = cache_.find(record.view); it != cache_.end()) it->second.lastUsed = frame_;
     for (auto it = cache_.begin(); it != cache_.end();) {
         bool gone = it->second.view.expired() || frame_ - it->second.lastUsed > keptFrames;
         if (gone) {
@@ -477,16 +525,18 @@ void Renderer::prune() {
             ++it;
             continue;
         }
-        destroy(it->second);
+        retire(it->second);
         it = moving_.erase(it);
     }
     // Layers of views that stand straight again (or are gone).
-    std::erase_if(layers_, [this](auto& entry) {
-        const TurnedLayer& layer = entry.second;
-        if (!layer.view.expired() && frame_ - layer.lastUsed <= 1) return false;
-        if (layer.surface) cairo_surface_destroy(layer.surface);
-        return true;
-    });
+    for (auto it = layers_.begin(); it != layers_.end();) {
+        if (!it->second.view.expired() && frame_ - it->second.lastUsed <= 1) {
+            ++it;
+            continue;
+        }
+        retire(it->second);
+        it = layers_.erase(it);
+    }
     // Shared rasters that no view's raster has referred to for a while: a look that comes back
     // (a key pressed again) finds its raster still there.
     std::erase_if(shared_, [this](SharedRaster& s) {

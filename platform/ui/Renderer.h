@@ -3,7 +3,9 @@
 #include "ui/AffineTransform.h"
 #include "ui/Canvas.h"
 #include "ui/Color.h"
+#include "ui/FrameStages.h"
 #include "ui/Geometry.h"
+#include "ui/PaintRecords.h"
 
 #include <cairo.h>
 #include <memory>
@@ -24,6 +26,9 @@ class Window;
 // Opaque views hide what lies behind them, which is then not drawn. Two kinds of layer keep whole
 // subtrees: a turned or scaled view whose turn holds (a wobbling key), and a view with many
 // subviews that keeps moving (a dragged row); a frame copies them to whole pixels.
+//
+// A canvas that still holds the renderer's last frame is composed again only where that frame
+// and this one may differ (see PaintRecords), and only that part is handed to the display.
 class Renderer {
 public:
     Renderer() = default;
@@ -33,6 +38,13 @@ public:
 
     // Lays out and draws the window at `scale` pixels per point, filling the canvas.
     void render(Window& window, Canvas& canvas, double scale);
+    // The layout, damage and compose stages of the last render, and the pixels it composed.
+    const FrameStages& stages() const { return stages_; }
+    // The canvas pixels the last render composed: all that differs from the frame before.
+    const std::vector<cairo_rectangle_int_t>& changed() const { return changed_; }
+    // Whether a part of the last frame is to be composed again although nothing changed (a
+    // view that was drawn from a layer and now is drawn directly, or the other way round).
+    bool needsAnotherFrame() const { return !pendingDamage_.empty(); }
 
 private:
     // What a view's raster holds: its drawing over `rect` (bounds coordinates), on an opaque
@@ -76,6 +88,9 @@ private:
         cairo_surface_t* surface = nullptr;
         int originX = 0, originY = 0; // device offset of the layer from the view's zero point
         unsigned lastUsed = 0;
+        unsigned decidedIn = 0;        // the frame that chose between the layer and direct drawing
+        bool direct = true;            // that choice
+        cairo_rectangle_int_t shown{}; // canvas pixels it was last copied to
     };
 
     // A view with many subviews that moves across the device as a whole (a scrolled row), kept
@@ -94,6 +109,7 @@ private:
         Point lastOrigin{1e300, 1e300};              // the view's device position in the previous frame
         Point boundsOrigin;                          // the bounds' origin (scrolled content) it shows
         unsigned lastUsed = 0, moves = 0, still = 0; // frames moving, and standing, in a row
+        cairo_rectangle_int_t shown{};               // canvas pixels it was last copied to
     };
 
     // Whether what the renderer kept for a view still belongs to `view`, and not to one that was
@@ -103,6 +119,14 @@ private:
     }
     // From the view's bounds coordinates to its superview's, as it is shown now.
     static AffineTransform toSuperview(View& view);
+
+    // Composes the window into the canvas's pixels within `box`.
+    void composePass(Window& window, Canvas& canvas, const cairo_rectangle_int_t& box);
+    // The canvas pixels to compose this frame.
+    std::vector<cairo_rectangle_int_t> damage(const Canvas& canvas);
+    // A layer that goes: what it showed is composed again next frame, without it.
+    void retire(MovingLayer& layer);
+    void retire(TurnedLayer& layer);
 
     void drawView(cairo_t* cr, View& view);
     // Draws the view from its moving layer when it has one or should get one; false: draw it
@@ -174,6 +198,13 @@ private:
         }
     };
     PixelBox drawn_;
+    // Whether the pass under way draws into the canvas (not into a layer).
+    bool intoCanvas_ = false;
+    FrameStages stages_;
+    // This frame's paint records and the last frame's; the canvas they were drawn into.
+    PaintRecords records_, previous_;
+    unsigned canvasGeneration_ = 0;
+    std::vector<cairo_rectangle_int_t> changed_, pendingDamage_;
 };
 
 } // namespace ui

@@ -22,25 +22,50 @@ bool Renderer::drawTurned(cairo_t* cr, View& view) {
     if (!subtreeState(view, true, state)) return false;
     state.insert(state.end(), {m.xx, m.yx, m.xy, m.yy, scale_});
     TurnedLayer& layer = layers_[&view];
-    layer.lastUsed = frame_;
-    bool current = layer.surface && layer.state == state && keptFor(layer.view, view);
-    if (!current) {
-        // A turn that changes every frame is drawn directly; one that holds for a second frame
-        // gets its layer.
-        if (layer.requested != state) {
-            layer.requested = std::move(state);
-            return false;
+    // Chosen once a frame, so that every pass of the frame draws the view the same way.
+    if (layer.decidedIn != frame_) {
+        layer.decidedIn = frame_;
+        layer.lastUsed = frame_;
+        bool current = layer.surface && layer.state == state && keptFor(layer.view, view);
+        layer.direct = false;
+        if (!current) {
+            // A turn that changes every frame is drawn directly; one that holds for a second frame
+            // gets its layer.
+            if (layer.requested != state) {
+                layer.requested = std::move(state);
+                layer.direct = true;
+            } else {
+                bool fresh = !layer.surface;
+                buildLayer(layer, view, m);
+                layer.state = std::move(state);
+                // Where the view was drawn directly, it is drawn again from the layer.
+                if (fresh && intoCanvas_) {
+                    int w = cairo_image_surface_get_width(layer.surface);
+                    int h = cairo_image_surface_get_height(layer.surface);
+                    pendingDamage_.push_back(
+                        {int(std::round(m.x0)) + layer.originX, int(std::round(m.y0)) + layer.originY, w, h});
+                }
+            }
         }
-        buildLayer(layer, view, m);
-        layer.state = std::move(state);
     }
+    if (layer.direct) return false;
+    int x = int(std::round(m.x0)) + layer.originX, y = int(std::round(m.y0)) + layer.originY;
+    if (intoCanvas_)
+        layer.shown = {x, y, cairo_image_surface_get_width(layer.surface),
+                       cairo_image_surface_get_height(layer.surface)};
     cairo_save(cr);
     cairo_identity_matrix(cr);
-    cairo_set_source_surface(cr, layer.surface, std::round(m.x0) + layer.originX,
-                             std::round(m.y0) + layer.originY);
+    cairo_set_source_surface(cr, layer.surface, x, y);
     cairo_paint(cr);
     cairo_restore(cr);
     return true;
+}
+
+void Renderer::retire(TurnedLayer& layer) {
+    if (layer.surface && layer.shown.width > 0) pendingDamage_.push_back(layer.shown);
+    if (layer.surface) cairo_surface_destroy(layer.surface);
+    layer.surface = nullptr;
+    layer.shown = {};
 }
 
 void Renderer::buildLayer(TurnedLayer& layer, View& view, const cairo_matrix_t& m) {
@@ -62,7 +87,9 @@ void Renderer::buildLayer(TurnedLayer& layer, View& view, const cairo_matrix_t& 
     PixelBox canvas = drawn_;
     drawn_ = {0, 0, double(w), double(h)};
     building_ = true;
+    bool intoCanvas = std::exchange(intoCanvas_, false);
     drawBody(lc, view, true);
+    intoCanvas_ = intoCanvas;
     building_ = false;
     drawn_ = canvas;
     cairo_destroy(lc);
@@ -150,6 +177,12 @@ bool sameRange(const std::vector<double>& a, size_t aBegin, size_t aEnd, const s
 
 } // namespace
 
+void Renderer::retire(MovingLayer& layer) {
+    if (layer.surface && layer.shown.width > 0) pendingDamage_.push_back(layer.shown);
+    layer.shown = {};
+    destroy(layer);
+}
+
 void Renderer::destroy(MovingLayer& layer) {
     if (layer.surface) cairo_surface_destroy(layer.surface);
     if (layer.valid) cairo_region_destroy(layer.valid);
@@ -207,16 +240,19 @@ bool Renderer::drawMoving(cairo_t* cr, View& view) {
     // Where the view itself lies on the device: content scrolling inside it (its bounds' origin)
     // moves its subviews, not the view.
     Rect at = view.presentationBounds();
-    Point place{m.x0 + scale_ * at.minX(), m.y0 + scale_ * at.minY()};
-    bool moved = place != layer.lastOrigin;
-    layer.lastOrigin = place;
-    layer.lastUsed = frame_;
-    layer.moves = moved ? layer.moves + 1 : 0;
-    layer.still = moved ? 0 : layer.still + 1;
+    // Once a frame, whatever number of passes it takes.
+    if (layer.lastUsed != frame_) {
+        Point place{m.x0 + scale_ * at.minX(), m.y0 + scale_ * at.minY()};
+        bool moved = place != layer.lastOrigin;
+        layer.lastOrigin = place;
+        layer.lastUsed = frame_;
+        layer.moves = moved ? layer.moves + 1 : 0;
+        layer.still = moved ? 0 : layer.still + 1;
+    }
     // A view that has come to rest gives its layer's memory back, and so does one whose content
     // scrolls: the layer would be drawn anew every frame, its subviews' rasters are copied directly.
     bool scrolled = layer.surface && layer.boundsOrigin != at.origin;
-    if (layer.still > stillFramesKept || scrolled) destroy(layer);
+    if (layer.still > stillFramesKept || scrolled) retire(layer);
     if (scrolled) return false;
     if (!layer.surface && layer.moves < 2) return false;
 
@@ -225,7 +261,7 @@ bool Renderer::drawMoving(cairo_t* cr, View& view) {
     double slack = (layerMargin - 1) / scale_;
     if (e.minX() < pb.minX() - slack || e.minY() < pb.minY() - slack || e.maxX() > pb.maxX() + slack ||
         e.maxY() > pb.maxY() + slack) {
-        destroy(layer);
+        retire(layer);
         return false;
     }
     // The view's own drawing: a change there redraws the whole layer.
@@ -255,7 +291,7 @@ bool Renderer::drawMoving(cairo_t* cr, View& view) {
     std::vector<size_t> ends;
     for (auto& sub : view.subviews()) {
         if (!subtreeState(*sub, false, children)) {
-            destroy(layer);
+            retire(layer);
             return false;
         }
         ends.push_back(children.size());
@@ -319,13 +355,16 @@ bool Renderer::drawMoving(cairo_t* cr, View& view) {
         cairo_scale(lc, scale_, scale_);
         PixelBox canvas = drawn_;
         drawn_ = {double(box.x), double(box.y), double(box.x + box.width), double(box.y + box.height)};
+        bool intoCanvas = std::exchange(intoCanvas_, false);
         drawBody(lc, view, true);
+        intoCanvas_ = intoCanvas;
         drawn_ = canvas;
         cairo_destroy(lc);
         cairo_region_union(layer.valid, stale);
     }
     cairo_region_destroy(stale);
 
+    if (intoCanvas_) layer.shown = {dx, dy, lw, lh};
     // The opaque inside is copied; the rim, where the view may be partly see-through, blended.
     cairo_save(cr);
     cairo_identity_matrix(cr);

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "ui/Color.h"
+#include "ui/Geometry.h"
+
+#include <cairo.h>
+#include <unordered_map>
+#include <vector>
+
+namespace ui {
+
+class View;
+class Window;
+
+// What each view of a window paints on the canvas in one frame, in the order it paints, so that
+// two frames' records tell which pixels may differ between them: the renderer composes only
+// those again and the back-end shows only those. A record holds everything the view's own paint
+// depends on (its place and turn on the device, size, drawn content, colours, the alpha of the
+// groups around it, its clip, and which view painted just before it); a pixel that no changed,
+// new or gone record touches shows the same in both frames.
+class PaintRecords {
+public:
+    struct Record {
+        const View* view = nullptr;
+        const View* before = nullptr; // the view whose record precedes this one
+        cairo_rectangle_int_t box{};  // the device pixels its own paint may touch
+        double matrix[6] = {};        // bounds coordinates to device pixels
+        Rect bounds, modelBounds, extent;
+        Color background, shadowColor;
+        double alpha = 1; // its own with that of every view around it
+        double radius = 0, shadowOpacity = 0, shadowRadius = 0;
+        Size shadowOffset;
+        unsigned version = 0;
+        bool custom = false, clips = false, hidden = false;
+
+        bool samePaint(const Record& o) const;
+    };
+
+    // The records of a window as the renderer will draw it at `scale` onto a canvas of
+    // `width` x `height` pixels: views that paint nothing on the canvas have none.
+    void collect(Window& window, double scale, int width, int height);
+    const std::vector<Record>& records() const { return records_; }
+    // The index of the view's record, or -1.
+    long find(const View* view) const;
+
+    // The device pixels that may differ between a frame drawn from `before`'s records (its
+    // first `beforeCount`) and one drawn from this one's (its first `count`): boxes, unmerged.
+    void damageSince(const PaintRecords& before, size_t beforeCount, size_t count,
+                     std::vector<cairo_rectangle_int_t>& out) const;
+
+    // Pixels a moving layer may put beyond a view's exact device box (its whole-pixel placing and
+    // filtered edges).
+    static constexpr int margin = 2;
+
+private:
+    struct Clip {
+        int x0, y0, x1, y1;
+    };
+    void visit(View& view, const cairo_matrix_t& parent, double alpha, Clip clip);
+    void add(View& view, const cairo_matrix_t& m, double alpha, const Clip& clip);
+
+    std::vector<Record> records_;
+    std::unordered_map<const View*, size_t> index_;
+    int width_ = 0, height_ = 0;
+    double scale_ = 1;
+};
+
+} // namespace ui

@@ -1,0 +1,248 @@
+#include "PictureSupport.h"
+#include "UiTestSupport.h"
+
+#include "ui/DamagePasses.h"
+#include "ui/HeadlessBackend.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+#include "ui/MainLoop.h"
+
+#include <functional>
+#include <string>
+
+using namespace ui;
+
+namespace {
+
+// Hands the loop a new canvas every frame: each frame is composed whole.
+class FreshCanvasBackend : public HeadlessBackend {
+public:
+    using HeadlessBackend::HeadlessBackend;
+    Canvas* frameCanvas(int, int) override {
+        canvas = std::make_unique<Canvas>();
+        return canvas.get();
+    }
+    std::unique_ptr<Canvas> canvas;
+};
+
+class DamageTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        window->setFrame({0, 0, 200, 120});
+        window->setBackgroundColor(Color::rgb255(240, 236, 228));
+        backend = std::make_unique<HeadlessBackend>(Size{200, 120}, 2);
+        loop = std::make_unique<MainLoop>(*backend, window);
+        wholeBackend = std::make_unique<FreshCanvasBackend>(Size{200, 120}, 2);
+        whole = std::make_unique<MainLoop>(*wholeBackend, window);
+    }
+    void TearDown() override {
+        loop.reset();
+        whole.reset();
+        UiTest::TearDown();
+    }
+    // A frame of the loop under test, and the same frame composed whole by a renderer with the
+    // same history.
+    void frame() {
+        loop->drawFrame();
+        whole->drawFrame();
+    }
+    long composed() const { return loop->lastFrameStages().composedPixels; }
+
+    std::unique_ptr<HeadlessBackend> backend;
+    std::unique_ptr<MainLoop> loop;
+    std::unique_ptr<FreshCanvasBackend> wholeBackend;
+    std::unique_ptr<MainLoop> whole;
+};
+
+// Where two frames of one size differ: none, or how many pixels, the first and the largest
+// difference.
+std::string differences(const Canvas& a, const Canvas& b) {
+    auto pa = pixelsOf(a), pb = pixelsOf(b);
+    if (pa.size() != pb.size()) return "different sizes";
+    size_t count = 0, first = 0;
+    for (size_t i = 0; i < pa.size(); ++i)
+        if (pa[i] != pb[i] && count++ == 0) first = i;
+    if (!count) return {};
+    int w = a.pixelWidth();
+    return std::to_string(count) + " pixels, first at (" + std::to_string(int(first) % w) + ", " +
+           std::to_string(int(first) / w) + "), up to " + std::to_string(largestDifference(pa, pb));
+}
+
+std::shared_ptr<View> box(Rect frame, Color color) {
+    auto v = std::make_shared<View>(frame);
+    v->setBackgroundColor(color);
+    return v;
+}
+
+} // namespace
+
+// Whatever changes, a frame composed only where it may differ from the last one is the frame
+// composed whole.
+TEST_F(DamageTest, FramesComposedWhereTheyChangedEqualWholeFrames) {
+    auto plain = box({10, 10, 30, 20}, Color::rgb(0.8, 0.1, 0.1));
+    window->addSubview(plain);
+    // A translucent group: its alpha reaches what its children paint beyond its bounds.
+    auto group = box({60, 10, 40, 30}, Color::rgb(0.1, 0.3, 0.9));
+    group->setAlpha(0.7);
+    auto poking = box({30, 20, 20, 20}, Color::rgb(0.1, 0.8, 0.2));
+    group->addSubview(poking);
+    window->addSubview(group);
+    // A rounded clip around a child.
+    auto rounded = box({120, 10, 50, 40}, Color::rgb(0.9, 0.9, 0.2));
+    rounded->setClipsToBounds(true);
+    rounded->setCornerRadius(6);
+    auto inside = box({-5, -5, 30, 30}, Color::rgb(0.5, 0, 0.5));
+    rounded->addSubview(inside);
+    window->addSubview(rounded);
+    auto shadowed = box({20, 60, 30, 30}, Color::whiteColor());
+    shadowed->setShadowOpacity(0.5);
+    shadowed->setShadowRadius(4);
+    window->addSubview(shadowed);
+    auto label = std::make_shared<Label>(Rect(70, 60, 60, 20));
+    label->setText("0:00");
+    window->addSubview(label);
+    auto image = std::make_shared<ImageView>(Rect(140, 60, 19.5, 40));
+    image->setImage(edgedImage(39, 80));
+    window->addSubview(image);
+    // Content that scrolls under a clipping view.
+    auto scroller = std::make_shared<View>(Rect(60, 90, 70, 25));
+    scroller->setClipsToBounds(true);
+    for (int i = 0; i < 6; ++i)
+        scroller->addSubview(box({double(i * 20), 0, 15, 25}, Color::rgb(0.1 * i, 0.2, 0.6)));
+    window->addSubview(scroller);
+    frame();
+    ASSERT_EQ(differences(loop->canvas(), *wholeBackend->canvas), "");
+
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+    } steps[] = {
+        {"nothing", [] {}},
+        {"moved by a fraction",
+         [&] {
+             plain->setCenter({plain->center().x + 3.3, plain->center().y});
+         }},
+        {"recoloured", [&] { plain->setBackgroundColor(Color::rgb(0.2, 0.2, 0.2)); }},
+        {"a group's alpha", [&] { group->setAlpha(0.4); }},
+        {"a child of a group moved",
+         [&] {
+             poking->setCenter({poking->center().x, 45});
+         }},
+        {"a clip's corners", [&] { rounded->setCornerRadius(14); }},
+        {"a clipped child moved",
+         [&] {
+             inside->setCenter({20, 20});
+         }},
+        {"a shadow",
+         [&] {
+             shadowed->setShadowOffset({4, 4});
+         }},
+        {"a label's text", [&] { label->setText("1:07"); }},
+        {"an image's picture", [&] { image->setImage(edgedImage(39, 60)); }},
+        // Turns that change every frame: a turn that holds gets a layer, which a frame shows only
+        // where it composes the view again.
+        {"turned", [&] { image->setTransform(AffineTransform::rotation(0.1)); }},
+        {"turned further", [&] { image->setTransform(AffineTransform::rotation(0.2)); }},
+        {"straight again", [&] { image->setTransform(AffineTransform::identity()); }},
+        {"scrolled",
+         [&] {
+             scroller->setBounds({{13.5, 0}, scroller->bounds().size});
+         }},
+        {"brought to the front", [&] { window->bringSubviewToFront(plain.get()); }},
+        {"lifted by its z position", [&] { shadowed->setZPosition(5); }},
+        {"hidden", [&] { group->setHidden(true); }},
+        {"shown again", [&] { group->setHidden(false); }},
+        {"removed", [&] { label->removeFromSuperview(); }},
+        {"a new view where an old one was",
+         [&] {
+             Rect f = plain->frame();
+             plain->removeFromSuperview();
+             plain = box(f, Color::rgb(0.2, 0.2, 0.2));
+             window->insertSubview(plain, 0);
+         }},
+        {"the window's colour", [&] { window->setBackgroundColor(Color::rgb(0.1, 0.1, 0.1)); }},
+    };
+    for (const auto& step : steps) {
+        step.apply();
+        frame();
+        EXPECT_EQ(differences(loop->canvas(), *wholeBackend->canvas), "") << step.change;
+    }
+}
+
+// A frame composes no more than its change needs: a small change a little of the canvas, no
+// change nothing, and a new canvas all of it.
+TEST_F(DamageTest, AFrameComposesWhatItsChangeTouches) {
+    auto label = std::make_shared<Label>(Rect(20, 20, 40, 20));
+    label->setText("0:00");
+    window->addSubview(label);
+    auto bar = box({20, 80, 150, 4}, Color::systemPink());
+    window->addSubview(bar);
+    frame();
+    const long all = 400L * 240;
+    EXPECT_EQ(composed(), all) << "the first frame";
+
+    frame();
+    EXPECT_EQ(composed(), 0) << "nothing changed";
+    EXPECT_TRUE(loop->renderer().changed().empty());
+
+    label->setText("0:01");
+    frame();
+    EXPECT_GT(composed(), 0);
+    EXPECT_LE(composed(), (40 * 2 + 4) * (20 * 2 + 4)) << "the label's pixels and a margin";
+
+    // Two changes far apart: two small passes, not one box round both.
+    label->setText("0:02");
+    bar->setFrame({20, 80, 160, 4});
+    frame();
+    EXPECT_EQ(loop->renderer().changed().size(), 2u);
+    EXPECT_LE(composed(), (40 * 2 + 4) * (20 * 2 + 4) + (160 * 2 + 4) * (4 * 2 + 4));
+    EXPECT_EQ(differences(loop->canvas(), *wholeBackend->canvas), "");
+}
+
+TEST(DamagePassesTest, JoinsWhatLiesCloseAndKeepsApartWhatDoesNot) {
+    using Boxes = std::vector<cairo_rectangle_int_t>;
+    auto area = [](const Boxes& boxes) {
+        long sum = 0;
+        for (const auto& b : boxes)
+            sum += long(b.width) * b.height;
+        return sum;
+    };
+    const struct {
+        const char* name;
+        Boxes boxes;
+        size_t passes;
+        long area;
+    } cases[] = {
+        {"nothing", {}, 0, 0},
+        {"one box", {{10, 10, 20, 20}}, 1, 400},
+        {"overlapping boxes", {{10, 10, 20, 20}, {20, 20, 20, 20}}, 1, 900},
+        {"neighbours", {{10, 10, 20, 20}, {31, 10, 20, 20}}, 1, 41 * 20},
+        {"far apart", {{0, 0, 10, 10}, {500, 300, 10, 10}}, 2, 200},
+        {"off the canvas", {{-50, -50, 20, 20}, {900, 10, 20, 20}}, 0, 0},
+        {"clipped to the canvas", {{-5, -5, 20, 20}}, 1, 225},
+        {"most of the canvas", {{0, 0, 800, 400}}, 1, 800 * 600},
+        {"scattered changes",
+         {{0, 0, 4, 4},
+          {100, 0, 4, 4},
+          {200, 0, 4, 4},
+          {300, 0, 4, 4},
+          {400, 0, 4, 4},
+          {500, 0, 4, 4},
+          {600, 0, 4, 4},
+          {700, 0, 4, 4}},
+         6,
+         -1},
+    };
+    for (const auto& c : cases) {
+        Boxes passes = damagePasses(c.boxes, 800, 600);
+        EXPECT_EQ(passes.size(), c.passes) << c.name;
+        if (c.area >= 0) {
+            EXPECT_EQ(area(passes), c.area) << c.name;
+        }
+        for (const auto& p : passes) {
+            EXPECT_GE(p.x, 0) << c.name;
+            EXPECT_LE(p.x + p.width, 800) << c.name;
+        }
+    }
+}

@@ -1,0 +1,30 @@
+#include "ServerPixels.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+std::vector<std::uint32_t> shownByServer(int& width, int& height) {
+    SDL_Window* newest = nullptr;
+    for (Uint32 id = 1; id < 1024; ++id)
+        if (SDL_Window* w = SDL_GetWindowFromID(id)) newest = w;
+    std::vector<std::uint32_t> pixels;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!newest || !SDL_GetWindowWMInfo(newest, &info) || info.subsystem != SDL_SYSWM_X11) return pixels;
+    Display* display = info.info.x11.display;
+    XSync(display, False);
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, info.info.x11.window, &attributes);
+    width = attributes.width;
+    height = attributes.height;
+    XImage* image =
+        XGetImage(display, info.info.x11.window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (!image) return pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.push_back(std::uint32_t(XGetPixel(image, x, y)) | 0xFF000000u);
+    XDestroyImage(image);
+    return pixels;
+}
