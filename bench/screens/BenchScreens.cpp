@@ -8,11 +8,18 @@
 //   settings.scroll_frame_ms.*  the frames of a fling of the settings page's list, until it rests
 //   popup.open_ms               a tap on "Fine tuning (cents)" to the end of the first frame that
 //                               shows its 201-row popup
-//   *.baseline                  the same frames (or a tap on a key and its frame) on the keyboard
-//                               screen with no panel, page or popup
+//   *.baseline                  real frames of the keyboard screen with no panel, page or popup:
+//                               for the frame figures, the keyboard dragged by a finger (every
+//                               frame changes the whole window); for popup.open_ms, a key pressed
+//                               to the end of the first frame that shows it down
+//   screens.machine.steady_copy_ms.*  the machine's own spread (see bench/ui/SteadyCopy.h)
 //
 // The *.cpu_median figures are the processor time of the main thread over the same spans, which waiting
 // for other processes and for the X server does not inflate.
+//
+// Options: --stages prints beside each figure the medians of its frames' stages (animate, layout,
+// damage, compose, present; pixels composed and presented); --only menu|settings|popup measures
+// that figure alone (with its baseline), for a profiler.
 #include "Keyboard/PianoApplication.h"
 #include "Screens/App/AppDelegate.h"
 #include "Screens/App/MenuView.h"
@@ -20,6 +27,8 @@
 #include "Screens/Settings/SettingsButton.h"
 #include "Screens/Settings/SettingsView.h"
 #include "Sound/Sampler/Sampler.h"
+
+#include "SteadyCopy.h"
 
 #include "foundation/Clock.h"
 #include "foundation/DispatchQueue.h"
@@ -131,6 +140,36 @@ struct Bench {
     void touch(ui::TouchPhase phase, ui::Point p) {
         ui::Application::shared().deliverTouches({{1, phase, p}}, clock->now());
     }
+    // The keyboard dragged by a finger back and forth, `count` frames timed once the drag is under
+    // way.
+    void timeDrag(int count, Times& into) {
+        ui::Point p{width / 2, height * 0.75};
+        touch(ui::TouchPhase::began, p);
+        for (int i = 0; i < count + 20; ++i) {
+            p.x += (i / 60) % 2 ? 6 : -6;
+            if (i < 20) {
+                touch(ui::TouchPhase::moved, p);
+                frame();
+                continue;
+            }
+            timeFrames(1, into, [&] { touch(ui::TouchPhase::moved, p); });
+        }
+        touch(ui::TouchPhase::ended, p);
+        frames(0.5);
+    }
+    // A key pressed, then the first frame after it, timed together.
+    void timePress(ui::Point p, Times& into) {
+        const auto start = Steady::now();
+        const double cpu = threadCpuMs();
+        touch(ui::TouchPhase::began, p);
+        frame();
+        into.wall.push_back(std::chrono::duration<double, std::milli>(Steady::now() - start).count());
+        into.cpu.push_back(threadCpuMs() - cpu);
+        into.stages.push_back(loop->lastFrameStages());
+        clock->advance(0.05);
+        touch(ui::TouchPhase::ended, p);
+        frames(0.3);
+    }
     // A tap, then the first frame after it, timed together.
     void timeTap(ui::Point p, Times& into) {
         touch(ui::TouchPhase::began, p);
@@ -148,8 +187,13 @@ struct Bench {
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::string(argv[i]) == "--stages") printStages = true;
+    std::string only;
+    for (int i = 1; i < argc; ++i) {
+        std::string option = argv[i];
+        if (option == "--stages") printStages = true;
+        if (option == "--only" && i + 1 < argc) only = argv[++i];
+    }
+    auto measures = [&](const char* figure) { return only.empty() || only == figure; };
     if (!std::getenv("DISPLAY")) {
         std::fprintf(stderr, "bench_screens: no X display (./scripts/bench runs it under Xvfb)\n");
         return 1;
@@ -185,17 +229,15 @@ int main(int argc, char** argv) {
     const ui::Point key{width / 2, height * 0.9};
 
     // Baselines: the keyboard screen with nothing over it.
-    Times restBaseline, tapBaseline;
-    bench.timeFrames(240, restBaseline);
-    for (int i = 0; i < 20; ++i) {
-        bench.timeTap(key, tapBaseline);
-        bench.frames(0.3);
-    }
+    Times dragBaseline, pressBaseline;
+    bench.timeDrag(240, dragBaseline);
+    for (int i = 0; i < 20; ++i)
+        bench.timePress({key.x + 37 * (i % 5), key.y}, pressBaseline);
 
     // The side menu opens and closes, twenty times.
     Times menu;
     auto& panel = *controller.menuView;
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 20 && measures("menu"); ++round) {
         panel.addDarknessView();
         panel.open();
         bench.timeFrames(int(0.5 / frameInterval), menu);
@@ -207,7 +249,7 @@ int main(int argc, char** argv) {
     auto page = tessaly::MenuScreenView::show<tessaly::SettingsView>();
     bench.frames(1);
     Times scroll;
-    for (int round = 0; round < 10; ++round) {
+    for (int round = 0; round < 10 && measures("settings"); ++round) {
         ui::Point p{width / 2, height / 2};
         bench.touch(ui::TouchPhase::began, p);
         for (int i = 0; i < 8; ++i) {
@@ -225,7 +267,7 @@ int main(int argc, char** argv) {
     Times popup;
     auto& fineTuning = *page->rows()[8];
     const ui::Point onRow = fineTuning.convertPoint({width / 2, 25}, nullptr);
-    for (int round = 0; round < 10; ++round) {
+    for (int round = 0; round < 10 && measures("popup"); ++round) {
         bench.timeTap(onRow, popup);
         bench.frames(0.5);
         bench.touch(ui::TouchPhase::began, {20, 20});
@@ -234,12 +276,19 @@ int main(int argc, char** argv) {
         bench.frames(0.6);
     }
 
-    menu.printFrames("menu.open_frame_ms");
-    restBaseline.printFrames("menu.open_frame_ms.baseline");
-    scroll.printFrames("settings.scroll_frame_ms");
-    restBaseline.printFrames("settings.scroll_frame_ms.baseline");
-    popup.printSpan("popup.open_ms");
-    tapBaseline.printSpan("popup.open_ms.baseline");
+    if (measures("menu")) {
+        menu.printFrames("menu.open_frame_ms");
+        dragBaseline.printFrames("menu.open_frame_ms.baseline");
+    }
+    if (measures("settings")) {
+        scroll.printFrames("settings.scroll_frame_ms");
+        dragBaseline.printFrames("settings.scroll_frame_ms.baseline");
+    }
+    if (measures("popup")) {
+        popup.printSpan("popup.open_ms");
+        pressBaseline.printSpan("popup.open_ms.baseline");
+    }
+    if (only.empty()) bench::printSteadyCopy("screens", percentile(menu.wall, 0.5));
 
     page->hide();
     bench.frames(1);

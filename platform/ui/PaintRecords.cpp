@@ -53,6 +53,22 @@ void PaintRecords::collect(Window& window, double scale, int width, int height) 
         visit(*sub, m, 1, {0, 0, width, height});
 }
 
+void PaintRecords::assignPrefix(const PaintRecords& from, size_t count) {
+    count = std::min(count, from.records_.size());
+    records_.assign(from.records_.begin(), from.records_.begin() + long(count));
+    index_.clear();
+    for (size_t i = 0; i < records_.size(); ++i)
+        index_[records_[i].view] = i;
+    width_ = from.width_;
+    height_ = from.height_;
+    scale_ = from.scale_;
+}
+
+void PaintRecords::clear() {
+    records_.clear();
+    index_.clear();
+}
+
 long PaintRecords::find(const View* view) const {
     auto it = index_.find(view);
     return it == index_.end() ? -1 : long(it->second);

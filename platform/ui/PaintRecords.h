@@ -40,6 +40,9 @@ public:
     // `width` x `height` pixels: views that paint nothing on the canvas have none.
     void collect(Window& window, double scale, int width, int height);
     const std::vector<Record>& records() const { return records_; }
+    // Becomes the first `count` records of `from`: what a picture of only those views shows.
+    void assignPrefix(const PaintRecords& from, size_t count);
+    void clear();
     // The index of the view's record, or -1.
     long find(const View* view) const;
 

@@ -67,6 +67,7 @@ Renderer::~Renderer() {
         if (layer.surface) cairo_surface_destroy(layer.surface);
     for (auto& [key, layer] : moving_)
         destroy(layer);
+    dropBackdrop();
 }
 
 void Renderer::render(Window& window, Canvas& canvas, double scale) {
@@ -85,14 +86,37 @@ void Renderer::render(Window& window, Canvas& canvas, double scale) {
     ++frame_;
     records_.collect(window, scale, canvas.pixelWidth(), canvas.pixelHeight());
     if (rescaled) canvasGeneration_ = 0;
+    bool holdsLastFrame = canvas.generation() == canvasGeneration_;
+    std::vector<cairo_rectangle_int_t> pending = pendingDamage_;
     changed_ = damage(canvas);
+    findVeil(canvas.pixelWidth(), canvas.pixelHeight());
+    if (!veil_.view)
+        dropBackdrop();
+    else if (!changed_.empty())
+        updateBackdrop(window, canvas, holdsLastFrame, pending);
     std::swap(records_, previous_);
     stages_.damage = msSince(start);
     start = Clock::now();
     long composed = 0;
     for (const auto& box : changed_) {
-        composePass(window, canvas, box);
         composed += long(box.width) * box.height;
+        if (!veil_.view) {
+            composeSpan(window, canvas.surface(), box, Span::all);
+            continue;
+        }
+        // Under the veil from the backdrop; around it as usual.
+        cairo_region_t* around = cairo_region_create_rectangle(&box);
+        cairo_region_t* under = cairo_region_create_rectangle(&box);
+        cairo_region_intersect_rectangle(under, &veil_.box);
+        cairo_region_subtract_rectangle(around, &veil_.box);
+        for (auto [region, span] : {std::pair{under, Span::above}, std::pair{around, Span::all}})
+            for (int i = 0; i < cairo_region_num_rectangles(region); ++i) {
+                cairo_rectangle_int_t part;
+                cairo_region_get_rectangle(region, i, &part);
+                composeSpan(window, canvas.surface(), part, span);
+            }
+        cairo_region_destroy(under);
+        cairo_region_destroy(around);
     }
     if (frame_ % 120 == 0) prune();
     stages_.compose = msSince(start);
@@ -112,16 +136,20 @@ std::vector<cairo_rectangle_int_t> Renderer::damage(const Canvas& canvas) {
     return damagePasses(boxes, w, h);
 }
 
-void Renderer::composePass(Window& window, Canvas& canvas, const cairo_rectangle_int_t& box) {
+void Renderer::composeSpan(Window& window, cairo_surface_t* target, const cairo_rectangle_int_t& box,
+                           Span span) {
     drawn_ = {double(box.x), double(box.y), double(box.x + box.width), double(box.y + box.height)};
-    intoCanvas_ = true;
-    cairo_t* cr = cairo_create(canvas.surface());
-    if (box.x > 0 || box.y > 0 || box.width < canvas.pixelWidth() || box.height < canvas.pixelHeight()) {
+    span_ = span;
+    intoCanvas_ = target != backdrop_;
+    cairo_t* cr = cairo_create(target);
+    if (box.x > 0 || box.y > 0 || box.width < cairo_image_surface_get_width(target) ||
+        box.height < cairo_image_surface_get_height(target)) {
         cairo_rectangle(cr, box.x, box.y, box.width, box.height);
         cairo_clip(cr);
     }
     Color bg = window.isHidden() ? Color::black() : window.presentationBackgroundColor();
-    if (bg.alpha < 1) {
+    // Above the veil, the window's own paint is in the backdrop.
+    if (bg.alpha < 1 && span != Span::above) {
         cairo_set_source_rgb(cr, 0, 0, 0);
         cairo_paint(cr);
     }
@@ -130,18 +158,24 @@ void Renderer::composePass(Window& window, Canvas& canvas, const cairo_rectangle
     Rect wb = window.presentationBounds();
     cairo_translate(cr, -wb.minX(), -wb.minY());
     if (!window.isHidden()) {
-        if (!bg.isClear()) fillBackground(cr, window, rasterKind(window, 1), wb, bg, 0);
+        if (!bg.isClear() && span != Span::above)
+            fillBackground(cr, window, rasterKind(window, 1), wb, bg, 0);
         drawSubviews(cr, window);
     }
     cairo_destroy(cr);
     intoCanvas_ = false;
-    cairo_surface_mark_dirty_rectangle(canvas.surface(), box.x, box.y, box.width, box.height);
+    span_ = Span::all;
+    cairo_surface_mark_dirty_rectangle(target, box.x, box.y, box.width, box.height);
 }
 
 void Renderer::drawView(cairo_t* cr, View& view) {
     if (view.isHidden()) return;
     double alpha = view.presentationAlpha();
     if (alpha <= 0) return;
+    if (span_ != Span::all && &view == veil_.view) {
+        if (span_ == Span::above) paintVeil(cr);
+        return;
+    }
     Rect bounds = view.presentationBounds();
     Point center = view.presentationCenter();
     AffineTransform t = view.presentationTransform();
@@ -163,11 +197,20 @@ void Renderer::drawView(cairo_t* cr, View& view) {
         return;
     }
 
-    if (!(visible && (drawMoving(cr, view) || drawTurned(cr, view)))) drawBody(cr, view, visible);
+    // The views around the veil are not kept as layers while a pass leaves out part of them.
+    bool layered = visible && (span_ == Span::all || !onVeilPath(view)) &&
+                   (drawMoving(cr, view) || drawTurned(cr, view));
+    if (!layered) drawBody(cr, view, visible);
     cairo_restore(cr);
 }
 
 void Renderer::drawBody(cairo_t* cr, View& view, bool visible) {
+    // Above the veil, the own paint of the views around it is in the backdrop (they neither clip
+    // nor fade: see findVeil).
+    if (span_ == Span::above && onVeilPath(view)) {
+        drawSubviews(cr, view);
+        return;
+    }
     Rect bounds = view.presentationBounds();
     double alpha = view.presentationAlpha();
     const auto& subviews = view.subviews();
@@ -236,6 +279,10 @@ void Renderer::drawSubviews(cairo_t* cr, View& parent) {
         order.push_back(s.get());
     std::stable_sort(order.begin(), order.end(),
                      [](View* a, View* b) { return a->zPosition() < b->zPosition(); });
+    size_t begin = 0, end = order.size();
+    spanOf(parent, order, begin, end);
+    if (begin > 0 || end < order.size())
+        order = std::vector<View*>(order.begin() + long(begin), order.begin() + long(end));
     prepareRasters(cr, order);
 
     // Where the parent's coordinates are whole device pixels apart, the pixels that an opaque
@@ -363,7 +410,8 @@ void Renderer::fillBackground(cairo_t* cr, View& view, const RasterKind& kind, c
     if (contentCovers) cairo_region_subtract_rectangle(region, &content);
     for (auto& sub : view.subviews()) {
         cairo_rectangle_int_t r;
-        if (coversOpaquely(*sub, m.xx, m.x0, m.y0, r)) cairo_region_subtract_rectangle(region, &r);
+        if (inSpan(view, *sub) && coversOpaquely(*sub, m.xx, m.x0, m.y0, r))
+            cairo_region_subtract_rectangle(region, &r);
     }
     if (!cairo_region_is_empty(region)) {
         cairo_save(cr);

@@ -29,6 +29,11 @@ class Window;
 //
 // A canvas that still holds the renderer's last frame is composed again only where that frame
 // and this one may differ (see PaintRecords), and only that part is handed to the display.
+//
+// A see-through plain colour over a large part of the canvas (a dimming overlay) is a veil: what
+// lies below it is kept composed in a backdrop of its own, brought up to date only where it
+// changes, so that a frame in which the veil fades or views above it move copies the backdrop
+// under the colour instead of composing everything below again.
 class Renderer {
 public:
     Renderer() = default;
@@ -170,6 +175,33 @@ private:
     RasterKind rasterKind(View& view, double alpha) const;
     void drawContent(cairo_t* cr, View& view, const RasterKind& kind, double alpha);
     Raster& raster(View& view, const RasterKind& kind);
+    // Which part of the paint order a pass composes: all of it, what lies below the veil (into
+    // the backdrop), or the veil over the backdrop and what lies above it.
+    enum class Span { all, below, above };
+    struct Veil {
+        View* view = nullptr;          // null: no veil this frame
+        size_t index = 0;              // its paint record
+        std::vector<const View*> path; // the window down to the veil
+        cairo_rectangle_int_t box{};   // the device pixels it covers
+        Color color;                   // its colour with its alpha
+    };
+    // This frame's veil: the last record that is one.
+    void findVeil(int width, int height);
+    // Composes the backdrop again where what lies below the veil changed: from the canvas when it
+    // holds the last frame and the backdrop is new.
+    void updateBackdrop(Window& window, Canvas& canvas, bool canvasHoldsLastFrame,
+                        const std::vector<cairo_rectangle_int_t>& pending);
+    void dropBackdrop();
+    // Composes one pass of `span` into `target` within `box`.
+    void composeSpan(Window& window, cairo_surface_t* target, const cairo_rectangle_int_t& box, Span span);
+    // The backdrop under the veil's colour, within the context's clip.
+    void paintVeil(cairo_t* cr);
+    bool onVeilPath(const View& view) const;
+    // Whether the pass under way paints `sub`, a subview of `parent`.
+    bool inSpan(const View& parent, const View& sub) const;
+    // The range of `order` (the parent's subviews back to front) the pass under way paints.
+    void spanOf(const View& parent, const std::vector<View*>& order, size_t& begin, size_t& end) const;
+
     // Whether the kept raster shows the view's drawing as it is now, as `kind` at this scale.
     bool isCurrent(const Raster& r, const View& view, const RasterKind& kind) const;
     // The view's raster when it is current or a view of equal content has one to share; null when
@@ -205,6 +237,11 @@ private:
     PaintRecords records_, previous_;
     unsigned canvasGeneration_ = 0;
     std::vector<cairo_rectangle_int_t> changed_, pendingDamage_;
+    Veil veil_;
+    Span span_ = Span::all;
+    cairo_surface_t* backdrop_ = nullptr;
+    PaintRecords backdropRecords_; // what the backdrop shows
+    cairo_rectangle_int_t backdropBox_{};
 };
 
 } // namespace ui

@@ -246,3 +246,102 @@ TEST(DamagePassesTest, JoinsWhatLiesCloseAndKeepsApartWhatDoesNot) {
         }
     }
 }
+
+namespace {
+
+// The keyboard screen under a dimming overlay with a panel and a popup above it; `plain` makes
+// the root view clip to its bounds, whole pixels that change nothing of the picture, which keeps
+// the renderer from taking the overlay for a veil: the same picture, composed as usual.
+struct VeiledScene {
+    std::shared_ptr<View> root, key, moving, overlay, panel, popup;
+    std::shared_ptr<Label> label, panelLabel;
+
+    VeiledScene(Window& window, bool plain) {
+        window.setBackgroundColor(Color::black());
+        root = box(window.bounds(), Color::clear());
+        root->setClipsToBounds(plain);
+        window.addSubview(root);
+        key = std::make_shared<ImageView>(Rect(10, 30, 19.5, 60));
+        key->setBackgroundColor(Color::systemGray());
+        static_cast<ImageView&>(*key).setImage(edgedImage(39, 120));
+        root->addSubview(key);
+        moving = box({40, 40, 30, 30}, Color::rgb(0.9, 0.4, 0.1));
+        root->addSubview(moving);
+        label = std::make_shared<Label>(Rect(80, 40, 60, 20));
+        label->setText("C4");
+        label->setTextColor(Color::whiteColor());
+        root->addSubview(label);
+        overlay = box(window.bounds(), Color::white(0, 0.6));
+        overlay->setAlpha(0.1);
+        panel = box({-20, 0, 70, 120}, Color::whiteColor());
+        panelLabel = std::make_shared<Label>(Rect(25, 10, 40, 20));
+        panelLabel->setText("Menu");
+        panel->addSubview(panelLabel);
+        root->addSubview(panel);
+        popup = box({120, 30, 60, 50}, Color::rgb(0.95, 0.95, 1));
+        popup->setCornerRadius(6);
+        popup->setClipsToBounds(true);
+        popup->addSubview(box({-10, 20, 80, 10}, Color::systemPink()));
+    }
+};
+
+} // namespace
+
+// Frames with a see-through overlay over still content, composed from a backdrop of what lies
+// below it, equal the same frames composed whole as usual.
+TEST_F(DamageTest, AVeiledFrameIsTheFrameComposedAsUsual) {
+    auto plainWindow = std::make_shared<Window>(window->frame());
+    VeiledScene veiled(*window, false), plain(*plainWindow, true);
+    FreshCanvasBackend plainBackend({200, 120}, 2);
+    MainLoop plainLoop(plainBackend, plainWindow);
+    auto both = [&](const std::function<void(VeiledScene&)>& change) {
+        change(veiled);
+        change(plain);
+    };
+    loop->drawFrame();
+    const struct {
+        const char* change;
+        std::function<void(VeiledScene&)> apply;
+    } steps[] = {
+        {"the overlay comes, below the panel",
+         [](VeiledScene& s) { s.root->insertSubviewBelow(s.overlay, s.panel.get()); }},
+        {"it darkens", [](VeiledScene& s) { s.overlay->setAlpha(0.5); }},
+        {"the panel moves",
+         [](VeiledScene& s) {
+             s.panel->setCenter({s.panel->center().x + 12.5, 60});
+         }},
+        {"a label below changes", [](VeiledScene& s) { s.label->setText("D4"); }},
+        {"a view below moves",
+         [](VeiledScene& s) {
+             s.moving->setCenter({70.5, 70});
+         }},
+        {"a label above changes", [](VeiledScene& s) { s.panelLabel->setText("Back"); }},
+        {"fully dark", [](VeiledScene& s) { s.overlay->setAlpha(1); }},
+        {"the panel goes",
+         [](VeiledScene& s) {
+             s.panel->setCenter({-40, 60});
+         }},
+        {"a popup comes above", [](VeiledScene& s) { s.root->addSubview(s.popup); }},
+        {"a view comes below",
+         [](VeiledScene& s) {
+             s.root->insertSubview(box({150, 90, 30, 20}, Color::systemGreen()), 1);
+         }},
+        {"the overlay narrows",
+         [](VeiledScene& s) {
+             s.overlay->setFrame({0, 0, 100, 120});
+         }},
+        {"it lightens", [](VeiledScene& s) { s.overlay->setAlpha(0.3); }},
+        {"the overlay goes", [](VeiledScene& s) { s.overlay->removeFromSuperview(); }},
+        {"and comes back whole",
+         [](VeiledScene& s) {
+             s.overlay->setFrame(s.root->bounds());
+             s.root->insertSubviewBelow(s.overlay, s.popup.get());
+         }},
+    };
+    for (const auto& step : steps) {
+        both(step.apply);
+        loop->drawFrame();
+        plainLoop.drawFrame();
+        EXPECT_EQ(differences(loop->canvas(), *plainBackend.canvas), "") << step.change;
+    }
+}
