@@ -83,6 +83,7 @@ void Renderer::render(Window& window, Canvas& canvas, double scale) {
     start = Clock::now();
     bool rescaled = scale != scale_;
     scale_ = scale;
+    canvasPixels_ = double(canvas.pixelWidth()) * canvas.pixelHeight();
     ++frame_;
     records_.collect(window, scale, canvas.pixelWidth(), canvas.pixelHeight());
     if (rescaled) canvasGeneration_ = 0;

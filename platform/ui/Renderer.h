@@ -24,8 +24,9 @@ class Window;
 // drawing that stays inside its bounds has the background in its raster too: the raster is
 // opaque, and a frame copies it instead of filling the background and blending the drawing over.
 // Opaque views hide what lies behind them, which is then not drawn. Two kinds of layer keep whole
-// subtrees: a turned or scaled view whose turn holds (a wobbling key), and a view with many
-// subviews that keeps moving (a dragged row); a frame copies them to whole pixels.
+// subtrees: a turned or scaled view whose turn holds (a wobbling key), and a view that keeps
+// moving as a whole (a dragged row of keys, a panel sliding in); a frame copies them to whole
+// pixels.
 //
 // A canvas that still holds the renderer's last frame is composed again only where that frame
 // and this one may differ (see PaintRecords), and only that part is handed to the display.
@@ -98,9 +99,9 @@ private:
         cairo_rectangle_int_t shown{}; // canvas pixels it was last copied to
     };
 
-    // A view with many subviews that moves across the device as a whole (a scrolled row), kept
-    // as a layer of its whole subtree: a frame copies it in one piece and redraws only what
-    // changed inside it and what scrolled into sight.
+    // A view that moves across the device as a whole (a dragged row of keys, a panel sliding in),
+    // kept as a layer of its whole subtree: a frame copies it in one piece and redraws only what
+    // changed inside it and what came into sight.
     struct MovingLayer {
         std::weak_ptr<View> view;
         std::vector<double> own;                  // the view's own drawing, and the scale
@@ -137,7 +138,11 @@ private:
     // Draws the view from its moving layer when it has one or should get one; false: draw it
     // directly.
     bool drawMoving(cairo_t* cr, View& view);
-    void resetLayer(MovingLayer& layer, View& view);
+    // Whether the view, at the device matrix `m`, is one that moves as a whole: many subviews (a
+    // row of keys) or an opaque background over much of the canvas (a panel).
+    bool movesAsLayer(View& view, const cairo_matrix_t& m) const;
+    // Makes the layer anew for the subtree's `extent` (in the view's bounds coordinates).
+    void resetLayer(MovingLayer& layer, View& view, const Rect& extent);
     // The layer pixels a subview's subtree may paint.
     cairo_rectangle_int_t layerBox(const MovingLayer& layer, View& sub) const;
     static void destroy(MovingLayer& layer);
@@ -221,6 +226,7 @@ private:
     std::unordered_map<const View*, MovingLayer> moving_;
     bool building_ = false;
     double scale_ = 1;
+    double canvasPixels_ = 0;
     unsigned frame_ = 0;
     // The device pixels the pass under way paints (the canvas, or a part of a layer).
     struct PixelBox {

@@ -162,8 +162,14 @@ Rect Renderer::extentInSuperview(View& sub) {
 
 namespace {
 
-// Views with at least this many subviews get a moving layer once they move in two frames running.
+// Views with at least this many subviews get a moving layer once they move in two frames running,
+// and so do views whose opaque square background covers at least this share of the canvas (a
+// panel sliding in).
 constexpr size_t movingLayerSubviews = 16;
+constexpr double movingPanelShare = 1.0 / 16;
+// A moving layer that reaches beyond its view's bounds holds at most this many canvases' worth of
+// pixels.
+constexpr double largestMovingLayer = 2;
 // Frames a moving layer is kept while its view does not move.
 constexpr unsigned stillFramesKept = 30;
 // Device pixels a moving layer holds beyond the view's bounds.
@@ -200,14 +206,26 @@ cairo_rectangle_int_t Renderer::layerBox(const MovingLayer& layer, View& sub) co
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-void Renderer::resetLayer(MovingLayer& layer, View& view) {
+bool Renderer::movesAsLayer(View& view, const cairo_matrix_t& m) const {
+    if (view.subviews().size() >= movingLayerSubviews) return true;
+    // A panel is one on the canvas, not a part of another layer (a key of a dragged row).
+    if (!intoCanvas_ || view.subviews().empty() || view.presentationBackgroundColor().alpha < 1 ||
+        view.cornerRadius() > 0)
+        return false;
+    double x0, y0, x1, y1;
+    deviceBox(m, view.presentationBounds(), x0, y0, x1, y1);
+    return (x1 - x0) * (y1 - y0) >= movingPanelShare * canvasPixels_;
+}
+
+void Renderer::resetLayer(MovingLayer& layer, View& view, const Rect& extent) {
     destroy(layer);
-    // The layer holds the bounds' pixels and a margin for what pokes out a little (a turned key).
+    // The layer holds all the subtree may paint and a margin for what pokes out a little (a
+    // turned key); only what comes into sight is drawn.
     Rect b = view.presentationBounds();
-    layer.originX = int(std::floor(scale_ * b.minX())) - layerMargin;
-    layer.originY = int(std::floor(scale_ * b.minY())) - layerMargin;
-    int w = int(std::ceil(scale_ * b.maxX())) + layerMargin - layer.originX;
-    int h = int(std::ceil(scale_ * b.maxY())) + layerMargin - layer.originY;
+    layer.originX = int(std::floor(scale_ * extent.minX())) - layerMargin;
+    layer.originY = int(std::floor(scale_ * extent.minY())) - layerMargin;
+    int w = int(std::ceil(scale_ * extent.maxX())) + layerMargin - layer.originX;
+    int h = int(std::ceil(scale_ * extent.maxY())) + layerMargin - layer.originY;
     layer.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(w, 1), std::max(h, 1));
     // The whole pixels inside the bounds, which an opaque square background fills.
     int ix0 = int(std::ceil(scale_ * b.minX())) - layer.originX,
@@ -225,9 +243,10 @@ void Renderer::resetLayer(MovingLayer& layer, View& view) {
 }
 
 bool Renderer::drawMoving(cairo_t* cr, View& view) {
-    if (building_ || view.subviews().size() < movingLayerSubviews) return false;
+    if (building_) return false;
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
+    if (!movesAsLayer(view, m)) return false;
     bool straight =
         m.xy == 0 && m.yx == 0 && std::abs(m.xx - scale_) < 1e-9 && std::abs(m.yy - scale_) < 1e-9;
     if (!straight || view.presentationAlpha() < 1 || view.shadowOpacity() > 0) return false;
@@ -256,14 +275,22 @@ bool Renderer::drawMoving(cairo_t* cr, View& view) {
     if (scrolled) return false;
     if (!layer.surface && layer.moves < 2) return false;
 
-    // What reaches beyond the layer's margin would be cut off: drawn directly.
-    Rect pb = view.presentationBounds(), b = view.bounds(), e = subtreeExtent(view);
+    // The layer holds the bounds, and what reaches beyond them (a panel's edge pulled into sight)
+    // unless that makes it larger than a few canvases: then the view is drawn directly.
+    Rect pb = view.presentationBounds(), b = view.bounds(), e = subtreeExtent(view).unionWith(pb);
     double slack = (layerMargin - 1) / scale_;
-    if (e.minX() < pb.minX() - slack || e.minY() < pb.minY() - slack || e.maxX() > pb.maxX() + slack ||
-        e.maxY() > pb.maxY() + slack) {
+    bool beyond = e.minX() < pb.minX() - slack || e.minY() < pb.minY() - slack ||
+                  e.maxX() > pb.maxX() + slack || e.maxY() > pb.maxY() + slack;
+    if (beyond && scale_ * scale_ * e.width() * e.height() > largestMovingLayer * canvasPixels_) {
         retire(layer);
         return false;
     }
+    // A subtree that grew beyond the layer needs a larger one.
+    bool outgrown =
+        layer.surface &&
+        (scale_ * e.minX() - slack < layer.originX || scale_ * e.minY() - slack < layer.originY ||
+         scale_ * e.maxX() + slack > layer.originX + cairo_image_surface_get_width(layer.surface) ||
+         scale_ * e.maxY() + slack > layer.originY + cairo_image_surface_get_height(layer.surface));
     // The view's own drawing: a change there redraws the whole layer.
     Color pc = view.presentationBackgroundColor(), c = view.backgroundColor();
     std::vector<double> own{scale_,
@@ -296,8 +323,8 @@ bool Renderer::drawMoving(cairo_t* cr, View& view) {
         }
         ends.push_back(children.size());
     }
-    if (!layer.surface || own != layer.own) {
-        resetLayer(layer, view);
+    if (!layer.surface || own != layer.own || outgrown) {
+        resetLayer(layer, view, e);
         layer.own = std::move(own);
         layer.boundsOrigin = pb.origin;
     }

@@ -642,3 +642,34 @@ TEST_F(RenderTest, MovingRowsLookTheSameKeptAsLayers) {
     }
     EXPECT_EQ(counting->draws - referenceDraws, 1) << "moving is no reason to draw again";
 }
+
+TEST_F(RenderTest, PanelsSlidingInLookTheSameKeptAsLayers) {
+    // A side panel: an opaque background over much of the window, a few views on it, and one left
+    // of it that shows only when the panel is pulled beyond its place.
+    auto panel = std::make_shared<View>(Rect(-80, 0, 80, 100));
+    panel->setBackgroundColor(Color::rgb(0.95, 0.95, 0.92));
+    auto label = std::make_shared<Label>(Rect(10, 20, 50, 10));
+    label->setText("Settings");
+    panel->addSubview(label);
+    auto key = std::make_shared<ImageView>(Rect(10, 40, 19.5, 40));
+    key->setImage(edgedImage(39, 80));
+    panel->addSubview(key);
+    auto beyond = std::make_shared<View>(Rect(-30, 60, 30, 40));
+    beyond->setBackgroundColor(Color::rgb(0.2, 0.5, 0.2));
+    panel->addSubview(beyond);
+    window->addSubview(panel);
+
+    auto direct = [&] {
+        HeadlessBackend fresh({200, 100}, 2);
+        MainLoop once(fresh, window);
+        once.drawFrame();
+        return pixelsOf(once.canvas());
+    };
+    loop->drawFrame();
+    // Whole points at scale 2: a layer copied to whole pixels shows what direct drawing shows.
+    for (double x : {-60.0, -40.0, -20.0, 0.0, 20.0, 25.0, 0.0}) {
+        panel->setCenter({x + 40, 50});
+        loop->drawFrame();
+        EXPECT_LE(largestDifference(pixelsOf(loop->canvas()), direct()), 3) << "at " << x;
+    }
+}
