@@ -1,7 +1,8 @@
 cmake_minimum_required(VERSION 3.25)
 # The system's own code (ROOT/src, ROOT/widget) reaches SDL, cairo, pango, FluidSynth, ALSA,
-# libsndfile and ffmpeg only through platform/: none of their headers may be included there.
-set(pattern "#[ \t]*include[ \t]*[<\"](SDL|SDL2/|cairo|pango|fluidsynth|alsa/|sndfile|libav|libsw|wavpack)")
+# libsndfile, ffmpeg, GIO and gdk-pixbuf only through platform/: none of their headers may be
+# included there.
+set(pattern "#[ \t]*include[ \t]*[<\"](SDL|SDL2/|cairo|pango|fluidsynth|alsa/|sndfile|libav|libsw|wavpack|gio/|glib|gdk-pixbuf/)")
 file(GLOB_RECURSE sources ${ROOT}/src/*.h ${ROOT}/src/*.cpp ${ROOT}/widget/*.h ${ROOT}/widget/*.cpp)
 set(faults "")
 foreach(source ${sources})

@@ -17,7 +17,7 @@
 #    2   | the players
 #    1   | instruments, settings and files; the instrument range; the sample-playback engine
 #    0   | string, path and document helpers
-#   < 0  | platform: foundation, then midi, audio, sequencing, then ui and widgetkit
+#   < 0  | platform: foundation, then midi, audio, sequencing, desktop, then ui and widgetkit
 set(TESSALY_LAYERS
     platform/foundation=-3
     platform/midi=-2
@@ -26,6 +26,7 @@ set(TESSALY_LAYERS
     platform/audio/units=-2
     platform/audio/player=-2
     platform/sequencing=-2
+    platform/desktop=-2
     platform/ui=-1
     platform/widgetkit=-1
     src/Support=0
@@ -46,6 +47,7 @@ set(TESSALY_LAYERS
     src/Screens/Utilities=6
     src/Screens=6
     src/Recording=7
+    src/Screens/InstrumentChooser=7
     src/Screens/Settings=7
     src/Screens/App=8
     widget=9

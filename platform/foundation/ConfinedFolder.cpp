@@ -172,4 +172,15 @@ std::optional<Error> ConfinedFolder::removeItem(const std::string& name) const {
     return std::nullopt;
 }
 
+std::optional<Error> ConfinedFolder::moveItem(const std::string& name, const std::string& newName) const {
+    for (const auto* part : {&name, &newName})
+        if (!isPlainName(*part)) return errnoError(EINVAL, path::appendingPathComponent(path_, *part));
+    struct stat info {};
+    if (::fstatat(descriptor_, newName.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+        return errnoError(EEXIST, path::appendingPathComponent(path_, newName));
+    if (::renameat(descriptor_, name.c_str(), descriptor_, newName.c_str()) != 0)
+        return errnoError(errno, path::appendingPathComponent(path_, name));
+    return std::nullopt;
+}
+
 } // namespace foundation::files

@@ -50,6 +50,8 @@ public:
     // Removes `name` and, when it is a real folder, everything in it; links are removed as links.
     // Nothing there is no error.
     std::optional<Error> removeItem(const std::string& name) const;
+    // Gives the entry `name` (a link as a link) the name `newName`, which must not be taken.
+    std::optional<Error> moveItem(const std::string& name, const std::string& newName) const;
 
 private:
     ConfinedFolder(int descriptor, std::string path) : descriptor_(descriptor), path_(std::move(path)) {}

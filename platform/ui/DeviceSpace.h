@@ -1,13 +1,25 @@
 #pragma once
 
 #include "ui/Geometry.h"
+#include "ui/View.h"
 
 #include <algorithm>
 #include <cairo.h>
+#include <cmath>
 
 namespace ui {
 
 // Device-space helpers of the renderer.
+
+// The bounds a view is drawn with at `scale` pixels per point: content scrolled inside it (its
+// bounds' origin) is shown at whole device pixels, so that a scrolled frame is the last one moved
+// by whole pixels, and text stays as sharp as it rests.
+inline Rect shownBounds(const View& view, double scale) {
+    Rect b = view.presentationBounds();
+    if (b.minX() == 0 && b.minY() == 0) return b;
+    return {std::round(b.minX() * scale) / scale, std::round(b.minY() * scale) / scale, b.width(),
+            b.height()};
+}
 
 // Device-space box of a rectangle under a transformation, or under the current one.
 inline void deviceBox(const cairo_matrix_t& m, const Rect& r, double& x0, double& y0, double& x1,

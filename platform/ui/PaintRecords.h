@@ -4,6 +4,7 @@
 #include "ui/Geometry.h"
 
 #include <cairo.h>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -32,8 +33,23 @@ public:
         Size shadowOffset;
         unsigned version = 0;
         bool custom = false, clips = false, hidden = false;
+        bool wholeClip = true; // every clip around it lies on whole device pixels
 
         bool samePaint(const Record& o) const;
+        // Whether it paints as `o` moved by (dx, dy) device pixels.
+        bool sameMovedPaint(const Record& o, int dx, int dy) const;
+    };
+
+    // Content scrolled by whole device pixels inside a clipping view that stays in place, over
+    // what is a plain colour throughout its box in both frames: the last frame's pixels of the box,
+    // moved by (dx, dy), show this frame there, but for what changed besides, what came into sight
+    // and what lies above the view.
+    struct Scroll {
+        const View* view = nullptr;
+        cairo_rectangle_int_t box{};
+        int dx = 0, dy = 0;
+        size_t first = 0, end = 0;             // the records of the scrolled content, this frame
+        size_t beforeFirst = 0, beforeEnd = 0; // and in the last
     };
 
     // The records of a window as the renderer will draw it at `scale` onto a canvas of
@@ -50,6 +66,12 @@ public:
     // first `beforeCount`) and one drawn from this one's (its first `count`): boxes, unmerged.
     void damageSince(const PaintRecords& before, size_t beforeCount, size_t count,
                      std::vector<cairo_rectangle_int_t>& out) const;
+    // The largest view whose content scrolled since `before` as a Scroll describes, if any, among
+    // those whose content's records come after the record `above`.
+    std::optional<Scroll> scrolledSince(const PaintRecords& before, size_t above = 0) const;
+    // As damageSince over all records, with the last frame's pixels moved as `scroll` says.
+    void damageSince(const PaintRecords& before, const Scroll& scroll,
+                     std::vector<cairo_rectangle_int_t>& out) const;
 
     // Pixels a moving layer may put beyond a view's exact device box (its whole-pixel placing and
     // filtered edges).
@@ -58,12 +80,24 @@ public:
 private:
     struct Clip {
         int x0, y0, x1, y1;
+        bool whole = true;
     };
+    // A clipping view with subviews, straight on whole device pixels.
+    struct Scroller {
+        const View* view = nullptr;
+        cairo_rectangle_int_t box{};
+        Point origin;
+        size_t first = 0, end = 0; // its subviews' records
+    };
+    // Whether the records below `first` paint one plain colour throughout `box` (down to the first
+    // opaque one).
+    bool plainBelow(const cairo_rectangle_int_t& box, size_t first) const;
     void visit(View& view, const cairo_matrix_t& parent, double alpha, Clip clip);
     void add(View& view, const cairo_matrix_t& m, double alpha, const Clip& clip);
 
     std::vector<Record> records_;
     std::unordered_map<const View*, size_t> index_;
+    std::vector<Scroller> scrollers_;
     int width_ = 0, height_ = 0;
     double scale_ = 1;
 };

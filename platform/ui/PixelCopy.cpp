@@ -254,4 +254,21 @@ bool veilPixels(cairo_t* cr, cairo_surface_t* backdrop, double red, double green
     return true;
 }
 
+void movePixels(cairo_surface_t* surface, const cairo_rectangle_int_t& box, int dx, int dy) {
+    int x0 = std::max(box.x, box.x + dx), x1 = std::min(box.x + box.width, box.x + box.width + dx);
+    int y0 = std::max(box.y, box.y + dy), y1 = std::min(box.y + box.height, box.y + box.height + dy);
+    if (x1 <= x0 || y1 <= y0) return;
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const size_t bytes = size_t(x1 - x0) * 4;
+    // Rows in the order that reads each before it is written over.
+    for (int i = 0; i < y1 - y0; ++i) {
+        int y = dy > 0 ? y1 - 1 - i : y0 + i;
+        std::memmove(data + std::ptrdiff_t(y) * stride + std::ptrdiff_t(x0) * 4,
+                     data + std::ptrdiff_t(y - dy) * stride + std::ptrdiff_t(x0 - dx) * 4, bytes);
+    }
+    cairo_surface_mark_dirty_rectangle(surface, x0, y0, x1 - x0, y1 - y0);
+}
+
 } // namespace ui

@@ -21,4 +21,8 @@ bool copyPixels(cairo_t* cr, cairo_surface_t* source, int dx, int dy, const cair
 bool veilPixels(cairo_t* cr, cairo_surface_t* backdrop, double red, double green, double blue, double alpha,
                 const cairo_region_t* region);
 
+// Moves the pixels of `box` in an image surface by (dx, dy), within the box: what lands outside it
+// is dropped, and the part of the box that nothing moved into keeps its pixels.
+void movePixels(cairo_surface_t* surface, const cairo_rectangle_int_t& box, int dx, int dy);
+
 } // namespace ui

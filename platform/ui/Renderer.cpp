@@ -4,6 +4,7 @@
 #include "ui/DeviceSpace.h"
 #include "ui/GraphicsContext.h"
 #include "ui/ImagePixels.h"
+#include "ui/PixelCopy.h"
 #include "ui/View.h"
 #include "ui/Window.h"
 
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace ui {
@@ -88,13 +90,16 @@ void Renderer::render(Window& window, Canvas& canvas, double scale) {
     records_.collect(window, scale, canvas.pixelWidth(), canvas.pixelHeight());
     if (rescaled) canvasGeneration_ = 0;
     bool holdsLastFrame = canvas.generation() == canvasGeneration_;
-    std::vector<cairo_rectangle_int_t> pending = pendingDamage_;
-    changed_ = damage(canvas);
     findVeil(canvas.pixelWidth(), canvas.pixelHeight());
     if (!veil_.view)
         dropBackdrop();
-    else if (!changed_.empty())
-        updateBackdrop(window, canvas, holdsLastFrame, pending);
+    else
+        updateBackdrop(window, canvas, holdsLastFrame, pendingDamage_);
+    // Scrolled content is the last frame's pixels moved; under a veil, only content above it.
+    std::optional<PaintRecords::Scroll> scroll;
+    if (holdsLastFrame) scroll = records_.scrolledSince(previous_, veil_.view ? veil_.index : 0);
+    if (scroll) movePixels(canvas.surface(), scroll->box, scroll->dx, scroll->dy);
+    changed_ = damage(canvas, scroll ? &*scroll : nullptr);
     std::swap(records_, previous_);
     stages_.damage = msSince(start);
     start = Clock::now();
@@ -119,12 +124,15 @@ void Renderer::render(Window& window, Canvas& canvas, double scale) {
         cairo_region_destroy(under);
         cairo_region_destroy(around);
     }
+    // The moved pixels differ from the last frame too.
+    if (scroll) changed_.push_back(scroll->box);
     if (frame_ % 120 == 0) prune();
     stages_.compose = msSince(start);
     stages_.composedPixels = composed;
 }
 
-std::vector<cairo_rectangle_int_t> Renderer::damage(const Canvas& canvas) {
+std::vector<cairo_rectangle_int_t> Renderer::damage(const Canvas& canvas,
+                                                    const PaintRecords::Scroll* scroll) {
     int w = canvas.pixelWidth(), h = canvas.pixelHeight();
     std::vector<cairo_rectangle_int_t> boxes = std::move(pendingDamage_);
     pendingDamage_.clear();
@@ -133,7 +141,22 @@ std::vector<cairo_rectangle_int_t> Renderer::damage(const Canvas& canvas) {
         canvasGeneration_ = canvas.generation();
         return {{0, 0, w, h}};
     }
-    records_.damageSince(previous_, previous_.records().size(), records_.records().size(), boxes);
+    if (!scroll) {
+        records_.damageSince(previous_, previous_.records().size(), records_.records().size(), boxes);
+        return damagePasses(boxes, w, h);
+    }
+    // Pixels still to be composed again have moved with the content too.
+    for (size_t i = 0, n = boxes.size(); i < n; ++i) {
+        const auto& b = scroll->box;
+        cairo_rectangle_int_t moved = boxes[i];
+        moved.x += scroll->dx;
+        moved.y += scroll->dy;
+        int x0 = std::max(moved.x, b.x), y0 = std::max(moved.y, b.y);
+        int x1 = std::min(moved.x + moved.width, b.x + b.width),
+            y1 = std::min(moved.y + moved.height, b.y + b.height);
+        if (x1 > x0 && y1 > y0) boxes.push_back({x0, y0, x1 - x0, y1 - y0});
+    }
+    records_.damageSince(previous_, *scroll, boxes);
     return damagePasses(boxes, w, h);
 }
 
@@ -177,7 +200,7 @@ void Renderer::drawView(cairo_t* cr, View& view) {
         if (span_ == Span::above) paintVeil(cr);
         return;
     }
-    Rect bounds = view.presentationBounds();
+    Rect bounds = shownBounds(view, scale_);
     Point center = view.presentationCenter();
     AffineTransform t = view.presentationTransform();
 
@@ -212,7 +235,7 @@ void Renderer::drawBody(cairo_t* cr, View& view, bool visible) {
         drawSubviews(cr, view);
         return;
     }
-    Rect bounds = view.presentationBounds();
+    Rect bounds = shownBounds(view, scale_);
     double alpha = view.presentationAlpha();
     const auto& subviews = view.subviews();
     double radius = view.cornerRadius();
@@ -340,7 +363,7 @@ void Renderer::drawSubviews(cairo_t* cr, View& parent) {
 bool Renderer::outsidePass(cairo_t* cr, View& sub) const {
     if (sub.isHidden()) return true;
     double x0, y0, x1, y1;
-    deviceBox(cr, toSuperview(sub).apply(sub.presentationBounds()), x0, y0, x1, y1);
+    deviceBox(cr, toSuperview(sub).apply(shownBounds(sub, scale_)), x0, y0, x1, y1);
     if (drawn_.meets(x0, y0, x1, y1)) return false;
     if (sub.clipsToBounds() || sub.subviews().empty()) return true;
     // Subviews may reach beyond the bounds: the whole subtree's extent decides.
@@ -352,7 +375,7 @@ bool Renderer::coversOpaquely(View& view, double scale, double ox, double oy,
                               cairo_rectangle_int_t& out) const {
     if (view.isHidden() || view.presentationAlpha() < 1 || view.cornerRadius() > 0) return false;
     if (!view.presentationTransform().isIdentity()) return false;
-    Rect b = view.presentationBounds();
+    Rect b = shownBounds(view, scale);
     Point c = view.presentationCenter();
     double fx = c.x - b.width() / 2, fy = c.y - b.height() / 2;
     if (view.presentationBackgroundColor().alpha >= 1) {
@@ -434,7 +457,7 @@ Renderer::RasterKind Renderer::rasterKind(View& view, double alpha) const {
     bool inside = extent.minX() >= bounds.minX() && extent.minY() >= bounds.minY() &&
                   extent.maxX() <= bounds.maxX() && extent.maxY() <= bounds.maxY();
     bool bake = view.hasCustomDrawing() && alpha >= 1 && bg.alpha >= 1 && bg == view.backgroundColor() &&
-                view.cornerRadius() <= 0 && view.presentationBounds() == bounds && inside;
+                view.cornerRadius() <= 0 && shownBounds(view, scale_) == bounds && inside;
     if (bake) return {bounds, extent.offsetBy(-bounds.minX(), -bounds.minY()), true, bg};
     return {extent, {{0, 0}, extent.size}, false, {}};
 }

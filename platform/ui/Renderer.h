@@ -46,7 +46,7 @@ public:
     void render(Window& window, Canvas& canvas, double scale);
     // The layout, damage and compose stages of the last render, and the pixels it composed.
     const FrameStages& stages() const { return stages_; }
-    // The canvas pixels the last render composed: all that differs from the frame before.
+    // The canvas pixels the last render composed or moved: all that differs from the frame before.
     const std::vector<cairo_rectangle_int_t>& changed() const { return changed_; }
     // Whether a part of the last frame is to be composed again although nothing changed (a
     // view that was drawn from a layer and now is drawn directly, or the other way round).
@@ -124,12 +124,12 @@ private:
         return kept.lock().get() == &view;
     }
     // From the view's bounds coordinates to its superview's, as it is shown now.
-    static AffineTransform toSuperview(View& view);
+    AffineTransform toSuperview(View& view) const;
 
     // Composes the window into the canvas's pixels within `box`.
     void composePass(Window& window, Canvas& canvas, const cairo_rectangle_int_t& box);
     // The canvas pixels to compose this frame.
-    std::vector<cairo_rectangle_int_t> damage(const Canvas& canvas);
+    std::vector<cairo_rectangle_int_t> damage(const Canvas& canvas, const PaintRecords::Scroll* scroll);
     // A layer that goes: what it showed is composed again next frame, without it.
     void retire(MovingLayer& layer);
     void retire(TurnedLayer& layer);
@@ -157,8 +157,8 @@ private:
     // false when a layer cannot hold it.
     static bool subtreeState(View& view, bool root, std::vector<double>& out);
     // What the subtree paints, in the view's bounds coordinates, or in its superview's.
-    static Rect subtreeExtent(View& view);
-    static Rect extentInSuperview(View& view);
+    Rect subtreeExtent(View& view) const;
+    Rect extentInSuperview(View& view) const;
     // The subviews back to front (by z position, then order), each clipped away where an opaque
     // one in front of it paints anyway.
     void drawSubviews(cairo_t* cr, View& parent);

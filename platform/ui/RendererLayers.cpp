@@ -138,8 +138,8 @@ bool Renderer::subtreeState(View& v, bool root, std::vector<double>& out) {
     return true;
 }
 
-Rect Renderer::subtreeExtent(View& v) {
-    Rect b = v.presentationBounds();
+Rect Renderer::subtreeExtent(View& v) const {
+    Rect b = shownBounds(v, scale_);
     Rect extent = b;
     if (v.hasCustomDrawing()) extent = extent.unionWith(v.contentExtent());
     if (v.clipsToBounds()) return b;
@@ -148,15 +148,15 @@ Rect Renderer::subtreeExtent(View& v) {
     return extent;
 }
 
-AffineTransform Renderer::toSuperview(View& view) {
-    Rect b = view.presentationBounds();
+AffineTransform Renderer::toSuperview(View& view) const {
+    Rect b = shownBounds(view, scale_);
     Point c = view.presentationCenter();
     return AffineTransform::translation(-b.midX(), -b.midY())
         .concatenating(view.presentationTransform())
         .concatenating(AffineTransform::translation(c.x, c.y));
 }
 
-Rect Renderer::extentInSuperview(View& sub) {
+Rect Renderer::extentInSuperview(View& sub) const {
     return toSuperview(sub).apply(subtreeExtent(sub));
 }
 
@@ -213,7 +213,7 @@ bool Renderer::movesAsLayer(View& view, const cairo_matrix_t& m) const {
         view.cornerRadius() > 0)
         return false;
     double x0, y0, x1, y1;
-    deviceBox(m, view.presentationBounds(), x0, y0, x1, y1);
+    deviceBox(m, shownBounds(view, scale_), x0, y0, x1, y1);
     return (x1 - x0) * (y1 - y0) >= movingPanelShare * canvasPixels_;
 }
 
@@ -221,7 +221,7 @@ void Renderer::resetLayer(MovingLayer& layer, View& view, const Rect& extent) {
     destroy(layer);
     // The layer holds all the subtree may paint and a margin for what pokes out a little (a
     // turned key); only what comes into sight is drawn.
-    Rect b = view.presentationBounds();
+    Rect b = shownBounds(view, scale_);
     layer.originX = int(std::floor(scale_ * extent.minX())) - layerMargin;
     layer.originY = int(std::floor(scale_ * extent.minY())) - layerMargin;
     int w = int(std::ceil(scale_ * extent.maxX())) + layerMargin - layer.originX;
@@ -258,7 +258,7 @@ bool Renderer::drawMoving(cairo_t* cr, View& view) {
     }
     // Where the view itself lies on the device: content scrolling inside it (its bounds' origin)
     // moves its subviews, not the view.
-    Rect at = view.presentationBounds();
+    Rect at = shownBounds(view, scale_);
     // Once a frame, whatever number of passes it takes.
     if (layer.lastUsed != frame_) {
         Point place{m.x0 + scale_ * at.minX(), m.y0 + scale_ * at.minY()};
@@ -277,7 +277,7 @@ bool Renderer::drawMoving(cairo_t* cr, View& view) {
 
     // The layer holds the bounds, and what reaches beyond them (a panel's edge pulled into sight)
     // unless that makes it larger than a few canvases: then the view is drawn directly.
-    Rect pb = view.presentationBounds(), b = view.bounds(), e = subtreeExtent(view).unionWith(pb);
+    Rect pb = shownBounds(view, scale_), b = view.bounds(), e = subtreeExtent(view).unionWith(pb);
     double slack = (layerMargin - 1) / scale_;
     bool beyond = e.minX() < pb.minX() - slack || e.minY() < pb.minY() - slack ||
                   e.maxX() > pb.maxX() + slack || e.maxY() > pb.maxY() + slack;

@@ -78,10 +78,14 @@ void scan(const FolderSnapshot& snapshot, bool recursive, Instruments& found) {
 
 } // namespace
 
-Instruments scanInstrumentFolder(const std::string& folder, bool recursive) {
+Instruments findInstruments(const std::string& folder, bool recursive) {
     Instruments found;
     scan(FolderSnapshot(folder), recursive, found);
-    return sortedUniqueByTitle(std::move(found));
+    return found;
+}
+
+Instruments scanInstrumentFolder(const std::string& folder, bool recursive) {
+    return sortedUniqueByTitle(findInstruments(folder, recursive));
 }
 
 Instruments availableInstruments() {

@@ -66,27 +66,44 @@ inline void save(const std::string& path, const char* form, const Bytes& content
         .write(reinterpret_cast<const char*>(riff.data.data()), std::streamsize(riff.data.size()));
 }
 
-// A SoundFont 2 bank with preset `program` in bank 0.
-inline void writeSf2(const std::string& path, uint16_t program = 0) {
+// One preset of a test bank: its program number in bank 0 and the note at which its sine sounds
+// 440 Hz (a root of 57 plays every note an octave higher than a root of 69).
+struct Sf2Program {
+    uint16_t program;
+    uint16_t rootKey = 69;
+};
+
+// A SoundFont 2 bank with one preset per entry, each playing the sine through an instrument of
+// its own with the preset's root key.
+inline void writeSf2(const std::string& path, const std::vector<Sf2Program>& programs) {
     Bytes info, sdta, pdta;
     info.chunk("ifil", Bytes().u16(2).u16(1))
         .chunk("isng", Bytes().text("EMU8000", 8))
         .chunk("INAM", Bytes().text("Sine", 6));
     sdta.chunk("smpl", sineSamples(46));
 
+    const auto count = uint16_t(programs.size());
+    constexpr uint16_t instrumentGenerators = 3;
     Bytes phdr, pbag, pmod, pgen, inst, ibag, imod, igen, shdr;
-    phdr.text("Sine", 20).u16(program).u16(0).u16(0).u32(0).u32(0).u32(0);
-    phdr.text("EOP", 20).u16(0).u16(0).u16(1).u32(0).u32(0).u32(0);
-    pbag.u16(0).u16(0).u16(1).u16(0);
+    for (uint16_t i = 0; i < count; ++i) {
+        const std::string name = "Sine " + std::to_string(programs[i].program);
+        phdr.text(name, 20).u16(programs[i].program).u16(0).u16(i).u32(0).u32(0).u32(0);
+        pbag.u16(i).u16(0);
+        pgen.u16(41).u16(i); // instrument i
+        inst.text(name, 20).u16(i);
+        ibag.u16(uint16_t(i * instrumentGenerators)).u16(0);
+        igen.u16(54).u16(1);                   // loop continuously
+        igen.u16(58).u16(programs[i].rootKey); // root key
+        igen.u16(53).u16(0);                   // sample 0
+    }
+    phdr.text("EOP", 20).u16(0).u16(0).u16(count).u32(0).u32(0).u32(0);
+    pbag.u16(count).u16(0);
     pmod.text("", 10);
-    pgen.u16(41).u16(0).u16(0).u16(0); // instrument 0
-    inst.text("Sine", 20).u16(0).text("EOI", 20).u16(1);
-    ibag.u16(0).u16(0).u16(3).u16(0);
+    pgen.u16(0).u16(0); // terminal
+    inst.text("EOI", 20).u16(count);
+    ibag.u16(uint16_t(count * instrumentGenerators)).u16(0);
     imod.text("", 10);
-    igen.u16(54).u16(1);  // loop continuously
-    igen.u16(58).u16(69); // root key
-    igen.u16(53).u16(0);  // sample 0
-    igen.u16(0).u16(0);   // terminal
+    igen.u16(0).u16(0); // terminal
     shdr.text("Sine", 20).u32(0).u32(sineFrames).u32(100).u32(4300).u32(sineRate).u8(69).u8(0).u16(0).u16(1);
     shdr.text("EOS", 20).u32(0).u32(0).u32(0).u32(0).u32(0).u8(0).u8(0).u16(0).u16(0);
     pdta.chunk("phdr", phdr).chunk("pbag", pbag).chunk("pmod", pmod).chunk("pgen", pgen);
@@ -95,6 +112,11 @@ inline void writeSf2(const std::string& path, uint16_t program = 0) {
     Bytes body;
     body.list("INFO", info).list("sdta", sdta).list("pdta", pdta);
     save(path, "sfbk", body);
+}
+
+// A SoundFont 2 bank with preset `program` in bank 0.
+inline void writeSf2(const std::string& path, uint16_t program = 0) {
+    writeSf2(path, std::vector<Sf2Program>{{program}});
 }
 
 // A DLS level 1 collection with one melodic instrument, program `program` in bank 0.

@@ -6,6 +6,7 @@
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/MainLoop.h"
+#include "ui/PaintRecords.h"
 
 #include <functional>
 #include <string>
@@ -344,4 +345,119 @@ TEST_F(DamageTest, AVeiledFrameIsTheFrameComposedAsUsual) {
         plainLoop.drawFrame();
         EXPECT_EQ(differences(loop->canvas(), *plainBackend.canvas), "") << step.change;
     }
+}
+
+// Content scrolled inside a clipping view is the last frame's pixels moved where the view lies over
+// a plain colour, composed again only where it came into sight, changed besides, or lies under
+// views above it; the frame is the frame composed whole whatever else happens in it.
+// Over the plain window, and above a veil (a dimming overlay under an opaque page).
+TEST_F(DamageTest, ScrolledFramesEqualWholeFrames) {
+    for (bool veiled : {false, true}) {
+        SCOPED_TRACE(veiled ? "above a veil" : "over the window");
+        for (auto& view : std::vector<std::shared_ptr<View>>(window->subviews()))
+            view->removeFromSuperview();
+        if (veiled) {
+            window->addSubview(box({0, 0, 200, 120}, Color::rgb(0.2, 0.6, 0.3)));
+            window->addSubview(box({0, 0, 200, 120}, Color::black().withAlpha(0.4)));
+        }
+        auto page = box({0, 10, 200, 110}, Color::rgb(0.95, 0.95, 0.97));
+        window->addSubview(page);
+        // A hairline along the list's top edge, outside it: below the list, yet not under it.
+        page->addSubview(box({0, 19.5, 200, 0.5}, Color::rgb(0.5, 0.5, 0.5)));
+        auto title = std::make_shared<Label>(Rect(10, 0, 100, 20));
+        title->setText("Recordings");
+        page->addSubview(title);
+        auto list = std::make_shared<View>(Rect(10, 20, 150, 90));
+        list->setClipsToBounds(true);
+        std::vector<std::shared_ptr<Label>> rows;
+        for (int i = 0; i < 12; ++i) {
+            auto row = box({4, i * 22.0, 140, 20}, Color::rgb(0.1 * (i % 5), 0.5, 0.7));
+            auto label = std::make_shared<Label>(Rect(6, 2, 80, 16));
+            label->setText("Take " + std::to_string(i));
+            row->addSubview(label);
+            rows.push_back(label);
+            list->addSubview(row);
+        }
+        // An indicator that keeps its place on the screen: moved along with the content's offset.
+        auto indicator = box({146, 2, 3, 20}, Color::black().withAlpha(0.4));
+        list->addSubview(indicator);
+        page->addSubview(list);
+        // A header above the list's top edge, and a see-through badge over its middle.
+        auto header = box({0, 0, 200, 24}, Color::rgb(0.9, 0.9, 0.9));
+        page->addSubview(header);
+        auto badge = box({60, 50, 30, 20}, Color::rgb(1, 0, 0).withAlpha(0.5));
+        page->addSubview(badge);
+        frame();
+        ASSERT_EQ(differences(loop->canvas(), *wholeBackend->canvas), "");
+
+        auto scrollTo = [&](double x, double y) {
+            list->setBounds({{x, y}, list->bounds().size});
+            indicator->setCenter({x + 147.5, y + 12 + y / 4});
+        };
+        const struct {
+            const char* change;
+            std::function<void()> apply;
+        } steps[] = {
+            {"down by whole points", [&] { scrollTo(0, 10); }},
+            {"down by a fraction", [&] { scrollTo(0, 23.3); }},
+            {"up", [&] { scrollTo(0, 7); }},
+            {"sideways", [&] { scrollTo(-5, 7); }},
+            {"a row's text changing as it scrolls",
+             [&] {
+                 scrollTo(0, 30);
+                 rows[3]->setText("0:01");
+             }},
+            {"the badge moving as it scrolls",
+             [&] {
+                 scrollTo(0, 40);
+                 badge->setCenter({90, 70});
+             }},
+            {"a row added as it scrolls",
+             [&] {
+                 scrollTo(0, 60);
+                 list->addSubview(box({4, 12 * 22.0, 140, 20}, Color::rgb(0.9, 0.2, 0.2)));
+             }},
+            {"a row removed as it scrolls",
+             [&] {
+                 scrollTo(0, 75);
+                 list->subviews()[2]->removeFromSuperview();
+             }},
+            {"the page's colour changing as it scrolls",
+             [&] {
+                 scrollTo(0, 90);
+                 page->setBackgroundColor(Color::rgb(0.8, 0.85, 0.9));
+             }},
+            {"further than it shows", [&] { scrollTo(0, 200); }},
+            {"over a picture: drawn as usual",
+             [&] {
+                 auto picture = std::make_shared<ImageView>(Rect(10, 20, 150, 90));
+                 picture->setImage(edgedImage(300, 180));
+                 page->insertSubview(picture, 0);
+                 scrollTo(0, 180);
+             }},
+            {"over the picture again", [&] { scrollTo(0, 170); }},
+        };
+        for (const auto& step : steps) {
+            step.apply();
+            frame();
+            EXPECT_EQ(differences(loop->canvas(), *wholeBackend->canvas), "") << step.change;
+        }
+    }
+}
+
+// A scrolled frame composes what came into sight and what lies above the list, not the list.
+TEST_F(DamageTest, AScrolledFrameComposesWhatCameIntoSight) {
+    auto page = box({0, 0, 200, 120}, Color::rgb(0.95, 0.95, 0.97));
+    window->addSubview(page);
+    auto list = std::make_shared<View>(Rect(0, 0, 200, 120));
+    list->setClipsToBounds(true);
+    for (int i = 0; i < 20; ++i)
+        list->addSubview(box({4, i * 22.0, 190, 20}, Color::rgb(0.04 * i, 0.5, 0.7)));
+    page->addSubview(list);
+    frame();
+    frame();
+    list->setBounds({{0, 5}, list->bounds().size});
+    frame();
+    EXPECT_EQ(differences(loop->canvas(), *wholeBackend->canvas), "");
+    EXPECT_LE(composed(), 400L * (5 * 2 + 2 * PaintRecords::margin)) << "the strip that came into sight";
 }

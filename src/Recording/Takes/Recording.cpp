@@ -60,29 +60,32 @@ std::string Recording::name() const {
     return foundation::path::deletingPathExtension(foundation::path::lastPathComponent(url));
 }
 
-void Recording::setName(const std::string& newName) {
-    if (newName == name()) return;
+std::error_code Recording::setName(const std::string& newName) {
+    if (newName == name()) return {};
     const auto safe = safeTakeName(newName);
-    if (!safe) return;
+    if (!safe) return std::make_error_code(std::errc::invalid_argument);
     const std::string oldURL = url;
     url = takeURL(uniqueName(*safe));
-    if (!moveFile(oldURL)) url = oldURL;
+    const std::error_code moved = moveFile(oldURL);
+    if (moved) url = oldURL;
+    return moved;
 }
 
-bool Recording::moveFile(const std::string& oldURL) {
-    if (!ownsFile_) return true;
+std::error_code Recording::moveFile(const std::string& oldURL) {
+    if (!ownsFile_) return {};
     if (!somethingExists(oldURL)) {
         ownsFile_ = false;
-        return true;
+        return {};
     }
-    return !foundation::files::renameWithoutReplacing(oldURL, url);
+    return foundation::files::renameWithoutReplacing(oldURL, url);
 }
 
-void Recording::deleteFile() {
-    if (!ownsFile_) return;
+std::error_code Recording::deleteFile() {
+    if (!ownsFile_) return {};
     std::error_code ec;
     std::filesystem::remove(url, ec);
     if (!somethingExists(url)) ownsFile_ = false;
+    return ec;
 }
 
 double Recording::currentTime() {

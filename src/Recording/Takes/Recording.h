@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "Recording/Takes/RecordingEvent.h"
@@ -36,6 +37,14 @@ public:
     // A take read from a MIDI file: the notes of its first track, timed by its first tempo.
     // A file that cannot be read gives a take without events.
     static std::shared_ptr<Recording> load(const std::string& url);
+    // A take of a file found in the Documents folder, dated `date` (the file's), whose events are
+    // not read yet: `eventsRead` is false until TakeEventsReader has read them.
+    static std::shared_ptr<Recording> listed(const std::string& url, Date date);
+    // The file's modification time; now when it cannot be read.
+    static Date fileDate(const std::string& url);
+    // The events of a take file as load reads them; none for a file that cannot be read. Touches
+    // nothing shared: runs on any thread.
+    static std::vector<RecordingEvent> readEvents(const std::string& url);
     // The first name from `name` on whose file does not exist in the Documents folder, among
     // the first 1000 of its series; after them the name with random letters added.
     static std::string uniqueName(const std::string& name);
@@ -51,12 +60,15 @@ public:
     // Clock time at which `currentEvent` was played.
     double currentEventPlayTimestamp = 0;
     std::optional<RecordingEvent> currentEvent;
+    // False for a listed take until its events are in `events`.
+    bool eventsRead = true;
 
     // The file name without its extension.
     std::string name() const;
     // Renames the take and moves its file; never replaces another file. A name that cannot
-    // name a file ("." or "..") or a move that fails leaves the take as it was.
-    void setName(const std::string& name);
+    // name a file ("." or "..": invalid_argument) or a move that fails (its error) leaves the
+    // take as it was.
+    std::error_code setName(const std::string& name);
     // Seconds since the first captured event; the first read starts the clock.
     double currentTime();
     // From the first to the last event; 0 without events.
@@ -66,12 +78,12 @@ public:
     // writes nothing. The first save never replaces a file the take did not write: it takes
     // the next free name instead.
     bool save();
-    // Removes the take's own file; a failure is ignored. A file that took the take's name
-    // without the take writing it stays.
-    void deleteFile();
-    // Moves the take's own file from `oldURL` to `url`, never over another file; true when it
-    // moved or the take has no file there to move.
-    bool moveFile(const std::string& oldURL);
+    // Removes the take's own file; the error of a removal that failed, which leaves the file. A
+    // file that took the take's name without the take writing it stays.
+    std::error_code deleteFile();
+    // Moves the take's own file from `oldURL` to `url`, never over another file; the error of a
+    // move that failed (none when it moved or the take has no file there to move).
+    std::error_code moveFile(const std::string& oldURL);
 
     void startPlayback();
     void stopPlayback();

@@ -5,13 +5,13 @@
 #include "Players/Player.h"
 #include "Recording/LegacySequencer/TSMusicTrack.h"
 #include "Recording/LegacySequencer/TSSequencerLegacy.h"
+#include "Recording/Takes/TakeFileFailure.h"
 #include "Recording/Takes/TakeName.h"
 #include "audio/io/AudioSettings.h"
 #include "foundation/AlertSink.h"
 #include "foundation/FileManager.h"
 #include "foundation/Path.h"
 
-#include <cerrno>
 #include <filesystem>
 #include <malloc.h>
 #include <system_error>
@@ -45,28 +45,9 @@ void showAlert(const std::string& message) {
     foundation::AlertSink::present({"", message});
 }
 
-// Why a take could not be written, in plain words: the file system's own name for the file is a
-// hidden temporary one, which would mean nothing to the user.
-std::string plainReason(int code) {
-    switch (code) {
-    case EACCES:
-    case EPERM:
-        return "the Documents folder is not writable";
-    case EROFS:
-        return "the disk is read-only";
-    case ENOSPC:
-    case EDQUOT:
-        return "the disk is full";
-    case ENOENT:
-        return "the Documents folder is missing";
-    default:
-        return std::generic_category().message(code);
-    }
-}
-
 // "Evening": the disk is full
 std::string saveFailureText(const std::string& takeName, int code) {
-    return "\"" + takeName + "\": " + plainReason(code);
+    return "\"" + takeName + "\": " + takeFileFailureReason(std::error_code(code, std::generic_category()));
 }
 
 } // namespace
@@ -141,15 +122,30 @@ bool Recording::save() {
 }
 
 std::shared_ptr<Recording> Recording::load(const std::string& fileURL) {
+    auto take = listed(fileURL, fileDate(fileURL));
+    take->events = readEvents(fileURL);
+    take->eventsRead = true;
+    return take;
+}
+
+std::shared_ptr<Recording> Recording::listed(const std::string& fileURL, Date date) {
     // Not through create(): the free-name search it does would only be thrown away.
     std::shared_ptr<Recording> take(new Recording());
     take->url = fileURL;
     take->ownsFile_ = true;
+    take->date = date;
+    take->eventsRead = false;
+    return take;
+}
+
+Recording::Date Recording::fileDate(const std::string& fileURL) {
     std::error_code ec;
     const auto modified = std::filesystem::last_write_time(fileURL, ec);
-    take->date = ec ? std::chrono::system_clock::now()
-                    : std::chrono::time_point_cast<Date::duration>(std::chrono::file_clock::to_sys(modified));
+    return ec ? std::chrono::system_clock::now()
+              : std::chrono::time_point_cast<Date::duration>(std::chrono::file_clock::to_sys(modified));
+}
 
+std::vector<RecordingEvent> Recording::readEvents(const std::string& fileURL) {
     double tempo = fileTempo;
     std::vector<TSMusicTrack::TSMIDINoteMessage> notes;
     {
@@ -175,8 +171,7 @@ std::shared_ptr<Recording> Recording::load(const std::string& fileURL) {
         events.add({seconds(note.eventTime), seconds(note.eventTime + note.duration), note.note,
                     note.velocity / 127.0});
     }
-    take->events = events.finish();
-    return take;
+    return events.finish();
 }
 
 } // namespace tessaly

@@ -1,5 +1,7 @@
 #include "Screens/App/MenuView.h"
+#include "Screens/InstrumentChooser/InstrumentChooserMenuView.h"
 
+#include "Recording/RecordingsView.h"
 #include "Recording/Takes/Recording.h"
 #include "Screens/MainViewController.h"
 #include "Screens/MenuButton.h"
@@ -101,12 +103,13 @@ void MenuView::recordButtonTouched() {
 
 void MenuView::recordingsButtonTouched() {
     close(false);
-    MenuScreenView::show<MenuScreenView>(recordingsTitle);
+    MenuScreenView::show<RecordingsView>();
 }
 
 void MenuView::selectInstrumentButtonTouched() {
     close(false);
-    MenuScreenView::show<MenuScreenView>(selectInstrumentTitle);
+    if (auto page = MenuScreenView::show<InstrumentChooserMenuView>())
+        page->chooserView()->delegate = sharedAs<MenuView>();
 }
 
 void MenuView::settingsButtonTouched() {

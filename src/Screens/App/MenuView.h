@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Screens/BaseMenuView.h"
+#include "Screens/InstrumentChooser/InstrumentChooserView.h"
 
 #include <memory>
 #include <string>
@@ -11,8 +12,9 @@ class MenuButton;
 
 // The side menu: the slide-out panel with the logo and four rows, "Record" (or "Stop" while a take
 // is being captured), "Recordings", "Select Instrument" and "Settings". The page rows close the
-// panel and leave the overlay to the page they open.
-class MenuView : public BaseMenuView {
+// panel and leave the overlay to the page they open. It is the delegate of the chooser it opens, so
+// that a tile tapped there changes the keyboard's instrument.
+class MenuView : public BaseMenuView, public InstrumentChooserViewDelegate {
 public:
     static constexpr double rowHeight = 40;
     inline static const std::string recordTitle = "Record";

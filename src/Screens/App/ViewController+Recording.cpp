@@ -2,6 +2,7 @@
 #include "Screens/App/ViewController.h"
 
 #include "Recording/RecordIndicator.h"
+#include "Recording/TakeNameAlert.h"
 #include "Recording/Takes/Recording.h"
 #include "Screens/Utilities/ViewUtilities.h"
 
@@ -14,12 +15,6 @@ namespace tessaly {
 namespace {
 
 constexpr double shortTakeSeconds = 4.0;
-
-const std::string recordingTitlePlaceholder = "Recording title";
-const std::string saveTitle = "Save";
-const std::string deleteTitle = "Delete";
-const std::string cancelTitle = "Cancel";
-const std::string deleteRecordingQuestion = "Delete recording?";
 
 } // namespace
 
@@ -62,15 +57,8 @@ void ViewController::stopRecording() {
 void ViewController::askWhatToDoWithTake() {
     auto take = Recording::current;
     if (!take) return;
-    auto alert = ui::AlertController::make("", std::nullopt, ui::AlertControllerStyle::alert);
-    std::weak_ptr<ui::TextField> nameField;
-    alert->addTextField([&](ui::TextField& field) {
-        field.setText(take->name());
-        field.setPlaceholder(recordingTitlePlaceholder);
-        field.setAutocapitalizationType(ui::TextAutocapitalization::sentences);
-        field.setClearButtonMode(ui::TextFieldViewMode::always);
-    });
-    nameField = alert->textFields().front();
+    auto alert = makeTakeNameAlert(take->name());
+    std::weak_ptr<ui::TextField> nameField = alert->textFields().front();
     std::weak_ptr<ViewController> weak = sharedAs<ViewController>();
     // Names the take from the field and saves it; on failure the alert comes back.
     auto saveNamed = [weak, nameField, take]() -> bool {
@@ -81,29 +69,29 @@ void ViewController::askWhatToDoWithTake() {
         return false;
     };
     alert->addAction(
-        {saveTitle, ui::AlertActionStyle::defaultStyle, [weak, saveNamed](const ui::AlertAction&) {
+        {saveActionTitle, ui::AlertActionStyle::defaultStyle, [weak, saveNamed](const ui::AlertAction&) {
              if (!saveNamed()) return;
              if (auto self = weak.lock()) self->takeSettled();
          }});
-    alert->addAction(
-        {deleteTitle, ui::AlertActionStyle::destructive, [weak, take, saveNamed](const ui::AlertAction&) {
-             if (!(take->duration() > shortTakeSeconds)) {
-                 if (auto self = weak.lock()) self->takeSettled();
-                 return;
-             }
-             if (!saveNamed()) return;
-             auto top = topViewController();
-             showActionSheet(
-                 deleteRecordingQuestion, top ? top->view() : nullptr,
-                 {cancelTitle, ui::AlertActionStyle::cancel,
-                  [weak](const ui::AlertAction&) {
-                      if (auto self = weak.lock()) self->stopRecording();
-                  }},
-                 {deleteTitle, ui::AlertActionStyle::destructive, [weak, take](const ui::AlertAction&) {
-                      take->deleteFile();
-                      if (auto self = weak.lock()) self->takeSettled();
-                  }});
-         }});
+    alert->addAction({deleteActionTitle, ui::AlertActionStyle::destructive,
+                      [weak, take, saveNamed](const ui::AlertAction&) {
+                          if (!(take->duration() > shortTakeSeconds)) {
+                              if (auto self = weak.lock()) self->takeSettled();
+                              return;
+                          }
+                          if (!saveNamed()) return;
+                          auto top = topViewController();
+                          showActionSheet(deleteRecordingQuestion, top ? top->view() : nullptr,
+                                          {cancelActionTitle, ui::AlertActionStyle::cancel,
+                                           [weak](const ui::AlertAction&) {
+                                               if (auto self = weak.lock()) self->stopRecording();
+                                           }},
+                                          {deleteActionTitle, ui::AlertActionStyle::destructive,
+                                           [weak, take](const ui::AlertAction&) {
+                                               take->deleteFile();
+                                               if (auto self = weak.lock()) self->takeSettled();
+                                           }});
+                      }});
     present(alert, true);
 }
 

@@ -1,7 +1,9 @@
 #include "Screens/App/MenuView.h"
+#include "Recording/RecordingsView.h"
 #include "Recording/Takes/Recording.h"
 #include "Screens/App/ViewController.h"
 #include "Screens/DarknessView.h"
+#include "Screens/InstrumentChooser/InstrumentChooserMenuView.h"
 #include "Screens/MenuButton.h"
 #include "Screens/SeparatorView.h"
 #include "Screens/Settings/SettingsView.h"
@@ -10,6 +12,8 @@
 #include "ui/Image.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+
+#include <typeinfo>
 
 namespace tessaly {
 namespace {
@@ -99,12 +103,13 @@ TEST_F(MenuViewTest, TheRowsOpenTheirPagesOverTheMenusOverlay) {
     struct Case {
         std::shared_ptr<MenuButton> (*row)(MenuView&);
         const char* title;
-        bool settingsPage;
+        const std::type_info& page;
     };
     const Case cases[] = {
-        {[](MenuView& m) { return m.recordingsButton(); }, "Recordings", false},
-        {[](MenuView& m) { return m.selectInstrumentButton(); }, "Select Instrument", false},
-        {[](MenuView& m) { return m.settingsButton(); }, "Settings", true},
+        {[](MenuView& m) { return m.recordingsButton(); }, "Recordings", typeid(RecordingsView)},
+        {[](MenuView& m) { return m.selectInstrumentButton(); }, "Select Instrument",
+         typeid(InstrumentChooserMenuView)},
+        {[](MenuView& m) { return m.settingsButton(); }, "Settings", typeid(SettingsView)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
@@ -119,12 +124,11 @@ TEST_F(MenuViewTest, TheRowsOpenTheirPagesOverTheMenusOverlay) {
         EXPECT_EQ(shown->frame().origin.x, 0);
         EXPECT_EQ(darknessView(*host), overlay);
         EXPECT_EQ(overlay->alpha(), 1);
-        EXPECT_EQ(dynamic_cast<SettingsView*>(shown.get()) != nullptr, c.settingsPage);
-        if (!c.settingsPage) {
-            // Until their own pages exist, these open the page base with its title and nothing else:
-            // the back button, the title and the hairline.
-            EXPECT_EQ(typeid(*shown), typeid(MenuScreenView));
-            EXPECT_EQ(shown->subviews().size(), 3u);
+        EXPECT_EQ(typeid(*shown), c.page);
+        // The menu opened the chooser to change the instrument.
+        if (auto* chooserPage = dynamic_cast<InstrumentChooserMenuView*>(shown.get())) {
+            EXPECT_EQ(chooserPage->chooserView()->delegate.lock().get(),
+                      static_cast<InstrumentChooserViewDelegate*>(menu.get()));
         }
         shown->hide();
         frames(1);

@@ -1,5 +1,13 @@
 #include "tests/Screens/App/AppFixture.h"
 
+#include "Keyboard/KeyView.h"
+#include "Recording/RecordingsView.h"
+#include "Screens/App/MenuView.h"
+#include "Screens/MenuButton.h"
+
+#include "ui/Label.h"
+#include "ui/Time.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +29,16 @@ protected:
         for (size_t i = 0; i < alert->actions().size(); ++i)
             if (alert->actions()[i].title == title) return alert->chooseAction(i);
         FAIL() << "no action " << title;
+    }
+    // A take file of one note, modified `hoursAgo`.
+    void writeTakeFile(const std::string& name, int hoursAgo) {
+        auto take = Recording::create();
+        take->events = {RecordingEvent::noteOn(0, 60, 1), RecordingEvent::noteOff(1, 60)};
+        take->setName(name);
+        ASSERT_TRUE(take->save());
+        std::error_code ec;
+        std::filesystem::last_write_time(
+            take->url, std::filesystem::file_time_type::clock::now() - std::chrono::hours(hoursAgo), ec);
     }
     std::vector<std::string> takes() {
         std::vector<std::string> names;
@@ -84,6 +102,70 @@ TEST_F(RecordFlowTest, DeletingALongerTakeSavesItAndAsksForConfirmation) {
     choose("Delete");
     EXPECT_TRUE(takes().empty());
     EXPECT_FALSE(Recording::current);
+}
+
+// The whole round on the screen: the menu's Record row starts a take (the indicator blinks), the
+// hardware keys play into it, a tap on the indicator stops it and the take is named, and the menu's
+// Recordings row lists it first; its row plays it back.
+TEST_F(RecordFlowTest, TheMenuRecordsTheIndicatorStopsAndThePageListsAndPlaysTheTake) {
+    launch();
+    auto tapAt = [&](ui::Point p) {
+        app().deliverTouches({{1, ui::TouchPhase::began, p}}, ui::uptime());
+        step(0.05);
+        app().deliverTouches({{1, ui::TouchPhase::ended, p}}, ui::uptime());
+        step(1.0);
+    };
+    auto middle = [](const ui::View& view) {
+        return view.convertPoint({view.bounds().midX(), view.bounds().midY()}, nullptr);
+    };
+    auto openMenu = [&] {
+        KeyView::lastPressTime = 0;
+        tapAt(middle(*controller->menuView->dragView));
+        ASSERT_EQ(controller->menuView->frame().origin.x, 0);
+    };
+    writeTakeFile("Older", 2);
+    openMenu();
+    tapAt(middle(*controller->menuView->recordMenuButton));
+    ASSERT_TRUE(Recording::current);
+    auto indicator = controller->recordIndicator;
+    EXPECT_TRUE(indicator->isBlinking);
+    EXPECT_TRUE(indicator->isEnabled());
+
+    const struct { int code, note; } chord[] = {{4, 48}, {7, 52}, {10, 55}}; // A, D, G: C, E and G
+    for (const auto& key : chord) {
+        this->key(ui::PressPhase::began, key.code);
+        step(0.25);
+        this->key(ui::PressPhase::ended, key.code);
+    }
+    tapAt(middle(*indicator));
+    EXPECT_FALSE(indicator->isBlinking);
+    EXPECT_FALSE(indicator->isEnabled());
+    EXPECT_EQ(indicator->backgroundColor().alpha, 0);
+    auto alert = shownAlert();
+    ASSERT_TRUE(alert);
+    alert->textFields().at(0)->setText("Chord");
+    choose("Save");
+    EXPECT_FALSE(Recording::current);
+
+    openMenu();
+    tapAt(middle(*controller->menuView->recordingsButton()));
+    std::shared_ptr<RecordingsView> page;
+    for (auto& view : controller->view()->subviews())
+        if (auto found = std::dynamic_pointer_cast<RecordingsView>(view)) page = found;
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->recordings().size(), 2u);
+    EXPECT_EQ(page->recordings()[0]->name(), "Chord");
+    auto row =
+        std::static_pointer_cast<RecordingCell>(page->tableView()->cellForRow(ui::IndexPath::forRow(0)));
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(waitFor([&] {
+        foundation::DispatchQueue::main().runDue();
+        return row->recording()->eventsRead;
+    }));
+    tapAt(middle(*row->playButton()));
+    EXPECT_FALSE(row->recording()->isPlaying) << "the take of 0.75 s has ended";
+    EXPECT_EQ(row->recording()->events.size(), 6u);
+    EXPECT_EQ(row->durationLabel()->text(), "0:01");
 }
 
 // Documents made unwritable for as long as it lives.

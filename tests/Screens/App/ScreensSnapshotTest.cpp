@@ -2,12 +2,9 @@
 #include "Screens/Settings/SettingsTextButton.h"
 #include "Screens/Settings/SettingsView.h"
 #include "tests/Screens/PanelFixture.h"
-#include "tests/ui/PixelChannels.h"
+#include "tests/Screens/WindowSnapshot.h"
 
-#include "ui/HeadlessBackend.h"
-#include "ui/MainLoop.h"
-
-#include <filesystem>
+#include <optional>
 
 namespace tessaly {
 namespace {
@@ -18,41 +15,29 @@ class ScreensSnapshotTest : public PanelFixture {
 protected:
     void SetUp() override {
         PanelFixture::SetUp();
-        window->setFrame({0, 0, 640, 360});
-        window->setBackgroundColor(ui::Color::black());
-        backend = std::make_unique<ui::HeadlessBackend>(ui::Size{640, 360}, 1);
-        loop = std::make_unique<ui::MainLoop>(*backend, window);
+        drawn.emplace(window, ui::Size{640, 360});
         makeScreenKeyboard();
         menu = MenuView::make({-200, 0, 200, 360});
         host->addSubview(menu);
         frames(0.5);
     }
     void TearDown() override {
-        loop.reset();
+        drawn.reset();
         PanelFixture::TearDown();
     }
     void snapshot(const std::string& name) {
         frames(1);
-        loop->drawFrame();
-        ASSERT_TRUE(loop->canvas().writePng(name));
-        EXPECT_GT(std::filesystem::file_size(name), 2000u);
+        drawn->write(name, 2000);
     }
-    unsigned at(double x, double y) const { return loop->canvas().pixel(int(x), int(y)); }
-    // Dark pixels (text) along a line of the frame.
-    int darkPixels(double y, double fromX, double toX) const {
-        int count = 0;
-        for (double x = fromX; x < toX; ++x)
-            if (brightness(at(x, y)) < 300) ++count;
-        return count;
-    }
+    unsigned at(double x, double y) const { return drawn->at(x, y); }
+    int darkPixels(double y, double fromX, double toX) const { return drawn->darkPixels(y, fromX, toX); }
 
-    std::unique_ptr<ui::HeadlessBackend> backend;
-    std::unique_ptr<ui::MainLoop> loop;
+    std::optional<WindowSnapshot> drawn;
     std::shared_ptr<MenuView> menu;
 };
 
 TEST_F(ScreensSnapshotTest, OpenMenu) {
-    loop->drawFrame();
+    drawn->draw();
     const unsigned keyAlone = at(500, 330);
     tapHandle(*menu);
     snapshot("screens_menu.png");

@@ -4,12 +4,15 @@ to a file: a key pressed with the mouse sounds at its pitch, the computer key "K
 and a screenshot of the window shows the keyboard. A note held through a resize sounds on without
 a gap while no sample file is opened again; after the window was hidden, the output reopens once
 and a key struck at once sounds; after the idle stop (its period shortened for the test) the first
-key is in the output within two buffers and a millisecond of the output reopening.
+key is in the output within two buffers and a millisecond of the output reopening. A take recorded
+from the side menu with the computer keys (C, E and G), stopped with the record indicator and named
+"Chord" is a file midicsv reads, comes first on the Recordings page, and its row plays C, E and G
+in order at the times they were played.
 
 The driver writes the file anew each time the output opens, so each close of it (inotify's
 IN_CLOSE_WRITE) is one stop or reopen of the output.
 
-    end_to_end_test.py TESSALY_BINARY     (needs DISPLAY, xdotool and ffmpeg)
+    end_to_end_test.py TESSALY_BINARY     (needs DISPLAY, xdotool, ffmpeg and midicsv)
 """
 import array
 import ctypes
@@ -333,6 +336,134 @@ def first_key_after_idle(app, scratch):
         stop(proc)
 
 
+# A take file of one B3 of half a second (120 BPM, 480 ticks a beat), as the application writes it.
+OLDER_TAKE = (b"MThd" + struct.pack(">IHHH", 6, 1, 2, 480)
+              + b"MTrk" + struct.pack(">I", 11) + bytes([0, 0xFF, 0x51, 3, 0x07, 0xA1, 0x20, 0, 0xFF, 0x2F, 0])
+              + b"MTrk" + struct.pack(">I", 23) + bytes([0, 0xFF, 0x03, 7]) + b"Unnamed"
+              + bytes([0, 0x90, 59, 100, 0x83, 0x60, 0x80, 59, 0, 0, 0xFF, 0x2F, 0]))
+# The computer keys A, D and G play C3, E3 and G3.
+CHORD_KEYS = [("a", 48), ("d", 52), ("g", 55)]
+
+
+def goertzel_onset(signal, note, after):
+    """When `note` starts sounding after sample `after`: the first 2 ms step at which its strength (over
+    80 ms, Hann-windowed) passes half of its greatest. Every note rises the same way, so the times
+    between onsets are those between the notes."""
+    window, hop = int(0.08 * SAMPLE_RATE), int(0.002 * SAMPLE_RATE)
+    hann = [0.5 - 0.5 * math.cos(2 * math.pi * i / (window - 1)) for i in range(window)]
+    coefficient = 2 * math.cos(2 * math.pi * frequency(note) / SAMPLE_RATE)
+    strengths = []
+    for start in range(after, len(signal) - window, hop):
+        s1 = s2 = 0.0
+        for i in range(window):
+            s1, s2 = signal[start + i] * hann[i] + coefficient * s1 - s2, s1
+        strengths.append((start, s1 * s1 + s2 * s2 - coefficient * s1 * s2))
+    if not strengths:
+        return None
+    peak = max(value for _, value in strengths)
+    return next(start for start, value in strengths if value >= 0.5 * peak) + window // 2
+
+
+def slope(points):
+    """The least-squares slope of y over x."""
+    n = len(points)
+    mean_x = sum(x for x, _ in points) / n
+    mean_y = sum(y for _, y in points) / n
+    return sum((x - mean_x) * (y - mean_y) for x, y in points) / sum((x - mean_x) ** 2 for x, _ in points)
+
+
+def note_starts(path):
+    """The note starts of a take file in seconds (its 480 ticks a beat at 120 BPM), as midicsv reads them."""
+    out = subprocess.run(["midicsv", path], check=True, capture_output=True, text=True).stdout
+    starts = []
+    for line in out.splitlines():
+        fields = [f.strip() for f in line.split(",")]
+        if len(fields) >= 6 and fields[2] == "Note_on_c" and int(fields[5]) > 0:
+            starts.append((int(fields[1]) / 960.0, int(fields[4])))
+    return starts
+
+
+def recorded_take_lists_and_plays(app, scratch):
+    """Records C, E and G from the side menu, stops with the indicator, names the take "Chord", and plays
+    it from the first row of the Recordings page."""
+    import settings_end_to_end_test as menu  # the side menu's geometry
+
+    proc, window, w, h, raw = launch(app, scratch, menu.SETTINGS)
+    try:
+        documents = os.path.join(scratch, "home", "Documents")
+        os.makedirs(documents, exist_ok=True)
+        older = os.path.join(documents, "Older.mid")
+        with open(older, "wb") as f:
+            f.write(OLDER_TAKE)
+        an_hour_ago = time.time() - 3600
+        os.utime(older, (an_hour_ago, an_hour_ago))
+
+        menu_width = max(round(0.27 * w), 200)
+        logo = min(h - 200, menu_width if menu_width / h < 0.45 else round(0.78 * menu_width))
+        handle_y = int(menu.handle_centre_y(h))
+
+        def open_menu_and_choose(row):
+            time.sleep(2.5)  # long after the last key: a slow release of the handle opens the menu
+            menu.drag(window, (10, handle_y), (300, handle_y))
+            time.sleep(1.0)
+            menu.click(window, 100, logo + 40 * row + 20)
+            time.sleep(1.0)
+
+        open_menu_and_choose(0)  # "Record"
+        xdotool("windowfocus", "--sync", window)
+        pressed = []
+        for key, _ in CHORD_KEYS:
+            pressed.append(time.monotonic())
+            xdotool("keydown", key)
+            time.sleep(0.3)
+            xdotool("keyup", key)
+            time.sleep(0.5)
+        menu.click(window, 24, 24)  # the record indicator
+        time.sleep(1.0)
+        xdotool("key", "--repeat", 11, "BackSpace")  # "Recording 1"
+        xdotool("type", "Chord")
+        xdotool("key", "Return")
+        time.sleep(0.5)
+        take = os.path.join(documents, "Chord.mid")
+        wait_for(lambda: os.path.exists(take), 5, "the take Chord.mid")
+        starts = note_starts(take)
+        if [note for _, note in starts] != [note for _, note in CHORD_KEYS]:
+            sys.exit(f"FAIL take: midicsv reads {starts}")
+        print("take: midicsv reads " + ", ".join(f"{note} at {start:.3f} s" for start, note in starts))
+
+        open_menu_and_choose(1)  # "Recordings"
+        offset = os.path.getsize(raw)
+        menu.click(window, w - 35, 40 + 30)  # the first row's play button
+        # The disk driver writes a buffer, then sleeps a whole number of milliseconds: its output runs
+        # at a pace of its own. Where its frames fall in time comes from the file's growth, watched
+        # while the take plays.
+        growth = []
+        deadline = time.monotonic() + starts[-1][0] + 1.5
+        while time.monotonic() < deadline:
+            growth.append((time.monotonic(), os.path.getsize(raw) / (4 * CHANNELS)))
+            time.sleep(0.01)
+        frames_per_second = slope(growth)
+        signal = mono(read_floats(raw, offset))
+        onsets, after = [], 0
+        for _, note in CHORD_KEYS:
+            onset = goertzel_onset(signal, note, after)
+            if onset is None or rms(signal[onset : onset + SAMPLE_RATE // 5]) < 1e-3:
+                sys.exit(f"FAIL playback: note {note} not heard after {after / SAMPLE_RATE:.3f} s")
+            onsets.append(onset / frames_per_second)
+            after = onset + SAMPLE_RATE // 10
+        print(f"playback: the disk driver wrote {frames_per_second:.0f} frames a second")
+        for i, ((start, note), onset) in enumerate(zip(starts, onsets)):
+            played = onset - onsets[0]
+            in_file = start - starts[0][0]
+            by_key = pressed[i] - pressed[0]
+            print(f"playback: note {note} at {played * 1000:.0f} ms, in the file at {in_file * 1000:.0f} ms, "
+                  f"its key pressed at {by_key * 1000:.0f} ms")
+            if abs(played - in_file) > 0.020:
+                sys.exit(f"FAIL playback: note {note} {abs(played - in_file) * 1000:.0f} ms off its time in the take")
+    finally:
+        stop(proc)
+
+
 def main():
     app = sys.argv[1]
     if not os.environ.get("DISPLAY"):
@@ -382,6 +513,7 @@ def main():
         finally:
             stop(proc)
         first_key_after_idle(app, os.path.join(scratch, "idle"))
+        recorded_take_lists_and_plays(app, os.path.join(scratch, "takes"))
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     print("end to end ok")

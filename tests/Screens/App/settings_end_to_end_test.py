@@ -35,11 +35,16 @@ def handle_centre_y(h):
     return min(top + black + share * (row - black), h - 0.6 * 72)
 
 
-def settings_row_centre(w, h):
-    """The side menu's "Settings" row: the fourth row under the logo."""
+def menu_row_centre(w, h, row):
+    """The side menu's row under the logo: 0 "Record", 1 "Recordings", 2 "Select Instrument", 3
+    "Settings"."""
     menu = max(round(0.27 * w), 200)
     logo = min(h - 200, menu if menu / h < 0.45 else round(0.78 * menu))
-    return 100, logo + 3 * 40 + 20
+    return 100, logo + row * 40 + 20
+
+
+def settings_row_centre(w, h):
+    return menu_row_centre(w, h, 3)
 
 
 def drag(window, start, end, steps=20, pause=0.02):

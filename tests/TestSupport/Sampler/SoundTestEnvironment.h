@@ -16,6 +16,7 @@
 #include "foundation/Clock.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/UserDefaults.h"
+#include "tests/TestSupport/Sampler/OfflineEngine.h"
 #include "tests/TestSupport/TemporaryDirectory.h"
 #include "tests/TestSupport/Wait.h"
 
@@ -38,33 +39,17 @@ protected:
         clock = std::make_shared<foundation::ManualClock>(100.0);
         foundation::setClock(clock);
         foundation::DispatchQueue::main().removeAllPending();
-        audio::EngineManager::reset();
-        audio::AudioSettings::reset();
-        audio::AudioSession::sharedInstance().reset();
-        driver = std::make_shared<audio::OfflineDriver>();
-        audio::EngineManager::engine().setDriver(driver);
-        foundation::AlertSink::setPresenter(
-            [this](const foundation::Alert& alert) { alerts.push_back(alert); });
-        tessaly::Sampler::resetShared();
+        engine.emplace([this](const foundation::Alert& alert) { alerts.push_back(alert); });
+        driver = engine->driver;
     }
 
     void TearDown() override {
-        tessaly::Sampler::resetShared();
-        // The players live for the process: the next test starts them without a node or
-        // a transposition.
-        for (const auto& player : players()) {
-            player->unload();
-            player->setTranspose(0.0);
-        }
-        foundation::AlertSink::setPresenter(nullptr);
-        audio::EngineManager::reset();
+        engine.reset();
         foundation::DispatchQueue::main().removeAllPending();
         foundation::setClock(nullptr);
         tessaly::resetDocumentsPath();
         temporaryHome.reset();
     }
-
-    static std::vector<std::shared_ptr<tessaly::Player>> players();
 
     std::string documents() const { return home + "/Documents"; }
 
@@ -82,6 +67,7 @@ protected:
     std::optional<TemporaryHome> temporaryHome;
     std::string home;
     std::shared_ptr<foundation::ManualClock> clock;
+    std::optional<OfflineEngine> engine;
     std::shared_ptr<audio::OfflineDriver> driver;
     std::vector<foundation::Alert> alerts;
 };
