@@ -98,6 +98,7 @@ void Renderer::render(Window& window, Canvas& canvas, double scale) {
     // Scrolled content is the last frame's pixels moved; under a veil, only content above it.
     std::optional<PaintRecords::Scroll> scroll;
     if (holdsLastFrame) scroll = records_.scrolledSince(previous_, veil_.view ? veil_.index : 0);
+    if (scroll && !worthMoving(*scroll, canvas)) scroll.reset();
     if (scroll) movePixels(canvas.surface(), scroll->box, scroll->dx, scroll->dy);
     changed_ = damage(canvas, scroll ? &*scroll : nullptr);
     std::swap(records_, previous_);
@@ -129,6 +130,17 @@ void Renderer::render(Window& window, Canvas& canvas, double scale) {
     if (frame_ % 120 == 0) prune();
     stages_.compose = msSince(start);
     stages_.composedPixels = composed;
+}
+
+bool Renderer::worthMoving(const PaintRecords::Scroll& scroll, const Canvas& canvas) const {
+    // Moving pixels hands the display the whole box: worth it when composing what changed would
+    // compose as much.
+    std::vector<cairo_rectangle_int_t> boxes = pendingDamage_;
+    records_.damageSince(previous_, previous_.records().size(), records_.records().size(), boxes);
+    double composed = 0;
+    for (const auto& pass : damagePasses(boxes, canvas.pixelWidth(), canvas.pixelHeight()))
+        composed += double(pass.width) * pass.height;
+    return composed >= double(scroll.box.width) * scroll.box.height;
 }
 
 std::vector<cairo_rectangle_int_t> Renderer::damage(const Canvas& canvas,

@@ -130,6 +130,8 @@ private:
     void composePass(Window& window, Canvas& canvas, const cairo_rectangle_int_t& box);
     // The canvas pixels to compose this frame.
     std::vector<cairo_rectangle_int_t> damage(const Canvas& canvas, const PaintRecords::Scroll* scroll);
+    // Whether moving the scrolled pixels costs less than composing what changed.
+    bool worthMoving(const PaintRecords::Scroll& scroll, const Canvas& canvas) const;
     // A layer that goes: what it showed is composed again next frame, without it.
     void retire(MovingLayer& layer);
     void retire(TurnedLayer& layer);
