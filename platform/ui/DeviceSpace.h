@@ -21,6 +21,19 @@ inline Rect shownBounds(const View& view, double scale) {
             b.height()};
 }
 
+// Where the view's soft shadow may fall, in its bounds coordinates, given the bounds it is drawn
+// with; only when it has one.
+inline Rect shadowArea(const View& view, const Rect& bounds) {
+    Size off = view.shadowOffset();
+    double grow = std::max(view.shadowRadius(), 0.0) / 2;
+    return bounds.offsetBy(off.width, off.height).insetBy(-grow, -grow);
+}
+
+// The bounds, with the shadow around them when the view has one: all that its own fill may paint.
+inline Rect fillArea(const View& view, const Rect& bounds) {
+    return view.shadowOpacity() > 0 ? bounds.unionWith(shadowArea(view, bounds)) : bounds;
+}
+
 // Device-space box of a rectangle under a transformation, or under the current one.
 inline void deviceBox(const cairo_matrix_t& m, const Rect& r, double& x0, double& y0, double& x1,
                       double& y1) {

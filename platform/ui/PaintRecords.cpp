@@ -60,7 +60,7 @@ void PaintRecords::collect(Window& window, double scale, int width, int height) 
     std::stable_sort(order.begin(), order.end(),
                      [](View* a, View* b) { return a->zPosition() < b->zPosition(); });
     for (View* sub : order)
-        visit(*sub, m, 1, {0, 0, width, height});
+        visit(*sub, m, 1, {0, 0, width, height, true, {0, 0, width, height}});
 }
 
 void PaintRecords::assignPrefix(const PaintRecords& from, size_t count) {
@@ -105,11 +105,11 @@ void PaintRecords::visit(View& view, const cairo_matrix_t& parent, double alpha,
     const auto& subviews = view.subviews();
     if (subviews.empty()) return;
     long scroller = -1;
+    bool straight = m.xy == 0 && m.yx == 0 && m.xx == scale_ && m.yy == scale_;
     if (view.clipsToBounds()) {
         double x0, y0, x1, y1;
         deviceBox(m, bounds, x0, y0, x1, y1);
         auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
-        bool straight = m.xy == 0 && m.yx == 0 && m.xx == scale_ && m.yy == scale_;
         bool onPixels = straight && whole(x0) && whole(y0) && whole(x1) && whole(y1);
         // Inside the clips around it, off their margins (unless they are the canvas's edges).
         auto inside = [&](int v0, int v1, int c0, int c1, int edge) {
@@ -124,6 +124,12 @@ void PaintRecords::visit(View& view, const cairo_matrix_t& parent, double alpha,
                 {&view, {ix0, iy0, ix1 - ix0, iy1 - iy0}, bounds.origin, records_.size(), 0});
         }
         clip.whole = clip.whole && onPixels;
+        if (clip.whole) {
+            int cx0 = std::max(clip.box.x, ix0), cy0 = std::max(clip.box.y, iy0);
+            int cx1 = std::min(clip.box.x + clip.box.width, ix1),
+                cy1 = std::min(clip.box.y + clip.box.height, iy1);
+            clip.box = {cx0, cy0, std::max(0, cx1 - cx0), std::max(0, cy1 - cy0)};
+        }
         clip.x0 = std::max(clip.x0, int(std::floor(x0)) - margin);
         clip.y0 = std::max(clip.y0, int(std::floor(y0)) - margin);
         clip.x1 = std::min(clip.x1, int(std::ceil(x1)) + margin);
@@ -132,6 +138,10 @@ void PaintRecords::visit(View& view, const cairo_matrix_t& parent, double alpha,
             if (scroller >= 0) scrollers_.pop_back();
             return;
         }
+    } else if (straight && clip.whole && clip.box.width > 0 && clip.box.height > 0) {
+        // Content scrolling in a view that does not clip moves within the clips around it.
+        scroller = long(scrollers_.size());
+        scrollers_.push_back({&view, clip.box, bounds.origin, records_.size(), 0});
     }
     std::vector<View*> order;
     order.reserve(subviews.size());
@@ -162,11 +172,7 @@ void PaintRecords::add(View& view, const cairo_matrix_t& m, double alpha, const 
     if (!background.isClear() || (clips && radius > 0)) include(bounds);
     Rect extent = custom ? view.contentExtent() : Rect();
     if (custom) include(extent);
-    if (shadow > 0) {
-        Size off = view.shadowOffset();
-        double grow = std::max(view.shadowRadius(), 0.0) / 2;
-        include(bounds.offsetBy(off.width, off.height).insetBy(-grow, -grow));
-    }
+    if (shadow > 0) include(shadowArea(view, bounds));
     if (!any) return;
     double x0, y0, x1, y1;
     deviceBox(m, area, x0, y0, x1, y1);

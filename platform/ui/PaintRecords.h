@@ -79,10 +79,12 @@ public:
 
 private:
     struct Clip {
-        int x0, y0, x1, y1;
-        bool whole = true;
+        int x0, y0, x1, y1;        // the pixels records may touch: the clips with their margins
+        bool whole = true;         // every clip lies on whole device pixels
+        cairo_rectangle_int_t box; // the pixels the clips leave, when whole
     };
-    // A clipping view with subviews, straight on whole device pixels.
+    // A view with subviews, straight on whole device pixels, whose content is clipped to `box`: its
+    // own bounds when it clips, else the clips around it (a row whose tiles reach beyond it).
     struct Scroller {
         const View* view = nullptr;
         cairo_rectangle_int_t box{};

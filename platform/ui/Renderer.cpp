@@ -225,7 +225,7 @@ void Renderer::drawView(cairo_t* cr, View& view) {
     cairo_translate(cr, -(bounds.minX() + bounds.width() / 2), -(bounds.minY() + bounds.height() / 2));
 
     double x0, y0, x1, y1;
-    deviceBox(cr, bounds, x0, y0, x1, y1);
+    deviceBox(cr, fillArea(view, bounds), x0, y0, x1, y1);
     bool visible = drawn_.meets(x0, y0, x1, y1);
     const auto& subviews = view.subviews();
     if (!visible && (view.clipsToBounds() || subviews.empty())) {
@@ -375,7 +375,7 @@ void Renderer::drawSubviews(cairo_t* cr, View& parent) {
 bool Renderer::outsidePass(cairo_t* cr, View& sub) const {
     if (sub.isHidden()) return true;
     double x0, y0, x1, y1;
-    deviceBox(cr, toSuperview(sub).apply(shownBounds(sub, scale_)), x0, y0, x1, y1);
+    deviceBox(cr, toSuperview(sub).apply(fillArea(sub, shownBounds(sub, scale_))), x0, y0, x1, y1);
     if (drawn_.meets(x0, y0, x1, y1)) return false;
     if (sub.clipsToBounds() || sub.subviews().empty()) return true;
     // Subviews may reach beyond the bounds: the whole subtree's extent decides.

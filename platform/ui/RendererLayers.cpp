@@ -140,9 +140,9 @@ bool Renderer::subtreeState(View& v, bool root, std::vector<double>& out) {
 
 Rect Renderer::subtreeExtent(View& v) const {
     Rect b = shownBounds(v, scale_);
-    Rect extent = b;
-    if (v.hasCustomDrawing()) extent = extent.unionWith(v.contentExtent());
-    if (v.clipsToBounds()) return b;
+    Rect extent = fillArea(v, b);
+    if (v.hasCustomDrawing() && !v.clipsToBounds()) extent = extent.unionWith(v.contentExtent());
+    if (v.clipsToBounds()) return extent;
     for (auto& sub : v.subviews())
         if (!sub->isHidden()) extent = extent.unionWith(extentInSuperview(*sub));
     return extent;

@@ -350,10 +350,12 @@ TEST_F(DamageTest, AVeiledFrameIsTheFrameComposedAsUsual) {
 // Content scrolled inside a clipping view is the last frame's pixels moved where the view lies over
 // a plain colour, composed again only where it came into sight, changed besides, or lies under
 // views above it; the frame is the frame composed whole whatever else happens in it.
-// Over the plain window, and above a veil (a dimming overlay under an opaque page).
+// Over the plain window, and above a veil (a dimming overlay under an opaque page); in a list that
+// clips, and in a row that does not, inside a clipping frame (tiles whose shadows reach beyond it).
 TEST_F(DamageTest, ScrolledFramesEqualWholeFrames) {
-    for (bool veiled : {false, true}) {
+    for (auto [veiled, framed] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
         SCOPED_TRACE(veiled ? "above a veil" : "over the window");
+        SCOPED_TRACE(framed ? "a row in a clipping frame" : "a clipping list");
         for (auto& view : std::vector<std::shared_ptr<View>>(window->subviews()))
             view->removeFromSuperview();
         if (veiled) {
@@ -368,20 +370,33 @@ TEST_F(DamageTest, ScrolledFramesEqualWholeFrames) {
         title->setText("Recordings");
         page->addSubview(title);
         auto list = std::make_shared<View>(Rect(10, 20, 150, 90));
-        list->setClipsToBounds(true);
+        std::shared_ptr<View> clipping = list;
+        if (framed) {
+            clipping = std::make_shared<View>(Rect(10, 20, 150, 90));
+            list->setFrame({0, 12, 150, 60});
+            clipping->addSubview(list);
+        }
+        clipping->setClipsToBounds(true);
         std::vector<std::shared_ptr<Label>> rows;
+        std::vector<std::shared_ptr<View>> rowViews;
         for (int i = 0; i < 12; ++i) {
             auto row = box({4, i * 22.0, 140, 20}, Color::rgb(0.1 * (i % 5), 0.5, 0.7));
             auto label = std::make_shared<Label>(Rect(6, 2, 80, 16));
             label->setText("Take " + std::to_string(i));
             row->addSubview(label);
+            if (i % 3 == 0) {
+                row->setShadowOpacity(0.4);
+                row->setShadowRadius(6);
+                row->setShadowOffset({0, 3});
+            }
             rows.push_back(label);
+            rowViews.push_back(row);
             list->addSubview(row);
         }
         // An indicator that keeps its place on the screen: moved along with the content's offset.
         auto indicator = box({146, 2, 3, 20}, Color::black().withAlpha(0.4));
         list->addSubview(indicator);
-        page->addSubview(list);
+        page->addSubview(clipping);
         // A header above the list's top edge, and a see-through badge over its middle.
         auto header = box({0, 0, 200, 24}, Color::rgb(0.9, 0.9, 0.9));
         page->addSubview(header);
@@ -406,6 +421,16 @@ TEST_F(DamageTest, ScrolledFramesEqualWholeFrames) {
              [&] {
                  scrollTo(0, 30);
                  rows[3]->setText("0:01");
+             }},
+            {"a row pressed in as it scrolls",
+             [&] {
+                 scrollTo(0, 35);
+                 rowViews[2]->setTransform(AffineTransform::scale(0.93, 0.93));
+             }},
+            {"and let go as it scrolls",
+             [&] {
+                 scrollTo(0, 38);
+                 rowViews[2]->setTransform(AffineTransform::identity());
              }},
             {"the badge moving as it scrolls",
              [&] {
@@ -445,19 +470,31 @@ TEST_F(DamageTest, ScrolledFramesEqualWholeFrames) {
     }
 }
 
-// A scrolled frame composes what came into sight and what lies above the list, not the list.
+// A scrolled frame composes what came into sight and what lies above the list, not the list: a
+// list that clips, or a row that does not in a clipping frame.
 TEST_F(DamageTest, AScrolledFrameComposesWhatCameIntoSight) {
-    auto page = box({0, 0, 200, 120}, Color::rgb(0.95, 0.95, 0.97));
-    window->addSubview(page);
-    auto list = std::make_shared<View>(Rect(0, 0, 200, 120));
-    list->setClipsToBounds(true);
-    for (int i = 0; i < 20; ++i)
-        list->addSubview(box({4, i * 22.0, 190, 20}, Color::rgb(0.04 * i, 0.5, 0.7)));
-    page->addSubview(list);
-    frame();
-    frame();
-    list->setBounds({{0, 5}, list->bounds().size});
-    frame();
-    EXPECT_EQ(differences(loop->canvas(), *wholeBackend->canvas), "");
-    EXPECT_LE(composed(), 400L * (5 * 2 + 2 * PaintRecords::margin)) << "the strip that came into sight";
+    for (bool framed : {false, true}) {
+        SCOPED_TRACE(framed ? "a row in a clipping frame" : "a clipping list");
+        for (auto& view : std::vector<std::shared_ptr<View>>(window->subviews()))
+            view->removeFromSuperview();
+        auto page = box({0, 0, 200, 120}, Color::rgb(0.95, 0.95, 0.97));
+        window->addSubview(page);
+        auto list = std::make_shared<View>(Rect(0, 0, 200, 120));
+        std::shared_ptr<View> clipping = list;
+        if (framed) {
+            clipping = std::make_shared<View>(Rect(0, 0, 200, 120));
+            list->setFrame({0, 20, 200, 80});
+            clipping->addSubview(list);
+        }
+        clipping->setClipsToBounds(true);
+        for (int i = 0; i < 20; ++i)
+            list->addSubview(box({4, i * 22.0 - (framed ? 20 : 0), 190, 20}, Color::rgb(0.04 * i, 0.5, 0.7)));
+        page->addSubview(clipping);
+        frame();
+        frame();
+        list->setBounds({{0, 5}, list->bounds().size});
+        frame();
+        EXPECT_EQ(differences(loop->canvas(), *wholeBackend->canvas), "");
+        EXPECT_LE(composed(), 400L * (5 * 2 + 2 * PaintRecords::margin)) << "the strip that came into sight";
+    }
 }
