@@ -69,7 +69,7 @@ Renderer::~Renderer() {
         if (layer.surface) cairo_surface_destroy(layer.surface);
     for (auto& [key, layer] : moving_)
         destroy(layer);
-    dropBackdrop();
+    dropBackdrop(true);
 }
 
 void Renderer::render(Window& window, Canvas& canvas, double scale) {
@@ -91,10 +91,12 @@ void Renderer::render(Window& window, Canvas& canvas, double scale) {
     if (rescaled) canvasGeneration_ = 0;
     bool holdsLastFrame = canvas.generation() == canvasGeneration_;
     findVeil(canvas.pixelWidth(), canvas.pixelHeight());
-    if (!veil_.view)
-        dropBackdrop();
-    else
+    if (!veil_.view) {
+        dropBackdrop(false);
+    } else {
+        backdropUsed_ = frame_;
         updateBackdrop(window, canvas, holdsLastFrame, pendingDamage_);
+    }
     // Scrolled content is the last frame's pixels moved; under a veil, only content above it.
     std::optional<PaintRecords::Scroll> scroll;
     if (holdsLastFrame) scroll = records_.scrolledSince(previous_, veil_.view ? veil_.index : 0);
@@ -269,12 +271,15 @@ void Renderer::drawBody(cairo_t* cr, View& view, bool visible) {
     // A clip with soft edges (rounded, or off whole pixels) is applied once to what the view and
     // its subviews paint together: applied to each paint, its partly covered pixels would be
     // blended again and again, letting what lies below show through as a faint ring.
-    bool softClip = view.clipsToBounds() && hasSoftEdges(cr, bounds, radius);
+    // A straight view that covers the bounds of a superview which clips too clips away nothing
+    // more (a list filling a rounded popup as it springs in): its clip is left out.
+    bool clips = view.clipsToBounds() && !clipsNoMoreThanSuperview(view);
+    bool softClip = clips && hasSoftEdges(cr, bounds, radius);
     // A translucent view with children is composited as one layer too.
     bool group = softClip || (alpha < 1 && !subviews.empty());
     if (softClip) {
         clipToPixelBox(cr, bounds);
-    } else if (view.clipsToBounds()) {
+    } else if (clips) {
         GraphicsContext(cr, scale_).addRoundedRect(bounds, radius);
         cairo_clip(cr);
     }
@@ -304,6 +309,16 @@ void Renderer::drawBody(cairo_t* cr, View& view, bool visible) {
         }
         cairo_paint_with_alpha(cr, alpha);
     }
+}
+
+bool Renderer::clipsNoMoreThanSuperview(View& view) const {
+    View* super = view.superview();
+    if (!super || !super->clipsToBounds() || view.cornerRadius() > 0 ||
+        !view.presentationTransform().isIdentity())
+        return false;
+    Rect frame = toSuperview(view).apply(shownBounds(view, scale_)), clip = shownBounds(*super, scale_);
+    return frame.minX() <= clip.minX() && frame.minY() <= clip.minY() && frame.maxX() >= clip.maxX() &&
+           frame.maxY() >= clip.maxY();
 }
 
 void Renderer::drawSubviews(cairo_t* cr, View& parent) {
@@ -621,6 +636,7 @@ void Renderer::prune() {
         retire(it->second);
         it = layers_.erase(it);
     }
+    if (!veil_.view && frame_ - backdropUsed_ > keptFrames) dropBackdrop(true);
     // Shared rasters that no view's raster has referred to for a while: a look that comes back
     // (a key pressed again) finds its raster still there.
     std::erase_if(shared_, [this](SharedRaster& s) {

@@ -150,6 +150,8 @@ private:
     static void destroy(MovingLayer& layer);
     // What a view paints in its own coordinates: shadow, background, content and subviews.
     void drawBody(cairo_t* cr, View& view, bool visible);
+    // Whether the view is straight and its bounds cover those of its superview, which clips too.
+    bool clipsNoMoreThanSuperview(View& view) const;
     // A view whose device matrix turns or scales it is drawn once into a layer at that turn,
     // and while neither its subtree nor the turn changes, each frame copies the layer to the
     // view's whole-pixel position. False: draw it directly.
@@ -198,7 +200,9 @@ private:
     // holds the last frame and the backdrop is new.
     void updateBackdrop(Window& window, Canvas& canvas, bool canvasHoldsLastFrame,
                         const std::vector<cairo_rectangle_int_t>& pending);
-    void dropBackdrop();
+    // Forgets what the backdrop shows; `release` gives its pixels back too, else they are kept for
+    // the next veil (a fresh surface of the canvas's size costs milliseconds to touch).
+    void dropBackdrop(bool release);
     // Composes one pass of `span` into `target` within `box`.
     void composeSpan(Window& window, cairo_surface_t* target, const cairo_rectangle_int_t& box, Span span);
     // The backdrop under the veil's colour, within the context's clip.
@@ -250,6 +254,8 @@ private:
     cairo_surface_t* backdrop_ = nullptr;
     PaintRecords backdropRecords_; // what the backdrop shows
     cairo_rectangle_int_t backdropBox_{};
+    const View* backdropVeil_ = nullptr; // the veil it lies below
+    unsigned backdropUsed_ = 0;          // the last frame with a veil
 };
 
 } // namespace ui

@@ -60,11 +60,14 @@ void Renderer::findVeil(int width, int height) {
     }
 }
 
-void Renderer::dropBackdrop() {
-    if (backdrop_) cairo_surface_destroy(backdrop_);
-    backdrop_ = nullptr;
+void Renderer::dropBackdrop(bool release) {
+    if (backdrop_ && release) {
+        cairo_surface_destroy(backdrop_);
+        backdrop_ = nullptr;
+    }
     backdropRecords_.clear();
     backdropBox_ = {};
+    backdropVeil_ = nullptr;
 }
 
 void Renderer::updateBackdrop(Window& window, Canvas& canvas, bool canvasHoldsLastFrame,
@@ -72,7 +75,9 @@ void Renderer::updateBackdrop(Window& window, Canvas& canvas, bool canvasHoldsLa
     int w = canvas.pixelWidth(), h = canvas.pixelHeight();
     const cairo_rectangle_int_t& box = veil_.box;
     std::vector<cairo_rectangle_int_t> boxes = pending;
-    bool fresh = !backdrop_ || cairo_image_surface_get_width(backdrop_) != w ||
+    // Another veil (an overlay over the one that was) has other views below it: the last frame,
+    // where it holds, is the backdrop again.
+    bool fresh = !backdrop_ || backdropVeil_ != veil_.view || cairo_image_surface_get_width(backdrop_) != w ||
                  cairo_image_surface_get_height(backdrop_) != h || backdropBox_.x != box.x ||
                  backdropBox_.y != box.y || backdropBox_.width != box.width ||
                  backdropBox_.height != box.height;
@@ -83,6 +88,7 @@ void Renderer::updateBackdrop(Window& window, Canvas& canvas, bool canvasHoldsLa
             backdrop_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
         }
         backdropBox_ = box;
+        backdropVeil_ = veil_.view;
         if (canvasHoldsLastFrame) {
             // The last frame is the backdrop wherever no view of the last frame that is not below
             // the veil now painted: the difference of the records says where.

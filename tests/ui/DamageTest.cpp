@@ -254,7 +254,7 @@ namespace {
 // the root view clip to its bounds, whole pixels that change nothing of the picture, which keeps
 // the renderer from taking the overlay for a veil: the same picture, composed as usual.
 struct VeiledScene {
-    std::shared_ptr<View> root, key, moving, overlay, panel, popup;
+    std::shared_ptr<View> root, key, moving, overlay, panel, popup, upperOverlay, upperPopup;
     std::shared_ptr<Label> label, panelLabel;
 
     VeiledScene(Window& window, bool plain) {
@@ -283,6 +283,9 @@ struct VeiledScene {
         popup->setCornerRadius(6);
         popup->setClipsToBounds(true);
         popup->addSubview(box({-10, 20, 80, 10}, Color::systemPink()));
+        upperOverlay = box(window.bounds(), Color::white(0, 0.6));
+        upperOverlay->setAlpha(0.2);
+        upperPopup = box({30, 60, 80, 40}, Color::rgb(1, 1, 0.9));
     }
 };
 
@@ -338,6 +341,12 @@ TEST_F(DamageTest, AVeiledFrameIsTheFrameComposedAsUsual) {
              s.overlay->setFrame(s.root->bounds());
              s.root->insertSubviewBelow(s.overlay, s.popup.get());
          }},
+        {"another overlay over the popup, and a popup above it",
+         [](VeiledScene& s) {
+             s.root->addSubview(s.upperOverlay);
+             s.root->addSubview(s.upperPopup);
+         }},
+        {"the lower overlay goes", [](VeiledScene& s) { s.overlay->removeFromSuperview(); }},
     };
     for (const auto& step : steps) {
         both(step.apply);

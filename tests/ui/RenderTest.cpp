@@ -477,6 +477,35 @@ TEST_F(RenderTest, ARoundedClipSoftensItsEdgeOnceForAllItPaints) {
     EXPECT_NEAR(red(at(40, 30)), (grey + 255) / 2, 2) << "still half see-through";
 }
 
+// A list that fills a rounded popup and clips too, the popup scaled and fading as it springs in: its clip,
+// off whole pixels, softens no edge of its own (the picture is the one without it), and what it
+// holds beyond the popup stays clipped away.
+TEST_F(RenderTest, AClipFillingARoundedClipAddsNoEdgeOfItsOwn) {
+    auto rounded = std::make_shared<View>(Rect(10, 10, 60, 40));
+    rounded->setCornerRadius(12);
+    rounded->setClipsToBounds(true);
+    rounded->setBackgroundColor(Color::black());
+    rounded->setTransform(AffineTransform::scale(0.93, 0.93));
+    rounded->setAlpha(0.9);
+    auto list = std::make_shared<View>(rounded->bounds());
+    list->setClipsToBounds(true);
+    list->setBackgroundColor(Color::rgb(0.8, 0.8, 0.8));
+    auto row = std::make_shared<View>(Rect(-30, 15, 120, 10));
+    row->setBackgroundColor(Color::rgb(1, 0.8, 0.8));
+    list->addSubview(row);
+    rounded->addSubview(list);
+    window->addSubview(rounded);
+    loop->drawFrame();
+    auto clipped = pixelsOf(loop->canvas());
+    EXPECT_EQ(at(9, 20), 0xffffffffu) << "the row beyond the popup";
+    EXPECT_EQ(at(71, 20), 0xffffffffu) << "the row beyond the popup";
+    // Composed whole by a new renderer: a second frame would draw the scaled row from a layer.
+    list->setClipsToBounds(false);
+    loop = std::make_unique<MainLoop>(*backend, window);
+    loop->drawFrame();
+    EXPECT_EQ(largestDifference(clipped, pixelsOf(loop->canvas())), 0);
+}
+
 TEST_F(RenderTest, ImagesSharingAnEdgeMeetWithoutOverlapping) {
     // Two half-transparent images split a view at 0.57 of its size, off whole pixels: every
     // row (or column) across the split shows them blended once.
