@@ -261,12 +261,34 @@ void movePixels(cairo_surface_t* surface, const cairo_rectangle_int_t& box, int 
     cairo_surface_flush(surface);
     unsigned char* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
-    const size_t bytes = size_t(x1 - x0) * 4;
-    // Rows in the order that reads each before it is written over.
-    for (int i = 0; i < y1 - y0; ++i) {
-        int y = dy > 0 ? y1 - 1 - i : y0 + i;
-        std::memmove(data + std::ptrdiff_t(y) * stride + std::ptrdiff_t(x0) * 4,
-                     data + std::ptrdiff_t(y - dy) * stride + std::ptrdiff_t(x0 - dx) * 4, bytes);
+    // Rows `first` to `end` of the columns `left` to `right`, in the order that reads each row
+    // before it is written over.
+    auto move = [&](int first, int end, int left, int right) {
+        for (int i = 0; i < end - first; ++i) {
+            int y = dy > 0 ? end - 1 - i : first + i;
+            std::memmove(data + std::ptrdiff_t(y) * stride + std::ptrdiff_t(left) * 4,
+                         data + std::ptrdiff_t(y - dy) * stride + std::ptrdiff_t(left - dx) * 4,
+                         size_t(right - left) * 4);
+        }
+    };
+    const size_t bytes = size_t(x1 - x0) * 4 * size_t(y1 - y0);
+    if (bytes < sharedCopyBytes || (dx != 0 && dy != 0)) {
+        move(y0, y1, x0, x1);
+    } else if (dy == 0) {
+        // Sideways each row moves within itself: bands of rows are shared among the threads.
+        int bands = (y1 - y0 + bandRows - 1) / bandRows;
+        WorkerThreads::shared().run(size_t(bands), [&](size_t i) {
+            int first = y0 + int(i) * bandRows;
+            move(first, std::min(y1, first + bandRows), x0, x1);
+        });
+    } else {
+        // Up or down each column moves within itself: strips of columns are shared.
+        constexpr int strips = 8;
+        int width = (x1 - x0 + strips - 1) / strips;
+        WorkerThreads::shared().run(size_t(strips), [&](size_t i) {
+            int left = x0 + int(i) * width, right = std::min(x1, left + width);
+            if (right > left) move(y0, y1, left, right);
+        });
     }
     cairo_surface_mark_dirty_rectangle(surface, x0, y0, x1 - x0, y1 - y0);
 }

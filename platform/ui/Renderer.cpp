@@ -127,8 +127,16 @@ void Renderer::render(Window& window, Canvas& canvas, double scale) {
         cairo_region_destroy(under);
         cairo_region_destroy(around);
     }
-    // The moved pixels differ from the last frame too.
-    if (scroll) changed_.push_back(scroll->box);
+    // The moved pixels differ from the last frame too; what was composed among them goes to the
+    // display with them, not twice.
+    if (scroll) {
+        const cairo_rectangle_int_t& moved = scroll->box;
+        std::erase_if(changed_, [&](const cairo_rectangle_int_t& c) {
+            return c.x >= moved.x && c.y >= moved.y && c.x + c.width <= moved.x + moved.width &&
+                   c.y + c.height <= moved.y + moved.height;
+        });
+        changed_.push_back(moved);
+    }
     if (frame_ % 120 == 0) prune();
     stages_.compose = msSince(start);
     stages_.composedPixels = composed;

@@ -372,3 +372,41 @@ TEST(PixelCopyTest, VeilsWhatCairoVeilsOrDeclines) {
             cairo_surface_destroy(painted);
         }
 }
+
+// Moved pixels land where they were moved to within the box, and what nothing moved into keeps its
+// pixels: a small box on the calling thread, large ones shared among the threads, every direction.
+TEST(PixelCopyTest, MovesPixelsWithinTheBox) {
+    const struct {
+        const char* name;
+        cairo_rectangle_int_t box;
+        int dx, dy;
+    } cases[] = {
+        {"small, up", {3, 5, 40, 30}, 0, -4},
+        {"up", {10, 6, 600, 500}, 0, -37},
+        {"down", {10, 6, 600, 500}, 0, 41},
+        {"left", {0, 0, 640, 520}, -29, 0},
+        {"right", {5, 9, 620, 480}, 33, 0},
+        {"diagonally", {5, 9, 620, 480}, -7, 12},
+        {"further than the box", {5, 9, 100, 80}, 0, 90},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cairo_surface_t* s = patterned(CAIRO_FORMAT_RGB24, 640, 520, 7);
+        const auto before = pixelsOf(s);
+        movePixels(s, c.box, c.dx, c.dy);
+        const auto after = pixelsOf(s);
+        auto inBox = [&](int x, int y) {
+            return x >= c.box.x && y >= c.box.y && x < c.box.x + c.box.width && y < c.box.y + c.box.height;
+        };
+        size_t wrong = 0;
+        for (int y = 0; y < 520; ++y)
+            for (int x = 0; x < 640; ++x) {
+                bool moved = inBox(x, y) && inBox(x - c.dx, y - c.dy);
+                std::uint32_t expected =
+                    moved ? before[size_t((y - c.dy) * 640 + x - c.dx)] : before[size_t(y * 640 + x)];
+                wrong += after[size_t(y * 640 + x)] != expected;
+            }
+        EXPECT_EQ(wrong, 0u);
+        cairo_surface_destroy(s);
+    }
+}
