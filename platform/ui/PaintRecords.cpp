@@ -10,23 +10,24 @@
 
 namespace ui {
 
-bool PaintRecords::Record::samePaint(const Record& o) const {
-    return before == o.before && box.x == o.box.x && box.y == o.box.y && box.width == o.box.width &&
-           box.height == o.box.height && std::memcmp(matrix, o.matrix, sizeof matrix) == 0 &&
-           bounds == o.bounds && modelBounds == o.modelBounds && extent == o.extent &&
-           background == o.background && shadowColor == o.shadowColor && alpha == o.alpha &&
-           radius == o.radius && shadowOpacity == o.shadowOpacity && shadowRadius == o.shadowRadius &&
+bool PaintRecords::Record::samePaint(const Record& o, bool orderKept) const {
+    return (orderKept || before == o.before) && box.x == o.box.x && box.y == o.box.y &&
+           box.width == o.box.width && box.height == o.box.height &&
+           std::memcmp(matrix, o.matrix, sizeof matrix) == 0 && bounds == o.bounds &&
+           modelBounds == o.modelBounds && extent == o.extent && background == o.background &&
+           shadowColor == o.shadowColor && alpha == o.alpha && radius == o.radius &&
+           shadowOpacity == o.shadowOpacity && shadowRadius == o.shadowRadius &&
            shadowOffset == o.shadowOffset && version == o.version && custom == o.custom && clips == o.clips &&
            hidden == o.hidden;
 }
 
-bool PaintRecords::Record::sameMovedPaint(const Record& o, int dx, int dy) const {
+bool PaintRecords::Record::sameMovedPaint(const Record& o, int dx, int dy, bool orderKept) const {
     Record moved = o;
     moved.matrix[4] += dx;
     moved.matrix[5] += dy;
     moved.box = box;
     return std::abs(moved.matrix[4] - matrix[4]) < 1e-6 && std::abs(moved.matrix[5] - matrix[5]) < 1e-6 &&
-           (moved.matrix[4] = matrix[4], moved.matrix[5] = matrix[5], samePaint(moved));
+           (moved.matrix[4] = matrix[4], moved.matrix[5] = matrix[5], samePaint(moved, orderKept));
 }
 
 void PaintRecords::collect(Window& window, double scale, int width, int height) {
@@ -212,10 +213,24 @@ void PaintRecords::add(View& view, const cairo_matrix_t& m, double alpha, const 
     records_.push_back(r);
 }
 
+bool PaintRecords::keepsOrder(const PaintRecords& before, size_t beforeCount, size_t count) const {
+    size_t last = 0;
+    bool any = false;
+    for (size_t i = 0; i < count; ++i) {
+        auto it = before.index_.find(records_[i].view);
+        if (it == before.index_.end() || it->second >= beforeCount) continue;
+        if (any && it->second <= last) return false;
+        last = it->second;
+        any = true;
+    }
+    return true;
+}
+
 void PaintRecords::damageSince(const PaintRecords& before, size_t beforeCount, size_t count,
                                std::vector<cairo_rectangle_int_t>& out) const {
     beforeCount = std::min(beforeCount, before.records_.size());
     count = std::min(count, records_.size());
+    const bool orderKept = keepsOrder(before, beforeCount, count);
     std::vector<char> matched(beforeCount, 0);
     for (size_t i = 0; i < count; ++i) {
         const Record& now = records_[i];
@@ -226,9 +241,10 @@ void PaintRecords::damageSince(const PaintRecords& before, size_t beforeCount, s
         }
         const Record& then = before.records_[it->second];
         matched[it->second] = 1;
-        // The first record of either list has no predecessor to compare: a record that was
-        // first and is now preceded by another (or the other way round) differs by `before`.
-        if (now.samePaint(then)) continue;
+        // Which record precedes it matters where the views painting in both frames changed order:
+        // then a record that was first and is now preceded by another (or the other way round)
+        // differs by `before` too.
+        if (now.samePaint(then, orderKept)) continue;
         out.push_back(then.box);
         out.push_back(now.box);
     }
@@ -314,6 +330,7 @@ std::optional<PaintRecords::Scroll> PaintRecords::scrolledSince(const PaintRecor
 
 void PaintRecords::damageSince(const PaintRecords& before, const Scroll& scroll,
                                std::vector<cairo_rectangle_int_t>& out) const {
+    const bool orderKept = keepsOrder(before, before.records_.size(), records_.size());
     auto inScrolled = [&](size_t i) { return i >= scroll.first && i < scroll.end; };
     auto wasScrolled = [&](size_t i) { return i >= scroll.beforeFirst && i < scroll.beforeEnd; };
     auto movedPart = [&](const cairo_rectangle_int_t& r) {
@@ -333,7 +350,8 @@ void PaintRecords::damageSince(const PaintRecords& before, const Scroll& scroll,
         const Record* then = it == before.index_.end() ? nullptr : &before.records_[it->second];
         if (then) matched[it->second] = 1;
         if (inScrolled(i)) {
-            if (then && wasScrolled(it->second) && now.sameMovedPaint(*then, scroll.dx, scroll.dy)) continue;
+            if (then && wasScrolled(it->second) && now.sameMovedPaint(*then, scroll.dx, scroll.dy, orderKept))
+                continue;
             out.push_back(now.box);
             if (then) {
                 // Its old pixels moved with the rest, or stayed where they were.
@@ -357,9 +375,9 @@ void PaintRecords::damageSince(const PaintRecords& before, const Scroll& scroll,
             std::copy(std::begin(now.matrix), std::end(now.matrix), moved.matrix);
             moved.bounds = now.bounds;
             moved.modelBounds = now.modelBounds;
-            if (now.samePaint(moved)) continue;
+            if (now.samePaint(moved, orderKept)) continue;
         }
-        if (!then || !now.samePaint(*then)) {
+        if (!then || !now.samePaint(*then, orderKept)) {
             out.push_back(now.box);
             if (then) out.push_back(then->box);
         }

@@ -35,9 +35,11 @@ public:
         bool custom = false, clips = false, hidden = false;
         bool wholeClip = true; // every clip around it lies on whole device pixels
 
-        bool samePaint(const Record& o) const;
+        // Whether it paints as `o` does; `orderKept`: the views painting in both frames paint in the
+        // same order, and which one painted just before it need not be the same.
+        bool samePaint(const Record& o, bool orderKept = false) const;
         // Whether it paints as `o` moved by (dx, dy) device pixels.
-        bool sameMovedPaint(const Record& o, int dx, int dy) const;
+        bool sameMovedPaint(const Record& o, int dx, int dy, bool orderKept) const;
     };
 
     // Content scrolled by whole device pixels inside a clipping view that stays in place, over
@@ -94,6 +96,10 @@ private:
     // Whether the records below `first` paint one plain colour throughout `box` (down to the first
     // opaque one).
     bool plainBelow(const cairo_rectangle_int_t& box, size_t first) const;
+    // Whether the views with a record among the first `count` here and the first `beforeCount` of
+    // `before` paint in the same order in both: then a pixel that no new, gone or changed record
+    // touches is painted by the same records in the same order, whatever came or went between them.
+    bool keepsOrder(const PaintRecords& before, size_t beforeCount, size_t count) const;
     void visit(View& view, const cairo_matrix_t& parent, double alpha, Clip clip);
     void add(View& view, const cairo_matrix_t& m, double alpha, const Clip& clip);
 

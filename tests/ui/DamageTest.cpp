@@ -441,6 +441,11 @@ TEST_F(DamageTest, ScrolledFramesEqualWholeFrames) {
                  scrollTo(0, 38);
                  rowViews[2]->setTransform(AffineTransform::identity());
              }},
+            {"a shadowed row brought over the next as it scrolls",
+             [&] {
+                 scrollTo(0, 45);
+                 list->bringSubviewToFront(rowViews[3].get());
+             }},
             {"the badge moving as it scrolls",
              [&] {
                  scrollTo(0, 40);
@@ -479,8 +484,9 @@ TEST_F(DamageTest, ScrolledFramesEqualWholeFrames) {
     }
 }
 
-// A scrolled frame composes what came into sight and what lies above the list, not the list: a
-// list that clips, or a row that does not in a clipping frame.
+// A scrolled frame composes what came into sight and what lies above the list, not the list (nor
+// the row after one that went out of sight): a list that clips, or a row that does not in a
+// clipping frame.
 TEST_F(DamageTest, AScrolledFrameComposesWhatCameIntoSight) {
     for (bool framed : {false, true}) {
         SCOPED_TRACE(framed ? "a row in a clipping frame" : "a clipping list");
@@ -497,7 +503,7 @@ TEST_F(DamageTest, AScrolledFrameComposesWhatCameIntoSight) {
         }
         clipping->setClipsToBounds(true);
         for (int i = 0; i < 20; ++i)
-            list->addSubview(box({4, i * 22.0 - (framed ? 20 : 0), 190, 20}, Color::rgb(0.04 * i, 0.5, 0.7)));
+            list->addSubview(box({4, i * 22.0 - 20, 190, 20}, Color::rgb(0.04 * i, 0.5, 0.7)));
         page->addSubview(clipping);
         frame();
         frame();
