@@ -76,6 +76,19 @@ std::shared_ptr<View> box(Rect frame, Color color) {
     return v;
 }
 
+// What clips a scrolling list: the list itself, or, `framed`, a view in its place that holds it,
+// not clipping, at `inFrame` (a row whose tiles reach beyond it).
+std::shared_ptr<View> clippingHolder(const std::shared_ptr<View>& list, bool framed, Rect inFrame) {
+    std::shared_ptr<View> clipping = list;
+    if (framed) {
+        clipping = std::make_shared<View>(list->frame());
+        list->setFrame(inFrame);
+        clipping->addSubview(list);
+    }
+    clipping->setClipsToBounds(true);
+    return clipping;
+}
+
 } // namespace
 
 // Whatever changes, a frame composed only where it may differ from the last one is the frame
@@ -379,13 +392,7 @@ TEST_F(DamageTest, ScrolledFramesEqualWholeFrames) {
         title->setText("Recordings");
         page->addSubview(title);
         auto list = std::make_shared<View>(Rect(10, 20, 150, 90));
-        std::shared_ptr<View> clipping = list;
-        if (framed) {
-            clipping = std::make_shared<View>(Rect(10, 20, 150, 90));
-            list->setFrame({0, 12, 150, 60});
-            clipping->addSubview(list);
-        }
-        clipping->setClipsToBounds(true);
+        auto clipping = clippingHolder(list, framed, {0, 12, 150, 60});
         std::vector<std::shared_ptr<Label>> rows;
         std::vector<std::shared_ptr<View>> rowViews;
         for (int i = 0; i < 12; ++i) {
@@ -495,13 +502,7 @@ TEST_F(DamageTest, AScrolledFrameComposesWhatCameIntoSight) {
         auto page = box({0, 0, 200, 120}, Color::rgb(0.95, 0.95, 0.97));
         window->addSubview(page);
         auto list = std::make_shared<View>(Rect(0, 0, 200, 120));
-        std::shared_ptr<View> clipping = list;
-        if (framed) {
-            clipping = std::make_shared<View>(Rect(0, 0, 200, 120));
-            list->setFrame({0, 20, 200, 80});
-            clipping->addSubview(list);
-        }
-        clipping->setClipsToBounds(true);
+        auto clipping = clippingHolder(list, framed, {0, 20, 200, 80});
         for (int i = 0; i < 20; ++i)
             list->addSubview(box({4, i * 22.0 - 20, 190, 20}, Color::rgb(0.04 * i, 0.5, 0.7)));
         page->addSubview(clipping);
