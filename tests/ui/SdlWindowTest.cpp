@@ -397,6 +397,12 @@ TEST_F(SdlWindowTest, TheServerShowsEveryFrameOfWhichOnlyTheChangesWereHandedOve
     if (!display || !*display) GTEST_SKIP() << "no X display";
     ASSERT_TRUE(openWindow(true)) << SDL_GetError();
     ASSERT_EQ(backend->scale(), 1);
+    // Mapping the window clears it, and windows of tests running beside may come over it: frames
+    // are drawn once it is shown and its pixels are kept.
+    for (int wait = 0; wait < 400 && !shownOnServer(); ++wait)
+        backend->pumpInput(0.005);
+    ASSERT_TRUE(shownOnServer());
+    backend->pumpInput(0);
     CompositeScene scene(*window);
     for (int frame = 0; frame < 4; ++frame) {
         scene.change(frame);
