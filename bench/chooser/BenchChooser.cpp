@@ -12,11 +12,13 @@
 //                                   pictures in), less before, with the page open and its first
 //                                   pictures in
 //   chooser.rss_page_mb             that open page less the keyboard screen alone
-//   *.baseline                      the same frames (or a tap on a key and its frame) on the keyboard
-//                                   screen with no page
+//   *.baseline                      real frames of the keyboard screen with no page (see
+//                                   ScreenBench.h): the keyboard dragged, or a key pressed and its frame
 //
 // The *.cpu_median figures are the processor time of the main thread over the same spans, which
 // waiting for other processes and for the X server does not inflate.
+//
+// Options: see ScreenBench.h (--stages, --only open|scroll).
 #include "ChooserLibrary.h"
 #include "ScreenBench.h"
 
@@ -62,9 +64,10 @@ std::shared_ptr<tessaly::InstrumentChooserMenuView> shownPage(ui::View& host) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const auto options = Options::parse(argc, argv);
     ScreenBench bench;
-    if (!bench.prepare("bench_chooser")) return 1;
+    if (!bench.prepare("bench_chooser", options)) return 1;
     if (!writeChooserLibrary((bench.home / "Documents").string(), instrumentCount, 3000, 2000)) {
         std::fprintf(stderr, "bench_chooser: the instruments could not be written under %s\n",
                      bench.home.c_str());
@@ -74,15 +77,11 @@ int main() {
     auto& controller = bench.controller();
     auto& host = *controller.view();
     auto& menu = *controller.menuView;
-    const ui::Point key{width / 2, height * 0.9};
 
-    // Baselines: the keyboard screen with nothing over it, and a tap on a key with its frame.
-    Times restBaseline, tapBaseline;
-    bench.timeFrames(600, restBaseline);
-    for (int i = 0; i < 10; ++i) {
-        bench.timeTap(key, tapBaseline);
-        bench.frames(0.3);
-    }
+    // Baselines: the keyboard screen with nothing over it.
+    Times dragBaseline, pressBaseline;
+    bench.timeKeyboardDrag(240, dragBaseline);
+    bench.timeKeyPresses(10, pressBaseline);
     const double residentBefore = residentMb();
 
     // The page opened from the menu's row; it slides in, and its first tiles come into the window.
@@ -105,11 +104,11 @@ int main() {
             return false;
         }
         bench.frame();
-        watch.stop(firstFrame);
+        bench.stop(watch, firstFrame);
         framesToTiles = 1;
         for (; framesToTiles < 240 && !tilesInSight(*page); ++framesToTiles)
             bench.frame();
-        watch.stop(open);
+        bench.stop(watch, open);
         bench.frames(1);
         return true;
     };
@@ -121,7 +120,9 @@ int main() {
     auto& row = *page->chooserView()->collectionView();
     Times scroll;
     int flings = 0;
-    for (; flings < 400 && row.contentOffset().x < row.maximumContentOffset().x - 1; ++flings) {
+    for (; flings < 400 && options.measures("scroll") &&
+           row.contentOffset().x < row.maximumContentOffset().x - 1;
+         ++flings) {
         ui::Point p{width * 0.8, height / 2};
         bench.touch(ui::TouchPhase::began, p);
         for (int i = 0; i < 8; ++i) {
@@ -136,23 +137,25 @@ int main() {
     const double residentAfter = residentMb();
 
     // Four more openings for the opening time.
-    for (int round = 1; round < openings; ++round) {
+    for (int round = 1; round < openings && options.measures("open"); ++round) {
         page->hide();
         bench.frames(1);
         page.reset();
         if (!openPage()) return 1;
     }
 
-    open.printSpan("chooser.open_ms");
-    std::printf("chooser.open_frames: %d frames (of the slide, until tiles are in the window)\n",
-                framesToTiles);
-    firstFrame.printSpan("chooser.open_first_frame_ms");
-    tapBaseline.printSpan("chooser.open_ms.baseline");
-    scroll.printFrames("chooser.scroll_frame_ms");
-    restBaseline.printFrames("chooser.scroll_frame_ms.baseline");
-    std::printf("chooser.scroll_frames: %zu frames (%d flings)\n", scroll.wall.size(), flings);
-    std::printf("chooser.rss_growth_mb: %.1f MB\n", residentAfter - residentOpened);
-    std::printf("chooser.rss_page_mb: %.1f MB\n", residentOpened - residentBefore);
+    if (options.measures("open")) {
+        open.printSpanBeside("chooser.open_ms", pressBaseline);
+        std::printf("chooser.open_frames: %d frames (of the slide, until tiles are in the window)\n",
+                    framesToTiles);
+        firstFrame.printSpan("chooser.open_first_frame_ms");
+    }
+    if (options.measures("scroll")) {
+        scroll.printFramesBeside("chooser.scroll_frame_ms", dragBaseline);
+        std::printf("chooser.scroll_frames: %zu frames (%d flings)\n", scroll.wall.size(), flings);
+        std::printf("chooser.rss_growth_mb: %.1f MB\n", residentAfter - residentOpened);
+        std::printf("chooser.rss_page_mb: %.1f MB\n", residentOpened - residentBefore);
+    }
 
     page->hide();
     bench.frames(1);

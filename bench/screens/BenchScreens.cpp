@@ -8,12 +8,18 @@
 //   settings.scroll_frame_ms.*  the frames of a fling of the settings page's list, until it rests
 //   popup.open_ms               a tap on "Fine tuning (cents)" to the end of the first frame that
 //                               shows its 201-row popup
-//   *.baseline                  the same frames (or a tap on a key and its frame) on the keyboard
-//                               screen with no panel, page or popup
+//   *.baseline                  real frames of the keyboard screen with no panel, page or popup:
+//                               for the frame figures, the keyboard dragged by a finger (every
+//                               frame changes the whole window); for popup.open_ms, a key pressed
+//                               to the end of the first frame that shows it down
+//   screens.machine.steady_copy_ms.*  the machine's own spread (see bench/ui/SteadyCopy.h)
 //
 // The *.cpu_median figures are the processor time of the main thread over the same spans, which waiting
 // for other processes and for the X server does not inflate.
+//
+// Options: see ScreenBench.h (--stages, --only menu|settings|popup).
 #include "ScreenBench.h"
+#include "SteadyCopy.h"
 
 #include "Screens/Settings/SettingsButton.h"
 #include "Screens/Settings/SettingsView.h"
@@ -21,24 +27,21 @@
 
 using namespace bench;
 
-int main() {
+int main(int argc, char** argv) {
+    const auto options = Options::parse(argc, argv);
     ScreenBench bench;
-    if (!bench.prepare("bench_screens") || !bench.launch("Tessaly screens benchmark")) return 1;
+    if (!bench.prepare("bench_screens", options) || !bench.launch("Tessaly screens benchmark")) return 1;
     auto& controller = bench.controller();
-    const ui::Point key{width / 2, height * 0.9};
 
     // Baselines: the keyboard screen with nothing over it.
-    Times restBaseline, tapBaseline;
-    bench.timeFrames(240, restBaseline);
-    for (int i = 0; i < 20; ++i) {
-        bench.timeTap(key, tapBaseline);
-        bench.frames(0.3);
-    }
+    Times dragBaseline, pressBaseline;
+    bench.timeKeyboardDrag(240, dragBaseline);
+    bench.timeKeyPresses(20, pressBaseline);
 
     // The side menu opens and closes, twenty times.
     Times menu;
     auto& panel = *controller.menuView;
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 20 && options.measures("menu"); ++round) {
         panel.addDarknessView();
         panel.open();
         bench.timeFrames(int(0.5 / frameInterval), menu);
@@ -50,7 +53,7 @@ int main() {
     auto page = tessaly::MenuScreenView::show<tessaly::SettingsView>();
     bench.frames(1);
     Times scroll;
-    for (int round = 0; round < 10; ++round) {
+    for (int round = 0; round < 10 && options.measures("settings"); ++round) {
         ui::Point p{width / 2, height / 2};
         bench.touch(ui::TouchPhase::began, p);
         for (int i = 0; i < 8; ++i) {
@@ -68,7 +71,7 @@ int main() {
     Times popup;
     auto& fineTuning = *page->rows()[8];
     const ui::Point onRow = fineTuning.convertPoint({width / 2, 25}, nullptr);
-    for (int round = 0; round < 10; ++round) {
+    for (int round = 0; round < 10 && options.measures("popup"); ++round) {
         bench.timeTap(onRow, popup);
         bench.frames(0.5);
         bench.touch(ui::TouchPhase::began, {20, 20});
@@ -77,12 +80,10 @@ int main() {
         bench.frames(0.6);
     }
 
-    menu.printFrames("menu.open_frame_ms");
-    restBaseline.printFrames("menu.open_frame_ms.baseline");
-    scroll.printFrames("settings.scroll_frame_ms");
-    restBaseline.printFrames("settings.scroll_frame_ms.baseline");
-    popup.printSpan("popup.open_ms");
-    tapBaseline.printSpan("popup.open_ms.baseline");
+    if (options.measures("menu")) menu.printFramesBeside("menu.open_frame_ms", dragBaseline);
+    if (options.measures("settings")) scroll.printFramesBeside("settings.scroll_frame_ms", dragBaseline);
+    if (options.measures("popup")) popup.printSpanBeside("popup.open_ms", pressBaseline);
+    if (options.only.empty()) bench::printSteadyCopy("screens", percentile(menu.wall, 0.5));
 
     page->hide();
     bench.frames(1);

@@ -10,6 +10,7 @@
 // error and ends with status 1 after printing the figures it could measure.
 
 #include "KeyboardScene.h"
+#include "SteadyCopy.h"
 
 #include "ui/HeadlessBackend.h"
 #include "ui/Image.h"
@@ -93,30 +94,6 @@ Figures measure(Backend& backend, Size size, const std::string& png, const std::
     return {percentile(ms, 0.5), percentile(ms, 0.99), percentile(cpu, 0.5)};
 }
 
-// The machine's own unsteadiness: 600 runs of a fixed memory copy that takes about as long as a
-// median frame, timed as the frames are. Its p99 above its median is what the machine adds to any
-// frame, whatever the frame does.
-Figures steadyCopy(double targetMs) {
-    std::vector<unsigned char> from(size_t(8) << 20, 1), to(from.size());
-    auto once = [&] {
-        auto t0 = std::chrono::steady_clock::now();
-        std::memcpy(to.data(), from.data(), from.size());
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    };
-    std::vector<double> single;
-    for (int i = 0; i < 20; ++i)
-        single.push_back(once());
-    int copies = std::max(1, int(std::lround(targetMs / percentile(single, 0.5))));
-    std::vector<double> ms;
-    for (int f = 0; f < 600; ++f) {
-        double total = 0;
-        for (int i = 0; i < copies; ++i)
-            total += once();
-        ms.push_back(total);
-    }
-    return {percentile(ms, 0.5), percentile(ms, 0.99), 0};
-}
-
 // Why the last window did not open.
 std::string windowError() {
     const char* display = std::getenv("DISPLAY");
@@ -162,11 +139,7 @@ int main(int argc, char** argv) {
         Figures shown = measure(*window, qhd, name("-sdl"), timesName("-sdl"));
         std::printf("ui.frame_ms.median: %.3f ms\n", shown.median);
         std::printf("ui.frame_ms.p99: %.3f ms\n", shown.p99);
-        Figures steady = steadyCopy(shown.median);
-        std::printf("ui.machine.steady_copy_ms.median: %.3f ms\n", steady.median);
-        std::printf("ui.machine.steady_copy_ms.p99: %.3f ms (a fixed copy as long as a median frame: the "
-                    "machine's own spread)\n",
-                    steady.p99);
+        bench::printSteadyCopy("ui", shown.median);
     } else {
         std::fprintf(stderr, "bench_ui: FAILED: no 2560x1440 window (%s): no ui.frame_ms figures\n",
                      windowError().c_str());

@@ -2,6 +2,9 @@
 
 #include "ui/Geometry.h"
 
+#include <cairo.h>
+#include <vector>
+
 namespace ui {
 
 class Canvas;
@@ -22,8 +25,10 @@ public:
     // The canvas to draw a frame of this many pixels into, when the back-end lends its own
     // pixels (a window's framebuffer) so that presenting copies nothing; null: the caller's own.
     virtual Canvas* frameCanvas(int pixelWidth, int pixelHeight) { return nullptr; }
-    // Shows the frame drawn into `canvas` (the lent one or the caller's own).
-    virtual void present(const Canvas& canvas) = 0;
+    // Shows the frame drawn into `canvas` (the lent one or the caller's own), of which only the
+    // `changed` pixels differ from the frame presented before (all of them when the canvas is
+    // another one than last time).
+    virtual void present(const Canvas& canvas, const std::vector<cairo_rectangle_int_t>& changed) = 0;
     // Frames per second of the display.
     virtual double refreshRate() const { return 60; }
     virtual bool quitRequested() const { return false; }

@@ -1,9 +1,19 @@
 #include "ui/Canvas.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 
 namespace ui {
+
+namespace {
+
+unsigned newGeneration() {
+    static std::atomic<unsigned> last{0};
+    return ++last;
+}
+
+} // namespace
 
 Canvas::~Canvas() {
     release();
@@ -23,6 +33,7 @@ void Canvas::wrap(unsigned char* pixels, int pixelWidth, int pixelHeight, int st
     width_ = pixelWidth;
     height_ = pixelHeight;
     surface_ = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_RGB24, width_, height_, stride);
+    generation_ = newGeneration();
     lent_ = pixels;
 }
 
@@ -33,6 +44,7 @@ bool Canvas::resize(int pixelWidth, int pixelHeight) {
     height_ = std::max(1, pixelHeight);
     // Windows are opaque: RGB24 lets every opaque blit take the copying fast path.
     surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_, height_);
+    generation_ = newGeneration();
     return true;
 }
 

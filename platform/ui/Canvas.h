@@ -23,6 +23,9 @@ public:
     // valid until the next wrap, resize or the canvas's end.
     void wrap(unsigned char* pixels, int pixelWidth, int pixelHeight, int stride);
     cairo_surface_t* surface() const { return surface_; }
+    // A new value, unique among all canvases, whenever the canvas takes other pixels: what was
+    // drawn into it before is gone.
+    unsigned generation() const { return generation_; }
     int pixelWidth() const { return width_; }
     int pixelHeight() const { return height_; }
     int stride() const;
@@ -36,6 +39,7 @@ private:
 
     cairo_surface_t* surface_ = nullptr;
     const unsigned char* lent_ = nullptr;
+    unsigned generation_ = 0;
     int width_ = 0;
     int height_ = 0;
 };

@@ -1,13 +1,38 @@
 #pragma once
 
 #include "ui/Geometry.h"
+#include "ui/View.h"
 
 #include <algorithm>
 #include <cairo.h>
+#include <cmath>
 
 namespace ui {
 
 // Device-space helpers of the renderer.
+
+// The bounds a view is drawn with at `scale` pixels per point: content scrolled inside it (its
+// bounds' origin) is shown at whole device pixels, so that a scrolled frame is the last one moved
+// by whole pixels, and text stays as sharp as it rests.
+inline Rect shownBounds(const View& view, double scale) {
+    Rect b = view.presentationBounds();
+    if (b.minX() == 0 && b.minY() == 0) return b;
+    return {std::round(b.minX() * scale) / scale, std::round(b.minY() * scale) / scale, b.width(),
+            b.height()};
+}
+
+// Where the view's soft shadow may fall, in its bounds coordinates, given the bounds it is drawn
+// with; only when it has one.
+inline Rect shadowArea(const View& view, const Rect& bounds) {
+    Size off = view.shadowOffset();
+    double grow = std::max(view.shadowRadius(), 0.0) / 2;
+    return bounds.offsetBy(off.width, off.height).insetBy(-grow, -grow);
+}
+
+// The bounds, with the shadow around them when the view has one: all that its own fill may paint.
+inline Rect fillArea(const View& view, const Rect& bounds) {
+    return view.shadowOpacity() > 0 ? bounds.unionWith(shadowArea(view, bounds)) : bounds;
+}
 
 // Device-space box of a rectangle under a transformation, or under the current one.
 inline void deviceBox(const cairo_matrix_t& m, const Rect& r, double& x0, double& y0, double& x1,

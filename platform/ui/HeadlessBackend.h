@@ -18,7 +18,7 @@ public:
     double scale() const override { return scale_; }
     void pumpInput(double) override {}
     void wake() override {}
-    void present(const Canvas&) override {}
+    void present(const Canvas&, const std::vector<cairo_rectangle_int_t>&) override {}
 
     void touchDown(std::int64_t finger, Point p) { touches({{finger, TouchPhase::began, p}}); }
     void touchMove(std::int64_t finger, Point p) { touches({{finger, TouchPhase::moved, p}}); }

@@ -9,6 +9,7 @@
 #include "ui/Window.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -70,13 +71,23 @@ void MainLoop::drawFrame() {
     render();
 }
 
+namespace {
+
+double msSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
 bool MainLoop::step() {
+    const auto start = std::chrono::steady_clock::now();
     double now = uptime();
     double interval = frameInterval();
     lastFrame_ = now;
     bool moving = Animator::shared().isAnimating();
     Animator::shared().step(now);
     DisplayLink::tickAll(now, interval);
+    stages_.animate = msSince(start);
     return moving || Application::needsFrame();
 }
 
@@ -88,11 +99,21 @@ void MainLoop::render() {
             backend_.frameCanvas(int(std::lround(b.width() * scale)), int(std::lround(b.height() * scale)));
         target_ = lent ? lent : &canvas_;
         renderer_.render(*window_, *target_, scale);
+        stages_.layout = renderer_.stages().layout;
+        stages_.compose = renderer_.stages().compose;
+        stages_.damage = renderer_.stages().damage;
+        stages_.composedPixels = renderer_.stages().composedPixels;
     }
     // Every change so far is in this frame, the layout the render ran included.
     Application::takeNeedsFrame();
     if (!window_) return;
-    backend_.present(*target_);
+    if (renderer_.needsAnotherFrame()) Application::setNeedsFrame();
+    const auto start = std::chrono::steady_clock::now();
+    backend_.present(*target_, renderer_.changed());
+    stages_.present = msSince(start);
+    stages_.presentedPixels = 0;
+    for (const auto& box : renderer_.changed())
+        stages_.presentedPixels += long(box.width) * box.height;
     ++frames_;
 }
 

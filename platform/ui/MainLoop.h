@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/Canvas.h"
+#include "ui/FrameStages.h"
 #include "ui/Renderer.h"
 
 #include <memory>
@@ -35,6 +36,8 @@ public:
     const Canvas& canvas() const { return *target_; }
     const Renderer& renderer() const { return renderer_; }
     unsigned framesDrawn() const { return frames_; }
+    // Where the last frame's time went.
+    const FrameStages& lastFrameStages() const { return stages_; }
     // True when the loop would draw continuously (animations or running display links).
     bool wantsFrames() const;
 
@@ -52,6 +55,7 @@ private:
     Renderer renderer_;
     double lastFrame_ = -1e9;
     unsigned frames_ = 0;
+    FrameStages stages_;
     bool quit_ = false;
 };
 

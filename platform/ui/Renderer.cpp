@@ -1,14 +1,18 @@
 #include "ui/Renderer.h"
 
+#include "ui/DamagePasses.h"
 #include "ui/DeviceSpace.h"
 #include "ui/GraphicsContext.h"
 #include "ui/ImagePixels.h"
+#include "ui/PixelCopy.h"
 #include "ui/View.h"
 #include "ui/Window.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace ui {
@@ -65,39 +69,160 @@ Renderer::~Renderer() {
         if (layer.surface) cairo_surface_destroy(layer.surface);
     for (auto& [key, layer] : moving_)
         destroy(layer);
+    dropBackdrop(true);
 }
 
 void Renderer::render(Window& window, Canvas& canvas, double scale) {
+    using Clock = std::chrono::steady_clock;
+    auto msSince = [](Clock::time_point t) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+    };
+    auto start = Clock::now();
     window.layoutIfNeeded();
     Rect b = window.bounds();
     canvas.resize(int(std::lround(b.width() * scale)), int(std::lround(b.height() * scale)));
+    stages_.layout = msSince(start);
+    start = Clock::now();
+    bool rescaled = scale != scale_;
     scale_ = scale;
-    drawn_ = {0, 0, double(canvas.pixelWidth()), double(canvas.pixelHeight())};
+    canvasPixels_ = double(canvas.pixelWidth()) * canvas.pixelHeight();
     ++frame_;
-    cairo_t* cr = cairo_create(canvas.surface());
+    records_.collect(window, scale, canvas.pixelWidth(), canvas.pixelHeight());
+    if (rescaled) canvasGeneration_ = 0;
+    bool holdsLastFrame = canvas.generation() == canvasGeneration_;
+    findVeil(canvas.pixelWidth(), canvas.pixelHeight());
+    if (!veil_.view) {
+        dropBackdrop(false);
+    } else {
+        backdropUsed_ = frame_;
+        updateBackdrop(window, canvas, holdsLastFrame, pendingDamage_);
+    }
+    // Scrolled content is the last frame's pixels moved; under a veil, only content above it.
+    std::optional<PaintRecords::Scroll> scroll;
+    if (holdsLastFrame) scroll = records_.scrolledSince(previous_, veil_.view ? veil_.index : 0);
+    if (scroll && !worthMoving(*scroll, canvas)) scroll.reset();
+    if (scroll) movePixels(canvas.surface(), scroll->box, scroll->dx, scroll->dy);
+    changed_ = damage(canvas, scroll ? &*scroll : nullptr);
+    std::swap(records_, previous_);
+    stages_.damage = msSince(start);
+    start = Clock::now();
+    long composed = 0;
+    for (const auto& box : changed_) {
+        composed += long(box.width) * box.height;
+        if (!veil_.view) {
+            composeSpan(window, canvas.surface(), box, Span::all);
+            continue;
+        }
+        // Under the veil from the backdrop; around it as usual.
+        cairo_region_t* around = cairo_region_create_rectangle(&box);
+        cairo_region_t* under = cairo_region_create_rectangle(&box);
+        cairo_region_intersect_rectangle(under, &veil_.box);
+        cairo_region_subtract_rectangle(around, &veil_.box);
+        for (auto [region, span] : {std::pair{under, Span::above}, std::pair{around, Span::all}})
+            for (int i = 0; i < cairo_region_num_rectangles(region); ++i) {
+                cairo_rectangle_int_t part;
+                cairo_region_get_rectangle(region, i, &part);
+                composeSpan(window, canvas.surface(), part, span);
+            }
+        cairo_region_destroy(under);
+        cairo_region_destroy(around);
+    }
+    // The moved pixels differ from the last frame too; what was composed among them goes to the
+    // display with them, not twice.
+    if (scroll) {
+        const cairo_rectangle_int_t& moved = scroll->box;
+        std::erase_if(changed_, [&](const cairo_rectangle_int_t& c) {
+            return c.x >= moved.x && c.y >= moved.y && c.x + c.width <= moved.x + moved.width &&
+                   c.y + c.height <= moved.y + moved.height;
+        });
+        changed_.push_back(moved);
+    }
+    if (frame_ % 120 == 0) prune();
+    stages_.compose = msSince(start);
+    stages_.composedPixels = composed;
+}
+
+bool Renderer::worthMoving(const PaintRecords::Scroll& scroll, const Canvas& canvas) const {
+    // Moving pixels hands the display the whole box: worth it when composing what changed would
+    // compose as much.
+    std::vector<cairo_rectangle_int_t> boxes = pendingDamage_;
+    records_.damageSince(previous_, previous_.records().size(), records_.records().size(), boxes);
+    double composed = 0;
+    for (const auto& pass : damagePasses(boxes, canvas.pixelWidth(), canvas.pixelHeight()))
+        composed += double(pass.width) * pass.height;
+    return composed >= double(scroll.box.width) * scroll.box.height;
+}
+
+std::vector<cairo_rectangle_int_t> Renderer::damage(const Canvas& canvas,
+                                                    const PaintRecords::Scroll* scroll) {
+    int w = canvas.pixelWidth(), h = canvas.pixelHeight();
+    std::vector<cairo_rectangle_int_t> boxes = std::move(pendingDamage_);
+    pendingDamage_.clear();
+    if (canvas.generation() != canvasGeneration_) {
+        // Pixels of another frame, or none: all of it.
+        canvasGeneration_ = canvas.generation();
+        return {{0, 0, w, h}};
+    }
+    if (!scroll) {
+        records_.damageSince(previous_, previous_.records().size(), records_.records().size(), boxes);
+        return damagePasses(boxes, w, h);
+    }
+    // Pixels still to be composed again have moved with the content too.
+    for (size_t i = 0, n = boxes.size(); i < n; ++i) {
+        const auto& b = scroll->box;
+        cairo_rectangle_int_t moved = boxes[i];
+        moved.x += scroll->dx;
+        moved.y += scroll->dy;
+        int x0 = std::max(moved.x, b.x), y0 = std::max(moved.y, b.y);
+        int x1 = std::min(moved.x + moved.width, b.x + b.width),
+            y1 = std::min(moved.y + moved.height, b.y + b.height);
+        if (x1 > x0 && y1 > y0) boxes.push_back({x0, y0, x1 - x0, y1 - y0});
+    }
+    records_.damageSince(previous_, *scroll, boxes);
+    return damagePasses(boxes, w, h);
+}
+
+void Renderer::composeSpan(Window& window, cairo_surface_t* target, const cairo_rectangle_int_t& box,
+                           Span span) {
+    drawn_ = {double(box.x), double(box.y), double(box.x + box.width), double(box.y + box.height)};
+    span_ = span;
+    intoCanvas_ = target != backdrop_;
+    cairo_t* cr = cairo_create(target);
+    if (box.x > 0 || box.y > 0 || box.width < cairo_image_surface_get_width(target) ||
+        box.height < cairo_image_surface_get_height(target)) {
+        cairo_rectangle(cr, box.x, box.y, box.width, box.height);
+        cairo_clip(cr);
+    }
     Color bg = window.isHidden() ? Color::black() : window.presentationBackgroundColor();
-    if (bg.alpha < 1) {
+    // Above the veil, the window's own paint is in the backdrop.
+    if (bg.alpha < 1 && span != Span::above) {
         cairo_set_source_rgb(cr, 0, 0, 0);
         cairo_paint(cr);
     }
-    cairo_scale(cr, scale, scale);
+    cairo_scale(cr, scale_, scale_);
     // The window sits at the canvas's origin whatever its own frame says.
     Rect wb = window.presentationBounds();
     cairo_translate(cr, -wb.minX(), -wb.minY());
     if (!window.isHidden()) {
-        if (!bg.isClear()) fillBackground(cr, window, rasterKind(window, 1), wb, bg, 0);
+        if (!bg.isClear() && span != Span::above)
+            fillBackground(cr, window, rasterKind(window, 1), wb, bg, 0);
         drawSubviews(cr, window);
     }
     cairo_destroy(cr);
-    cairo_surface_mark_dirty(canvas.surface());
-    if (frame_ % 120 == 0) prune();
+    intoCanvas_ = false;
+    span_ = Span::all;
+    cairo_surface_mark_dirty_rectangle(target, box.x, box.y, box.width, box.height);
 }
 
 void Renderer::drawView(cairo_t* cr, View& view) {
     if (view.isHidden()) return;
     double alpha = view.presentationAlpha();
     if (alpha <= 0) return;
-    Rect bounds = view.presentationBounds();
+    if (span_ != Span::all && &view == veil_.view) {
+        if (span_ == Span::above) paintVeil(cr);
+        return;
+    }
+    Rect bounds = shownBounds(view, scale_);
     Point center = view.presentationCenter();
     AffineTransform t = view.presentationTransform();
 
@@ -110,7 +235,7 @@ void Renderer::drawView(cairo_t* cr, View& view) {
     cairo_translate(cr, -(bounds.minX() + bounds.width() / 2), -(bounds.minY() + bounds.height() / 2));
 
     double x0, y0, x1, y1;
-    deviceBox(cr, bounds, x0, y0, x1, y1);
+    deviceBox(cr, fillArea(view, bounds), x0, y0, x1, y1);
     bool visible = drawn_.meets(x0, y0, x1, y1);
     const auto& subviews = view.subviews();
     if (!visible && (view.clipsToBounds() || subviews.empty())) {
@@ -118,12 +243,21 @@ void Renderer::drawView(cairo_t* cr, View& view) {
         return;
     }
 
-    if (!(visible && (drawMoving(cr, view) || drawTurned(cr, view)))) drawBody(cr, view, visible);
+    // The views around the veil are not kept as layers while a pass leaves out part of them.
+    bool layered = visible && (span_ == Span::all || !onVeilPath(view)) &&
+                   (drawMoving(cr, view) || drawTurned(cr, view));
+    if (!layered) drawBody(cr, view, visible);
     cairo_restore(cr);
 }
 
 void Renderer::drawBody(cairo_t* cr, View& view, bool visible) {
-    Rect bounds = view.presentationBounds();
+    // Above the veil, the own paint of the views around it is in the backdrop (they neither clip
+    // nor fade: see findVeil).
+    if (span_ == Span::above && onVeilPath(view)) {
+        drawSubviews(cr, view);
+        return;
+    }
+    Rect bounds = shownBounds(view, scale_);
     double alpha = view.presentationAlpha();
     const auto& subviews = view.subviews();
     double radius = view.cornerRadius();
@@ -145,12 +279,15 @@ void Renderer::drawBody(cairo_t* cr, View& view, bool visible) {
     // A clip with soft edges (rounded, or off whole pixels) is applied once to what the view and
     // its subviews paint together: applied to each paint, its partly covered pixels would be
     // blended again and again, letting what lies below show through as a faint ring.
-    bool softClip = view.clipsToBounds() && hasSoftEdges(cr, bounds, radius);
+    // A straight view that covers the bounds of a superview which clips too clips away nothing
+    // more (a list filling a rounded popup as it springs in): its clip is left out.
+    bool clips = view.clipsToBounds() && !clipsNoMoreThanSuperview(view);
+    bool softClip = clips && hasSoftEdges(cr, bounds, radius);
     // A translucent view with children is composited as one layer too.
     bool group = softClip || (alpha < 1 && !subviews.empty());
     if (softClip) {
         clipToPixelBox(cr, bounds);
-    } else if (view.clipsToBounds()) {
+    } else if (clips) {
         GraphicsContext(cr, scale_).addRoundedRect(bounds, radius);
         cairo_clip(cr);
     }
@@ -182,6 +319,16 @@ void Renderer::drawBody(cairo_t* cr, View& view, bool visible) {
     }
 }
 
+bool Renderer::clipsNoMoreThanSuperview(View& view) const {
+    View* super = view.superview();
+    if (!super || !super->clipsToBounds() || view.cornerRadius() > 0 ||
+        !view.presentationTransform().isIdentity())
+        return false;
+    Rect frame = toSuperview(view).apply(shownBounds(view, scale_)), clip = shownBounds(*super, scale_);
+    return frame.minX() <= clip.minX() && frame.minY() <= clip.minY() && frame.maxX() >= clip.maxX() &&
+           frame.maxY() >= clip.maxY();
+}
+
 void Renderer::drawSubviews(cairo_t* cr, View& parent) {
     const auto& subviews = parent.subviews();
     if (subviews.empty()) return;
@@ -191,6 +338,10 @@ void Renderer::drawSubviews(cairo_t* cr, View& parent) {
         order.push_back(s.get());
     std::stable_sort(order.begin(), order.end(),
                      [](View* a, View* b) { return a->zPosition() < b->zPosition(); });
+    size_t begin = 0, end = order.size();
+    spanOf(parent, order, begin, end);
+    if (begin > 0 || end < order.size())
+        order = std::vector<View*>(order.begin() + long(begin), order.begin() + long(end));
     prepareRasters(cr, order);
 
     // Where the parent's coordinates are whole device pixels apart, the pixels that an opaque
@@ -247,7 +398,7 @@ void Renderer::drawSubviews(cairo_t* cr, View& parent) {
 bool Renderer::outsidePass(cairo_t* cr, View& sub) const {
     if (sub.isHidden()) return true;
     double x0, y0, x1, y1;
-    deviceBox(cr, toSuperview(sub).apply(sub.presentationBounds()), x0, y0, x1, y1);
+    deviceBox(cr, toSuperview(sub).apply(fillArea(sub, shownBounds(sub, scale_))), x0, y0, x1, y1);
     if (drawn_.meets(x0, y0, x1, y1)) return false;
     if (sub.clipsToBounds() || sub.subviews().empty()) return true;
     // Subviews may reach beyond the bounds: the whole subtree's extent decides.
@@ -259,7 +410,7 @@ bool Renderer::coversOpaquely(View& view, double scale, double ox, double oy,
                               cairo_rectangle_int_t& out) const {
     if (view.isHidden() || view.presentationAlpha() < 1 || view.cornerRadius() > 0) return false;
     if (!view.presentationTransform().isIdentity()) return false;
-    Rect b = view.presentationBounds();
+    Rect b = shownBounds(view, scale);
     Point c = view.presentationCenter();
     double fx = c.x - b.width() / 2, fy = c.y - b.height() / 2;
     if (view.presentationBackgroundColor().alpha >= 1) {
@@ -318,7 +469,8 @@ void Renderer::fillBackground(cairo_t* cr, View& view, const RasterKind& kind, c
     if (contentCovers) cairo_region_subtract_rectangle(region, &content);
     for (auto& sub : view.subviews()) {
         cairo_rectangle_int_t r;
-        if (coversOpaquely(*sub, m.xx, m.x0, m.y0, r)) cairo_region_subtract_rectangle(region, &r);
+        if (inSpan(view, *sub) && coversOpaquely(*sub, m.xx, m.x0, m.y0, r))
+            cairo_region_subtract_rectangle(region, &r);
     }
     if (!cairo_region_is_empty(region)) {
         cairo_save(cr);
@@ -340,7 +492,7 @@ Renderer::RasterKind Renderer::rasterKind(View& view, double alpha) const {
     bool inside = extent.minX() >= bounds.minX() && extent.minY() >= bounds.minY() &&
                   extent.maxX() <= bounds.maxX() && extent.maxY() <= bounds.maxY();
     bool bake = view.hasCustomDrawing() && alpha >= 1 && bg.alpha >= 1 && bg == view.backgroundColor() &&
-                view.cornerRadius() <= 0 && view.presentationBounds() == bounds && inside;
+                view.cornerRadius() <= 0 && shownBounds(view, scale_) == bounds && inside;
     if (bake) return {bounds, extent.offsetBy(-bounds.minX(), -bounds.minY()), true, bg};
     return {extent, {{0, 0}, extent.size}, false, {}};
 }
@@ -462,6 +614,9 @@ void Renderer::drawContent(cairo_t* cr, View& view, const RasterKind& kind, doub
 }
 
 void Renderer::prune() {
+    // Views still on screen keep their rasters, drawn in this frame or not.
+    for (const auto& record : previous_.records())
+        if (auto it = cache_.find(record.view); it != cache_.end()) it->second.lastUsed = frame_;
     for (auto it = cache_.begin(); it != cache_.end();) {
         bool gone = it->second.view.expired() || frame_ - it->second.lastUsed > keptFrames;
         if (gone) {
@@ -477,16 +632,19 @@ void Renderer::prune() {
             ++it;
             continue;
         }
-        destroy(it->second);
+        retire(it->second);
         it = moving_.erase(it);
     }
     // Layers of views that stand straight again (or are gone).
-    std::erase_if(layers_, [this](auto& entry) {
-        const TurnedLayer& layer = entry.second;
-        if (!layer.view.expired() && frame_ - layer.lastUsed <= 1) return false;
-        if (layer.surface) cairo_surface_destroy(layer.surface);
-        return true;
-    });
+    for (auto it = layers_.begin(); it != layers_.end();) {
+        if (!it->second.view.expired() && frame_ - it->second.lastUsed <= 1) {
+            ++it;
+            continue;
+        }
+        retire(it->second);
+        it = layers_.erase(it);
+    }
+    if (!veil_.view && frame_ - backdropUsed_ > keptFrames) dropBackdrop(true);
     // Shared rasters that no view's raster has referred to for a while: a look that comes back
     // (a key pressed again) finds its raster still there.
     std::erase_if(shared_, [this](SharedRaster& s) {

@@ -22,25 +22,50 @@ bool Renderer::drawTurned(cairo_t* cr, View& view) {
     if (!subtreeState(view, true, state)) return false;
     state.insert(state.end(), {m.xx, m.yx, m.xy, m.yy, scale_});
     TurnedLayer& layer = layers_[&view];
-    layer.lastUsed = frame_;
-    bool current = layer.surface && layer.state == state && keptFor(layer.view, view);
-    if (!current) {
-        // A turn that changes every frame is drawn directly; one that holds for a second frame
-        // gets its layer.
-        if (layer.requested != state) {
-            layer.requested = std::move(state);
-            return false;
+    // Chosen once a frame, so that every pass of the frame draws the view the same way.
+    if (layer.decidedIn != frame_) {
+        layer.decidedIn = frame_;
+        layer.lastUsed = frame_;
+        bool current = layer.surface && layer.state == state && keptFor(layer.view, view);
+        layer.direct = false;
+        if (!current) {
+            // A turn that changes every frame is drawn directly; one that holds for a second frame
+            // gets its layer.
+            if (layer.requested != state) {
+                layer.requested = std::move(state);
+                layer.direct = true;
+            } else {
+                bool fresh = !layer.surface;
+                buildLayer(layer, view, m);
+                layer.state = std::move(state);
+                // Where the view was drawn directly, it is drawn again from the layer.
+                if (fresh && intoCanvas_) {
+                    int w = cairo_image_surface_get_width(layer.surface);
+                    int h = cairo_image_surface_get_height(layer.surface);
+                    pendingDamage_.push_back(
+                        {int(std::round(m.x0)) + layer.originX, int(std::round(m.y0)) + layer.originY, w, h});
+                }
+            }
         }
-        buildLayer(layer, view, m);
-        layer.state = std::move(state);
     }
+    if (layer.direct) return false;
+    int x = int(std::round(m.x0)) + layer.originX, y = int(std::round(m.y0)) + layer.originY;
+    if (intoCanvas_)
+        layer.shown = {x, y, cairo_image_surface_get_width(layer.surface),
+                       cairo_image_surface_get_height(layer.surface)};
     cairo_save(cr);
     cairo_identity_matrix(cr);
-    cairo_set_source_surface(cr, layer.surface, std::round(m.x0) + layer.originX,
-                             std::round(m.y0) + layer.originY);
+    cairo_set_source_surface(cr, layer.surface, x, y);
     cairo_paint(cr);
     cairo_restore(cr);
     return true;
+}
+
+void Renderer::retire(TurnedLayer& layer) {
+    if (layer.surface && layer.shown.width > 0) pendingDamage_.push_back(layer.shown);
+    if (layer.surface) cairo_surface_destroy(layer.surface);
+    layer.surface = nullptr;
+    layer.shown = {};
 }
 
 void Renderer::buildLayer(TurnedLayer& layer, View& view, const cairo_matrix_t& m) {
@@ -62,7 +87,9 @@ void Renderer::buildLayer(TurnedLayer& layer, View& view, const cairo_matrix_t& 
     PixelBox canvas = drawn_;
     drawn_ = {0, 0, double(w), double(h)};
     building_ = true;
+    bool intoCanvas = std::exchange(intoCanvas_, false);
     drawBody(lc, view, true);
+    intoCanvas_ = intoCanvas;
     building_ = false;
     drawn_ = canvas;
     cairo_destroy(lc);
@@ -111,32 +138,38 @@ bool Renderer::subtreeState(View& v, bool root, std::vector<double>& out) {
     return true;
 }
 
-Rect Renderer::subtreeExtent(View& v) {
-    Rect b = v.presentationBounds();
-    Rect extent = b;
-    if (v.hasCustomDrawing()) extent = extent.unionWith(v.contentExtent());
-    if (v.clipsToBounds()) return b;
+Rect Renderer::subtreeExtent(View& v) const {
+    Rect b = shownBounds(v, scale_);
+    Rect extent = fillArea(v, b);
+    if (v.hasCustomDrawing() && !v.clipsToBounds()) extent = extent.unionWith(v.contentExtent());
+    if (v.clipsToBounds()) return extent;
     for (auto& sub : v.subviews())
         if (!sub->isHidden()) extent = extent.unionWith(extentInSuperview(*sub));
     return extent;
 }
 
-AffineTransform Renderer::toSuperview(View& view) {
-    Rect b = view.presentationBounds();
+AffineTransform Renderer::toSuperview(View& view) const {
+    Rect b = shownBounds(view, scale_);
     Point c = view.presentationCenter();
     return AffineTransform::translation(-b.midX(), -b.midY())
         .concatenating(view.presentationTransform())
         .concatenating(AffineTransform::translation(c.x, c.y));
 }
 
-Rect Renderer::extentInSuperview(View& sub) {
+Rect Renderer::extentInSuperview(View& sub) const {
     return toSuperview(sub).apply(subtreeExtent(sub));
 }
 
 namespace {
 
-// Views with at least this many subviews get a moving layer once they move in two frames running.
+// Views with at least this many subviews get a moving layer once they move in two frames running,
+// and so do views whose opaque square background covers at least this share of the canvas (a
+// panel sliding in).
 constexpr size_t movingLayerSubviews = 16;
+constexpr double movingPanelShare = 1.0 / 16;
+// A moving layer that reaches beyond its view's bounds holds at most this many canvases' worth of
+// pixels.
+constexpr double largestMovingLayer = 2;
 // Frames a moving layer is kept while its view does not move.
 constexpr unsigned stillFramesKept = 30;
 // Device pixels a moving layer holds beyond the view's bounds.
@@ -149,6 +182,12 @@ bool sameRange(const std::vector<double>& a, size_t aBegin, size_t aEnd, const s
 }
 
 } // namespace
+
+void Renderer::retire(MovingLayer& layer) {
+    if (layer.surface && layer.shown.width > 0) pendingDamage_.push_back(layer.shown);
+    layer.shown = {};
+    destroy(layer);
+}
 
 void Renderer::destroy(MovingLayer& layer) {
     if (layer.surface) cairo_surface_destroy(layer.surface);
@@ -167,14 +206,26 @@ cairo_rectangle_int_t Renderer::layerBox(const MovingLayer& layer, View& sub) co
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-void Renderer::resetLayer(MovingLayer& layer, View& view) {
+bool Renderer::movesAsLayer(View& view, const cairo_matrix_t& m) const {
+    if (view.subviews().size() >= movingLayerSubviews) return true;
+    // A panel is one on the canvas, not a part of another layer (a key of a dragged row).
+    if (!intoCanvas_ || view.subviews().empty() || view.presentationBackgroundColor().alpha < 1 ||
+        view.cornerRadius() > 0)
+        return false;
+    double x0, y0, x1, y1;
+    deviceBox(m, shownBounds(view, scale_), x0, y0, x1, y1);
+    return (x1 - x0) * (y1 - y0) >= movingPanelShare * canvasPixels_;
+}
+
+void Renderer::resetLayer(MovingLayer& layer, View& view, const Rect& extent) {
     destroy(layer);
-    // The layer holds the bounds' pixels and a margin for what pokes out a little (a turned key).
-    Rect b = view.presentationBounds();
-    layer.originX = int(std::floor(scale_ * b.minX())) - layerMargin;
-    layer.originY = int(std::floor(scale_ * b.minY())) - layerMargin;
-    int w = int(std::ceil(scale_ * b.maxX())) + layerMargin - layer.originX;
-    int h = int(std::ceil(scale_ * b.maxY())) + layerMargin - layer.originY;
+    // The layer holds all the subtree may paint and a margin for what pokes out a little (a
+    // turned key); only what comes into sight is drawn.
+    Rect b = shownBounds(view, scale_);
+    layer.originX = int(std::floor(scale_ * extent.minX())) - layerMargin;
+    layer.originY = int(std::floor(scale_ * extent.minY())) - layerMargin;
+    int w = int(std::ceil(scale_ * extent.maxX())) + layerMargin - layer.originX;
+    int h = int(std::ceil(scale_ * extent.maxY())) + layerMargin - layer.originY;
     layer.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(w, 1), std::max(h, 1));
     // The whole pixels inside the bounds, which an opaque square background fills.
     int ix0 = int(std::ceil(scale_ * b.minX())) - layer.originX,
@@ -192,9 +243,10 @@ void Renderer::resetLayer(MovingLayer& layer, View& view) {
 }
 
 bool Renderer::drawMoving(cairo_t* cr, View& view) {
-    if (building_ || view.subviews().size() < movingLayerSubviews) return false;
+    if (building_) return false;
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
+    if (!movesAsLayer(view, m)) return false;
     bool straight =
         m.xy == 0 && m.yx == 0 && std::abs(m.xx - scale_) < 1e-9 && std::abs(m.yy - scale_) < 1e-9;
     if (!straight || view.presentationAlpha() < 1 || view.shadowOpacity() > 0) return false;
@@ -206,28 +258,39 @@ bool Renderer::drawMoving(cairo_t* cr, View& view) {
     }
     // Where the view itself lies on the device: content scrolling inside it (its bounds' origin)
     // moves its subviews, not the view.
-    Rect at = view.presentationBounds();
-    Point place{m.x0 + scale_ * at.minX(), m.y0 + scale_ * at.minY()};
-    bool moved = place != layer.lastOrigin;
-    layer.lastOrigin = place;
-    layer.lastUsed = frame_;
-    layer.moves = moved ? layer.moves + 1 : 0;
-    layer.still = moved ? 0 : layer.still + 1;
+    Rect at = shownBounds(view, scale_);
+    // Once a frame, whatever number of passes it takes.
+    if (layer.lastUsed != frame_) {
+        Point place{m.x0 + scale_ * at.minX(), m.y0 + scale_ * at.minY()};
+        bool moved = place != layer.lastOrigin;
+        layer.lastOrigin = place;
+        layer.lastUsed = frame_;
+        layer.moves = moved ? layer.moves + 1 : 0;
+        layer.still = moved ? 0 : layer.still + 1;
+    }
     // A view that has come to rest gives its layer's memory back, and so does one whose content
     // scrolls: the layer would be drawn anew every frame, its subviews' rasters are copied directly.
     bool scrolled = layer.surface && layer.boundsOrigin != at.origin;
-    if (layer.still > stillFramesKept || scrolled) destroy(layer);
+    if (layer.still > stillFramesKept || scrolled) retire(layer);
     if (scrolled) return false;
     if (!layer.surface && layer.moves < 2) return false;
 
-    // What reaches beyond the layer's margin would be cut off: drawn directly.
-    Rect pb = view.presentationBounds(), b = view.bounds(), e = subtreeExtent(view);
+    // The layer holds the bounds, and what reaches beyond them (a panel's edge pulled into sight)
+    // unless that makes it larger than a few canvases: then the view is drawn directly.
+    Rect pb = shownBounds(view, scale_), b = view.bounds(), e = subtreeExtent(view).unionWith(pb);
     double slack = (layerMargin - 1) / scale_;
-    if (e.minX() < pb.minX() - slack || e.minY() < pb.minY() - slack || e.maxX() > pb.maxX() + slack ||
-        e.maxY() > pb.maxY() + slack) {
-        destroy(layer);
+    bool beyond = e.minX() < pb.minX() - slack || e.minY() < pb.minY() - slack ||
+                  e.maxX() > pb.maxX() + slack || e.maxY() > pb.maxY() + slack;
+    if (beyond && scale_ * scale_ * e.width() * e.height() > largestMovingLayer * canvasPixels_) {
+        retire(layer);
         return false;
     }
+    // A subtree that grew beyond the layer needs a larger one.
+    bool outgrown =
+        layer.surface &&
+        (scale_ * e.minX() - slack < layer.originX || scale_ * e.minY() - slack < layer.originY ||
+         scale_ * e.maxX() + slack > layer.originX + cairo_image_surface_get_width(layer.surface) ||
+         scale_ * e.maxY() + slack > layer.originY + cairo_image_surface_get_height(layer.surface));
     // The view's own drawing: a change there redraws the whole layer.
     Color pc = view.presentationBackgroundColor(), c = view.backgroundColor();
     std::vector<double> own{scale_,
@@ -255,13 +318,13 @@ bool Renderer::drawMoving(cairo_t* cr, View& view) {
     std::vector<size_t> ends;
     for (auto& sub : view.subviews()) {
         if (!subtreeState(*sub, false, children)) {
-            destroy(layer);
+            retire(layer);
             return false;
         }
         ends.push_back(children.size());
     }
-    if (!layer.surface || own != layer.own) {
-        resetLayer(layer, view);
+    if (!layer.surface || own != layer.own || outgrown) {
+        resetLayer(layer, view, e);
         layer.own = std::move(own);
         layer.boundsOrigin = pb.origin;
     }
@@ -319,13 +382,16 @@ bool Renderer::drawMoving(cairo_t* cr, View& view) {
         cairo_scale(lc, scale_, scale_);
         PixelBox canvas = drawn_;
         drawn_ = {double(box.x), double(box.y), double(box.x + box.width), double(box.y + box.height)};
+        bool intoCanvas = std::exchange(intoCanvas_, false);
         drawBody(lc, view, true);
+        intoCanvas_ = intoCanvas;
         drawn_ = canvas;
         cairo_destroy(lc);
         cairo_region_union(layer.valid, stale);
     }
     cairo_region_destroy(stale);
 
+    if (intoCanvas_) layer.shown = {dx, dy, lw, lh};
     // The opaque inside is copied; the rim, where the view may be partly see-through, blended.
     cairo_save(cr);
     cairo_identity_matrix(cr);

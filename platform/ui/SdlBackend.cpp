@@ -128,6 +128,7 @@ void SdlBackend::resized() {
     if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) pw = surface->w;
     size_ = {double(w), double(h)};
     scale_ = w > 0 ? double(pw) / w : 1;
+    presentAll_ = true;
     Screen::main().configure(size_, scale_);
     if (attached_) attached_->setFrame({0, 0, size_.width, size_.height});
     Application::setNeedsFrame();
@@ -284,6 +285,7 @@ void SdlBackend::handle(const SDL_Event& e, std::vector<TouchChange>& batch) {
             break;
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
+            presentAll_ = true;
             if (app.applicationState() == ApplicationState::background)
                 app.setApplicationState((SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS)
                                             ? ApplicationState::active
@@ -297,6 +299,8 @@ void SdlBackend::handle(const SDL_Event& e, std::vector<TouchChange>& batch) {
             reportOrientation();
             break;
         case SDL_WINDOWEVENT_EXPOSED:
+            // The display lost what the window showed: all of it is handed over again.
+            presentAll_ = true;
             Application::setNeedsFrame();
             break;
         default:
@@ -321,27 +325,44 @@ Canvas* SdlBackend::frameCanvas(int pixelWidth, int pixelHeight) {
     return framebuffer_.get();
 }
 
-void SdlBackend::present(const Canvas& canvas) {
+void SdlBackend::present(const Canvas& canvas, const std::vector<cairo_rectangle_int_t>& changed) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    bool inPlace = false;
     if (drawing_) {
         // The frame is in the framebuffer already (data() finishes cairo's drawing).
-        bool inPlace = drawing_ == surface && &canvas == framebuffer_.get() && canvas.data();
+        inPlace = drawing_ == surface && &canvas == framebuffer_.get() && canvas.data();
         SDL_UnlockSurface(drawing_);
         drawing_ = nullptr;
-        if (inPlace) {
-            SDL_UpdateWindowSurface(window_);
-            reportFirstPresent();
-            return;
-        }
     }
     if (!surface) return;
     int w = std::min(canvas.pixelWidth(), surface->w), h = std::min(canvas.pixelHeight(), surface->h);
-    if (SDL_LockSurface(surface) != 0) return;
-    // The canvas holds native-endian xRGB words.
-    SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGB888, canvas.data(), canvas.stride(), surface->format->format,
-                      surface->pixels, surface->pitch);
-    SDL_UnlockSurface(surface);
-    SDL_UpdateWindowSurface(window_);
+    // Only what changed, unless the window lost what it showed or showed another canvas.
+    std::vector<SDL_Rect> rects;
+    if (presentAll_ || presented_ != &canvas) {
+        rects.push_back({0, 0, w, h});
+    } else {
+        for (const auto& box : changed) {
+            int x0 = std::max(box.x, 0), y0 = std::max(box.y, 0);
+            int x1 = std::min(box.x + box.width, w), y1 = std::min(box.y + box.height, h);
+            if (x1 > x0 && y1 > y0) rects.push_back({x0, y0, x1 - x0, y1 - y0});
+        }
+    }
+    presentAll_ = false;
+    presented_ = &canvas;
+    if (!inPlace && !rects.empty()) {
+        if (SDL_LockSurface(surface) != 0) return;
+        // The canvas holds native-endian xRGB words.
+        for (const SDL_Rect& r : rects)
+            SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGB888,
+                              canvas.data() + std::ptrdiff_t(r.y) * canvas.stride() + std::ptrdiff_t(r.x) * 4,
+                              canvas.stride(), surface->format->format,
+                              static_cast<unsigned char*>(surface->pixels) +
+                                  std::ptrdiff_t(r.y) * surface->pitch +
+                                  std::ptrdiff_t(r.x) * surface->format->BytesPerPixel,
+                              surface->pitch);
+        SDL_UnlockSurface(surface);
+    }
+    if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), int(rects.size()));
     reportFirstPresent();
 }
 

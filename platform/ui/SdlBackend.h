@@ -34,7 +34,7 @@ public:
     void pumpInput(double timeout) override;
     void wake() override;
     Canvas* frameCanvas(int pixelWidth, int pixelHeight) override;
-    void present(const Canvas& canvas) override;
+    void present(const Canvas& canvas, const std::vector<cairo_rectangle_int_t>& changed) override;
     double refreshRate() const override { return refreshRate_; }
     bool quitRequested() const override { return quit_; }
 
@@ -65,6 +65,10 @@ private:
     // The window's framebuffer as a canvas, and the surface held locked while a frame is drawn.
     std::unique_ptr<Canvas> framebuffer_;
     SDL_Surface* drawing_ = nullptr;
+    // The canvas last presented, and whether the window must be shown whole next time (a new
+    // window, or one the display uncovered or lost).
+    const Canvas* presented_ = nullptr;
+    bool presentAll_ = true;
 };
 
 } // namespace ui

@@ -25,7 +25,7 @@ public:
         if (timeout > 0) clock_.advance(timeout);
     }
     void wake() override {}
-    void present(const Canvas&) override { ++presented; }
+    void present(const Canvas&, const std::vector<cairo_rectangle_int_t>&) override { ++presented; }
     double refreshRate() const override { return 120; }
 
     std::vector<double> waits;
@@ -179,8 +179,8 @@ public:
         lent.wrap(reinterpret_cast<unsigned char*>(pixels.data()), 100, 100, 400);
         return &lent;
     }
-    void present(const Canvas& canvas) override {
-        WaitRecorder::present(canvas);
+    void present(const Canvas& canvas, const std::vector<cairo_rectangle_int_t>& changed) override {
+        WaitRecorder::present(canvas, changed);
         presentedLent = &canvas == &lent;
     }
 

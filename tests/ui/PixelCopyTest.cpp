@@ -272,3 +272,141 @@ TEST(PixelCopyTest, CairoReadsWhatWasCopied) {
     cairo_surface_destroy(target);
     cairo_surface_destroy(source);
 }
+
+// A colour over a backdrop in one pass leaves, to the bit, what cairo leaves when it paints the
+// backdrop (SOURCE) and fills the colour over it, for any colour and alpha; it declines where a
+// copy declines.
+TEST(PixelCopyTest, VeilsWhatCairoVeilsOrDeclines) {
+    const struct {
+        std::string name;
+        cairo_format_t format;
+        int w, h;
+        std::vector<cairo_rectangle_int_t> region;
+        std::function<void(cairo_t*)> setUp;
+        bool veils;
+    } cases[] = {
+        {"whole", CAIRO_FORMAT_RGB24, 64, 48, {{0, 0, 64, 48}}, noSetUp, true},
+        {"with alpha", CAIRO_FORMAT_ARGB32, 64, 48, {{3, 4, 50, 30}}, noSetUp, true},
+        {"ragged region",
+         CAIRO_FORMAT_RGB24,
+         64,
+         48,
+         {{0, 0, 20, 10}, {30, 5, 10, 30}, {5, 20, 50, 4}},
+         noSetUp,
+         true},
+        {"rectangle clips",
+         CAIRO_FORMAT_RGB24,
+         64,
+         48,
+         {{0, 0, 64, 48}},
+         [](cairo_t* cr) {
+             clipTo(cr, {{4, 4, 20, 30}, {30, 10, 25, 8}});
+         },
+         true},
+        {"large, shared among threads",
+         CAIRO_FORMAT_RGB24,
+         1400,
+         900,
+         {{0, 0, 1400, 900}},
+         [](cairo_t* cr) {
+             clipTo(cr, {{0, 0, 1400, 500}, {100, 500, 1000, 400}});
+         },
+         true},
+        {"a group",
+         CAIRO_FORMAT_RGB24,
+         64,
+         48,
+         {{0, 0, 64, 48}},
+         [](cairo_t* cr) { cairo_push_group(cr); },
+         false},
+        {"a scale",
+         CAIRO_FORMAT_RGB24,
+         64,
+         48,
+         {{0, 0, 32, 24}},
+         [](cairo_t* cr) { cairo_scale(cr, 2, 2); },
+         false},
+    };
+    const struct {
+        double r, g, b, a;
+    } colors[] = {{0, 0, 0, 0.6},  {0, 0, 0, 0.013},       {0, 0, 0, 0.5},      {0, 0, 0, 1},
+                  {1, 1, 1, 0.35}, {1, 0.176, 0.333, 0.7}, {0.2, 0.4, 0.9, 0.0}};
+    for (const auto& c : cases)
+        for (const auto& color : colors) {
+            SCOPED_TRACE(c.name + " alpha " + std::to_string(color.a));
+            cairo_surface_t* backdrop = patterned(c.format, c.w, c.h, 0x5A5A5A5Au);
+            cairo_surface_t* veiled = patterned(c.format, c.w, c.h, 0x12345678u);
+            cairo_surface_t* painted = patterned(c.format, c.w, c.h, 0x12345678u);
+            cairo_region_t* region = regionOf(c.region);
+            auto paint = [&](cairo_t* cr) {
+                for (const auto& b : c.region)
+                    cairo_rectangle(cr, b.x, b.y, b.width, b.height);
+                cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+                cairo_set_source_surface(cr, backdrop, 0, 0);
+                cairo_fill_preserve(cr);
+                cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+                cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
+                cairo_fill(cr);
+            };
+            auto finish = [](cairo_t* cr) {
+                if (cairo_get_group_target(cr) != cairo_get_target(cr)) {
+                    cairo_pop_group_to_source(cr);
+                    cairo_paint(cr);
+                }
+                cairo_destroy(cr);
+            };
+            cairo_t* cr = cairo_create(veiled);
+            c.setUp(cr);
+            bool veils = veilPixels(cr, backdrop, color.r, color.g, color.b, color.a, region);
+            EXPECT_EQ(veils, c.veils);
+            if (!veils) paint(cr);
+            finish(cr);
+            cairo_t* ref = cairo_create(painted);
+            c.setUp(ref);
+            paint(ref);
+            finish(ref);
+            EXPECT_TRUE(pixelsOf(veiled) == pixelsOf(painted));
+            cairo_region_destroy(region);
+            cairo_surface_destroy(backdrop);
+            cairo_surface_destroy(veiled);
+            cairo_surface_destroy(painted);
+        }
+}
+
+// Moved pixels land where they were moved to within the box, and what nothing moved into keeps its
+// pixels: a small box on the calling thread, large ones shared among the threads, every direction.
+TEST(PixelCopyTest, MovesPixelsWithinTheBox) {
+    const struct {
+        const char* name;
+        cairo_rectangle_int_t box;
+        int dx, dy;
+    } cases[] = {
+        {"small, up", {3, 5, 40, 30}, 0, -4},
+        {"up", {10, 6, 600, 500}, 0, -37},
+        {"down", {10, 6, 600, 500}, 0, 41},
+        {"left", {0, 0, 640, 520}, -29, 0},
+        {"right", {5, 9, 620, 480}, 33, 0},
+        {"diagonally", {5, 9, 620, 480}, -7, 12},
+        {"further than the box", {5, 9, 100, 80}, 0, 90},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cairo_surface_t* s = patterned(CAIRO_FORMAT_RGB24, 640, 520, 7);
+        const auto before = pixelsOf(s);
+        movePixels(s, c.box, c.dx, c.dy);
+        const auto after = pixelsOf(s);
+        auto inBox = [&](int x, int y) {
+            return x >= c.box.x && y >= c.box.y && x < c.box.x + c.box.width && y < c.box.y + c.box.height;
+        };
+        size_t wrong = 0;
+        for (int y = 0; y < 520; ++y)
+            for (int x = 0; x < 640; ++x) {
+                bool moved = inBox(x, y) && inBox(x - c.dx, y - c.dy);
+                std::uint32_t expected =
+                    moved ? before[size_t((y - c.dy) * 640 + x - c.dx)] : before[size_t(y * 640 + x)];
+                wrong += after[size_t(y * 640 + x)] != expected;
+            }
+        EXPECT_EQ(wrong, 0u);
+        cairo_surface_destroy(s);
+    }
+}

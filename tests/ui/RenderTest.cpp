@@ -477,6 +477,35 @@ TEST_F(RenderTest, ARoundedClipSoftensItsEdgeOnceForAllItPaints) {
     EXPECT_NEAR(red(at(40, 30)), (grey + 255) / 2, 2) << "still half see-through";
 }
 
+// A list that fills a rounded popup and clips too, the popup scaled and fading as it springs in: its clip,
+// off whole pixels, softens no edge of its own (the picture is the one without it), and what it
+// holds beyond the popup stays clipped away.
+TEST_F(RenderTest, AClipFillingARoundedClipAddsNoEdgeOfItsOwn) {
+    auto rounded = std::make_shared<View>(Rect(10, 10, 60, 40));
+    rounded->setCornerRadius(12);
+    rounded->setClipsToBounds(true);
+    rounded->setBackgroundColor(Color::black());
+    rounded->setTransform(AffineTransform::scale(0.93, 0.93));
+    rounded->setAlpha(0.9);
+    auto list = std::make_shared<View>(rounded->bounds());
+    list->setClipsToBounds(true);
+    list->setBackgroundColor(Color::rgb(0.8, 0.8, 0.8));
+    auto row = std::make_shared<View>(Rect(-30, 15, 120, 10));
+    row->setBackgroundColor(Color::rgb(1, 0.8, 0.8));
+    list->addSubview(row);
+    rounded->addSubview(list);
+    window->addSubview(rounded);
+    loop->drawFrame();
+    auto clipped = pixelsOf(loop->canvas());
+    EXPECT_EQ(at(9, 20), 0xffffffffu) << "the row beyond the popup";
+    EXPECT_EQ(at(71, 20), 0xffffffffu) << "the row beyond the popup";
+    // Composed whole by a new renderer: a second frame would draw the scaled row from a layer.
+    list->setClipsToBounds(false);
+    loop = std::make_unique<MainLoop>(*backend, window);
+    loop->drawFrame();
+    EXPECT_EQ(largestDifference(clipped, pixelsOf(loop->canvas())), 0);
+}
+
 TEST_F(RenderTest, ImagesSharingAnEdgeMeetWithoutOverlapping) {
     // Two half-transparent images split a view at 0.57 of its size, off whole pixels: every
     // row (or column) across the split shows them blended once.
@@ -641,4 +670,35 @@ TEST_F(RenderTest, MovingRowsLookTheSameKeptAsLayers) {
         EXPECT_LE(largestDifference(pixelsOf(loop->canvas()), direct()), 3) << step.change;
     }
     EXPECT_EQ(counting->draws - referenceDraws, 1) << "moving is no reason to draw again";
+}
+
+TEST_F(RenderTest, PanelsSlidingInLookTheSameKeptAsLayers) {
+    // A side panel: an opaque background over much of the window, a few views on it, and one left
+    // of it that shows only when the panel is pulled beyond its place.
+    auto panel = std::make_shared<View>(Rect(-80, 0, 80, 100));
+    panel->setBackgroundColor(Color::rgb(0.95, 0.95, 0.92));
+    auto label = std::make_shared<Label>(Rect(10, 20, 50, 10));
+    label->setText("Settings");
+    panel->addSubview(label);
+    auto key = std::make_shared<ImageView>(Rect(10, 40, 19.5, 40));
+    key->setImage(edgedImage(39, 80));
+    panel->addSubview(key);
+    auto beyond = std::make_shared<View>(Rect(-30, 60, 30, 40));
+    beyond->setBackgroundColor(Color::rgb(0.2, 0.5, 0.2));
+    panel->addSubview(beyond);
+    window->addSubview(panel);
+
+    auto direct = [&] {
+        HeadlessBackend fresh({200, 100}, 2);
+        MainLoop once(fresh, window);
+        once.drawFrame();
+        return pixelsOf(once.canvas());
+    };
+    loop->drawFrame();
+    // Whole points at scale 2: a layer copied to whole pixels shows what direct drawing shows.
+    for (double x : {-60.0, -40.0, -20.0, 0.0, 20.0, 25.0, 0.0}) {
+        panel->setCenter({x + 40, 50});
+        loop->drawFrame();
+        EXPECT_LE(largestDifference(pixelsOf(loop->canvas()), direct()), 3) << "at " << x;
+    }
 }

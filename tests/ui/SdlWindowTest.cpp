@@ -1,4 +1,5 @@
 #include "PictureSupport.h"
+#include "ServerPixels.h"
 #include "UiTestSupport.h"
 
 #include "ui/ApplicationMain.h"
@@ -387,4 +388,32 @@ TEST_F(SdlWindowTest, ComposesTheSamePictureAsTheHeadlessBackEnd) {
     for (auto& p : shown)
         p |= 0xFF000000u;
     EXPECT_LE(largestDifference(shown, expected), 2);
+}
+
+// Frames that change a few views hand the display only those pixels: what the server shows is
+// still every frame whole.
+TEST_F(SdlWindowTest, TheServerShowsEveryFrameOfWhichOnlyTheChangesWereHandedOver) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no X display";
+    ASSERT_TRUE(openWindow(true)) << SDL_GetError();
+    ASSERT_EQ(backend->scale(), 1);
+    // Mapping the window clears it, and windows of tests running beside may come over it: frames
+    // are drawn once it is shown and its pixels are kept.
+    for (int wait = 0; wait < 400 && !shownOnServer(); ++wait)
+        backend->pumpInput(0.005);
+    ASSERT_TRUE(shownOnServer());
+    backend->pumpInput(0);
+    CompositeScene scene(*window);
+    for (int frame = 0; frame < 4; ++frame) {
+        scene.change(frame);
+        loop->drawFrame();
+        int w = 0, h = 0;
+        auto shown = shownByServer(w, h);
+        ASSERT_EQ(w, loop->canvas().pixelWidth());
+        ASSERT_EQ(h, loop->canvas().pixelHeight());
+        EXPECT_EQ(shown, pixelsOf(loop->canvas())) << "frame " << frame;
+        if (frame > 0) {
+            EXPECT_LT(loop->lastFrameStages().presentedPixels, long(w) * h) << "frame " << frame;
+        }
+    }
 }
