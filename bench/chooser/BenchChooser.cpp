@@ -89,15 +89,7 @@ int main(int argc, char** argv) {
     int framesToTiles = 0;
     std::shared_ptr<tessaly::InstrumentChooserMenuView> page;
     auto openPage = [&]() -> bool {
-        menu.addDarknessView();
-        menu.open();
-        bench.frames(0.6);
-        const auto& row = *menu.selectInstrumentButton();
-        const ui::Point onRow = row.convertPoint({row.bounds().midX(), row.bounds().midY()}, nullptr);
-        bench.touch(ui::TouchPhase::began, onRow);
-        bench.clock->advance(0.05);
-        Stopwatch watch;
-        bench.touch(ui::TouchPhase::ended, onRow);
+        const Stopwatch watch = bench.tapMenuRow(menu, *menu.selectInstrumentButton());
         page = shownPage(host);
         if (!page) {
             std::fprintf(stderr, "bench_chooser: the row opened no instrument chooser\n");

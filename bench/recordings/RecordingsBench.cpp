@@ -111,15 +111,7 @@ int main(int argc, char** argv) {
     std::shared_ptr<tessaly::RecordingsView> page;
     for (int run = 0; run < openRuns; ++run) {
         timeListAndStat(documents, floor);
-        menu.addDarknessView();
-        menu.open();
-        bench.frames(0.6);
-        const auto& row = *menu.recordingsButton();
-        const ui::Point onRow = row.convertPoint({row.bounds().midX(), row.bounds().midY()}, nullptr);
-        bench.touch(ui::TouchPhase::began, onRow);
-        bench.clock->advance(0.05);
-        Stopwatch watch;
-        bench.touch(ui::TouchPhase::ended, onRow);
+        const Stopwatch watch = bench.tapMenuRow(menu, *menu.recordingsButton());
         page = shownPage(host);
         if (!page) {
             std::fprintf(stderr, "bench_recordings: the row opened no Recordings page\n");

@@ -247,6 +247,19 @@ public:
         stop(watch, into);
     }
 
+    // The side menu opened and one of its rows tapped: the watch starts as the finger lifts.
+    Stopwatch tapMenuRow(tessaly::MenuView& menu, const ui::View& row) {
+        menu.addDarknessView();
+        menu.open();
+        frames(0.6);
+        const ui::Point onRow = row.convertPoint({row.bounds().midX(), row.bounds().midY()}, nullptr);
+        touch(ui::TouchPhase::began, onRow);
+        clock->advance(0.05);
+        Stopwatch watch;
+        touch(ui::TouchPhase::ended, onRow);
+        return watch;
+    }
+
     // The baselines: real frames of the keyboard screen with nothing over it. Frames: the keyboard
     // dragged by a finger back and forth (every frame changes the whole window), `count` frames
     // timed once the drag is under way.
