@@ -117,10 +117,11 @@ public:
         return {Step::failed, "no free name to take it away under"};
     }
 
-    // Whether the instrument's own data file (or folder) is gone.
+    // Whether the instrument's own data file (or folder) is gone; one whose state cannot be read
+    // is not.
     bool isGone() const {
         std::error_code error;
-        return !fs::exists(fs::symlink_status(identity_, error));
+        return fs::symlink_status(identity_, error).type() == fs::file_type::not_found;
     }
 
 private:
