@@ -57,6 +57,16 @@ inline void deviceBox(cairo_t* cr, const Rect& r, double& x0, double& y0, double
     deviceBox(m, r, x0, y0, x1, y1);
 }
 
+// Whether two pixel boxes share a pixel.
+inline bool boxesMeet(const cairo_rectangle_int_t& a, const cairo_rectangle_int_t& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+inline bool boxContains(const cairo_rectangle_int_t& outer, const cairo_rectangle_int_t& inner) {
+    return outer.x <= inner.x && outer.y <= inner.y && outer.x + outer.width >= inner.x + inner.width &&
+           outer.y + outer.height >= inner.y + inner.height;
+}
+
 // Adds the rectangles of a region, moved by (dx, dy), to the path in the current coordinates;
 // returns how many there were.
 inline int addRegion(cairo_t* cr, const cairo_region_t* region, int dx = 0, int dy = 0) {

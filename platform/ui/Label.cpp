@@ -1,6 +1,7 @@
 #include "ui/Label.h"
 
 #include "ui/GraphicsContext.h"
+#include "ui/Screen.h"
 #include "ui/TextLayout.h"
 
 #include <algorithm>
@@ -25,6 +26,19 @@ std::shared_ptr<const void> internedContent(const std::string& key) {
         sweepAt = std::max<size_t>(256, 2 * values.size());
     }
     return value;
+}
+
+// Room left round the measured text for its antialiased edges.
+constexpr double textMargin = 2;
+
+// A context that lays text out as a drawing at `scale` pixels per point does (hinting follows the
+// scale), for measuring.
+cairo_t* measuringContext(double scale) {
+    thread_local cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    thread_local cairo_t* cr = cairo_create(surface);
+    cairo_identity_matrix(cr);
+    cairo_scale(cr, scale, scale);
+    return cr;
 }
 
 } // namespace
@@ -98,6 +112,23 @@ std::shared_ptr<const void> Label::sharedContent(unsigned& variant) const {
     content_ = internedContent(text_ + style);
     contentMadeAt_ = contentVersion();
     return content_;
+}
+
+Rect Label::contentExtent() const {
+    const Rect b = bounds();
+    if (text_.empty()) return b;
+    const double scale = Screen::main().scale();
+    if (extentMadeAt_ != contentVersion() || extentMadeFor_ != b.size || extentScale_ != scale) {
+        TextLayout layout(measuringContext(scale), text_, font_.withSize(effectiveFontSize()), alignment_,
+                          b.width(), numberOfLines_);
+        const Rect painted = layout.paintedRect();
+        textLeft_ = painted.minX() - textMargin;
+        textWidth_ = painted.width() + 2 * textMargin;
+        extentMadeAt_ = contentVersion();
+        extentMadeFor_ = b.size;
+        extentScale_ = scale;
+    }
+    return {b.minX() + textLeft_, b.minY(), textWidth_, b.height()};
 }
 
 void Label::draw(GraphicsContext& context, const Rect&) {

@@ -36,6 +36,9 @@ public:
 
     void draw(GraphicsContext& context, const Rect& rect) override;
     bool hasCustomDrawing() const override { return !text_.empty(); }
+    // Across, only where the text lies (a list row's title leaves the rest of its width to what
+    // is under it); from top to bottom, the bounds.
+    Rect contentExtent() const override;
     // Labels of equal text and style share their picture (the note names of a rebuilt keyboard).
     std::shared_ptr<const void> sharedContent(unsigned& variant) const override;
 
@@ -50,6 +53,11 @@ private:
     // The one value standing for what the label draws, and the content version it was made at.
     mutable std::shared_ptr<const void> content_;
     mutable unsigned contentMadeAt_ = 0;
+    // The text's left edge and width, from the bounds' left edge, as last measured, and for what.
+    mutable double textLeft_ = 0, textWidth_ = 0;
+    mutable unsigned extentMadeAt_ = 0;
+    mutable Size extentMadeFor_;
+    mutable double extentScale_ = 0;
 };
 
 } // namespace ui

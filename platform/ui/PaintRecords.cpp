@@ -203,6 +203,7 @@ void PaintRecords::add(View& view, const cairo_matrix_t& m, double alpha, const 
     r.custom = custom;
     r.version = view.contentVersion();
     r.wholeClip = clip.whole;
+    r.clipBox = clip.box;
     if (shadow > 0) {
         r.shadowOpacity = shadow;
         r.shadowColor = view.shadowColor();
@@ -254,15 +255,6 @@ void PaintRecords::damageSince(const PaintRecords& before, size_t beforeCount, s
 
 namespace {
 
-bool meets(const cairo_rectangle_int_t& a, const cairo_rectangle_int_t& b) {
-    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
-}
-
-bool contains(const cairo_rectangle_int_t& outer, const cairo_rectangle_int_t& inner) {
-    return outer.x <= inner.x && outer.y <= inner.y && outer.x + outer.width >= inner.x + inner.width &&
-           outer.y + outer.height >= inner.y + inner.height;
-}
-
 // The part of `r`, moved by (dx, dy), inside `box`; none when empty.
 std::optional<cairo_rectangle_int_t> movedInto(cairo_rectangle_int_t r, int dx, int dy,
                                                const cairo_rectangle_int_t& box) {
@@ -273,9 +265,30 @@ std::optional<cairo_rectangle_int_t> movedInto(cairo_rectangle_int_t r, int dx, 
     return cairo_rectangle_int_t{x0, y0, x1 - x0, y1 - y0};
 }
 
+// Adds what of `r` lies outside every one of `columns`.
+void addOutside(const cairo_rectangle_int_t& r, const std::vector<cairo_rectangle_int_t>& columns,
+                std::vector<cairo_rectangle_int_t>& out) {
+    if (std::none_of(columns.begin(), columns.end(), [&](const auto& c) { return boxesMeet(r, c); })) {
+        out.push_back(r);
+        return;
+    }
+    cairo_region_t* outside = cairo_region_create_rectangle(&r);
+    for (const auto& c : columns)
+        cairo_region_subtract_rectangle(outside, &c);
+    for (int i = 0; i < cairo_region_num_rectangles(outside); ++i) {
+        cairo_rectangle_int_t part;
+        cairo_region_get_rectangle(outside, i, &part);
+        out.push_back(part);
+    }
+    cairo_region_destroy(outside);
+}
+
 } // namespace
 
-bool PaintRecords::plainBelow(const cairo_rectangle_int_t& box, size_t first) const {
+bool PaintRecords::plainBelow(const cairo_rectangle_int_t& box, size_t first,
+                              std::optional<Color>* colour) const {
+    if (colour) colour->reset();
+    bool seeThrough = false; // a see-through fill lies over the opaque one
     // Margins of record boxes round the box: a record that reaches that far covers it.
     cairo_rectangle_int_t grown{std::max(0, box.x - margin), std::max(0, box.y - margin), 0, 0};
     grown.width = std::min(width_, box.x + box.width + margin) - grown.x;
@@ -283,7 +296,7 @@ bool PaintRecords::plainBelow(const cairo_rectangle_int_t& box, size_t first) co
     // From the top down to the first opaque fill of the whole box (or the window's own).
     for (size_t i = std::min(first, records_.size()); i-- > 1;) {
         const Record& r = records_[i];
-        if (!meets(r.box, box)) continue;
+        if (!boxesMeet(r.box, box)) continue;
         double x0, y0, x1, y1;
         cairo_matrix_t m{r.matrix[0], r.matrix[1], r.matrix[2], r.matrix[3], r.matrix[4], r.matrix[5]};
         bool straight = r.matrix[1] == 0 && r.matrix[2] == 0;
@@ -299,11 +312,18 @@ bool PaintRecords::plainBelow(const cairo_rectangle_int_t& box, size_t first) co
         }
         deviceBox(m, r.bounds, x0, y0, x1, y1);
         bool plain = !r.custom && r.shadowOpacity <= 0 && r.radius <= 0 && straight;
-        if (!plain || !r.wholeClip || !contains(r.box, grown) || x0 > box.x || y0 > box.y ||
+        if (!plain || !r.wholeClip || !boxContains(r.box, grown) || x0 > box.x || y0 > box.y ||
             x1 < box.x + box.width || y1 < box.y + box.height)
             return false;
-        if (r.alpha * r.background.alpha >= 1) return true;
+        if (r.alpha * r.background.alpha >= 1) {
+            if (colour && !seeThrough) *colour = r.background;
+            return true;
+        }
+        seeThrough = true;
     }
+    if (colour && !seeThrough && !records_.empty() && !records_.front().hidden &&
+        records_.front().background.alpha >= 1)
+        *colour = records_.front().background;
     return true;
 }
 
@@ -323,7 +343,8 @@ std::optional<PaintRecords::Scroll> PaintRecords::scrolledSince(const PaintRecor
         if (best && double(best->box.width) * best->box.height >= double(now.box.width) * now.box.height)
             continue;
         if (!plainBelow(now.box, now.first) || !before.plainBelow(then->box, then->first)) continue;
-        best = Scroll{now.view, now.box, idx, idy, now.first, now.end, then->first, then->end};
+        best = Scroll{now.view,    now.box,   idx,       idy, now.first, now.end,
+                      then->first, then->end, {now.box}, {},  {}};
     }
     return best;
 }
@@ -333,15 +354,21 @@ void PaintRecords::damageSince(const PaintRecords& before, const Scroll& scroll,
     const bool orderKept = keepsOrder(before, before.records_.size(), records_.size());
     auto inScrolled = [&](size_t i) { return i >= scroll.first && i < scroll.end; };
     auto wasScrolled = [&](size_t i) { return i >= scroll.beforeFirst && i < scroll.beforeEnd; };
+    // Last frame's pixels carried along with the content: they lie where the columns that moved
+    // took them.
     auto movedPart = [&](const cairo_rectangle_int_t& r) {
-        if (auto part = movedInto(r, scroll.dx, scroll.dy, scroll.box)) out.push_back(*part);
+        for (const auto& columns : scroll.moved)
+            if (auto part = movedInto(r, scroll.dx, scroll.dy, columns)) out.push_back(*part);
     };
-    // What came into sight: the box less where its pixels moved to.
-    const auto& b = scroll.box;
-    if (scroll.dx > 0) out.push_back({b.x, b.y, scroll.dx, b.height});
-    if (scroll.dx < 0) out.push_back({b.x + b.width + scroll.dx, b.y, -scroll.dx, b.height});
-    if (scroll.dy > 0) out.push_back({b.x, b.y, b.width, scroll.dy});
-    if (scroll.dy < 0) out.push_back({b.x, b.y + b.height + scroll.dy, b.width, -scroll.dy});
+    // What the content paints now: in the still columns, the rows whose colours changed say it.
+    auto contentPart = [&](const cairo_rectangle_int_t& r) { addOutside(r, scroll.still, out); };
+    // What came into sight: each moved column less where its pixels moved to.
+    for (const auto& b : scroll.moved) {
+        if (scroll.dx > 0) out.push_back({b.x, b.y, scroll.dx, b.height});
+        if (scroll.dx < 0) out.push_back({b.x + b.width + scroll.dx, b.y, -scroll.dx, b.height});
+        if (scroll.dy > 0) out.push_back({b.x, b.y, b.width, scroll.dy});
+        if (scroll.dy < 0) out.push_back({b.x, b.y + b.height + scroll.dy, b.width, -scroll.dy});
+    }
 
     std::vector<char> matched(before.records_.size(), 0);
     for (size_t i = 0; i < records_.size(); ++i) {
@@ -352,7 +379,7 @@ void PaintRecords::damageSince(const PaintRecords& before, const Scroll& scroll,
         if (inScrolled(i)) {
             if (then && wasScrolled(it->second) && now.sameMovedPaint(*then, scroll.dx, scroll.dy, orderKept))
                 continue;
-            out.push_back(now.box);
+            contentPart(now.box);
             if (then) {
                 // Its old pixels moved with the rest, or stayed where they were.
                 if (wasScrolled(it->second))

@@ -33,7 +33,8 @@ public:
         Size shadowOffset;
         unsigned version = 0;
         bool custom = false, clips = false, hidden = false;
-        bool wholeClip = true; // every clip around it lies on whole device pixels
+        bool wholeClip = true;           // every clip around it lies on whole device pixels
+        cairo_rectangle_int_t clipBox{}; // the pixels those clips leave, when they do
 
         // Whether it paints as `o` does; `orderKept`: the views painting in both frames paint in the
         // same order, and which one painted just before it need not be the same.
@@ -46,12 +47,18 @@ public:
     // what is a plain colour throughout its box in both frames: the last frame's pixels of the box,
     // moved by (dx, dy), show this frame there, but for what changed besides, what came into sight
     // and what lies above the view.
+    //
+    // An up-and-down scroll may leave columns of the box in place (see splitColumns): columns where
+    // the content paints only plain fills that reach across them, so that each row is one colour
+    // there and only the rows whose colours differ between the frames change. The rest moves.
     struct Scroll {
         const View* view = nullptr;
         cairo_rectangle_int_t box{};
         int dx = 0, dy = 0;
-        size_t first = 0, end = 0;             // the records of the scrolled content, this frame
-        size_t beforeFirst = 0, beforeEnd = 0; // and in the last
+        size_t first = 0, end = 0;                       // the records of the scrolled content, this frame
+        size_t beforeFirst = 0, beforeEnd = 0;           // and in the last
+        std::vector<cairo_rectangle_int_t> moved, still; // columns of the box, as above
+        std::vector<cairo_rectangle_int_t> stillRows;    // the rows of `still` that changed
     };
 
     // The records of a window as the renderer will draw it at `scale` onto a canvas of
@@ -71,7 +78,11 @@ public:
     // The largest view whose content scrolled since `before` as a Scroll describes, if any, among
     // those whose content's records come after the record `above`.
     std::optional<Scroll> scrolledSince(const PaintRecords& before, size_t above = 0) const;
-    // As damageSince over all records, with the last frame's pixels moved as `scroll` says.
+    // Leaves in place the columns of an up-and-down scroll's box that need not move, when they
+    // make up much of it (see Scroll): the pixels a list's rows leave blank across the middle.
+    void splitColumns(const PaintRecords& before, Scroll& scroll) const;
+    // As damageSince over all records, with the last frame's pixels moved as `scroll` says, less
+    // the still columns' rows (scroll.stillRows), which are composed apart.
     void damageSince(const PaintRecords& before, const Scroll& scroll,
                      std::vector<cairo_rectangle_int_t>& out) const;
 
@@ -94,8 +105,9 @@ private:
         size_t first = 0, end = 0; // its subviews' records
     };
     // Whether the records below `first` paint one plain colour throughout `box` (down to the first
-    // opaque one).
-    bool plainBelow(const cairo_rectangle_int_t& box, size_t first) const;
+    // opaque one); and `colour`, when one opaque fill alone paints it.
+    bool plainBelow(const cairo_rectangle_int_t& box, size_t first,
+                    std::optional<Color>* colour = nullptr) const;
     // Whether the views with a record among the first `count` here and the first `beforeCount` of
     // `before` paint in the same order in both: then a pixel that no new, gone or changed record
     // touches is painted by the same records in the same order, whatever came or went between them.

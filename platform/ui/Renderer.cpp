@@ -100,42 +100,29 @@ void Renderer::render(Window& window, Canvas& canvas, double scale) {
     // Scrolled content is the last frame's pixels moved; under a veil, only content above it.
     std::optional<PaintRecords::Scroll> scroll;
     if (holdsLastFrame) scroll = records_.scrolledSince(previous_, veil_.view ? veil_.index : 0);
+    // Columns that keep their pixels: a list's blank middle.
+    if (scroll) records_.splitColumns(previous_, *scroll);
     if (scroll && !worthMoving(*scroll, canvas)) scroll.reset();
-    if (scroll) movePixels(canvas.surface(), scroll->box, scroll->dx, scroll->dy);
+    if (scroll)
+        for (const auto& columns : scroll->moved)
+            movePixels(canvas.surface(), columns, scroll->dx, scroll->dy);
     changed_ = damage(canvas, scroll ? &*scroll : nullptr);
     std::swap(records_, previous_);
     stages_.damage = msSince(start);
     start = Clock::now();
     long composed = 0;
-    for (const auto& box : changed_) {
-        composed += long(box.width) * box.height;
-        if (!veil_.view) {
-            composeSpan(window, canvas.surface(), box, Span::all);
-            continue;
-        }
-        // Under the veil from the backdrop; around it as usual.
-        cairo_region_t* around = cairo_region_create_rectangle(&box);
-        cairo_region_t* under = cairo_region_create_rectangle(&box);
-        cairo_region_intersect_rectangle(under, &veil_.box);
-        cairo_region_subtract_rectangle(around, &veil_.box);
-        for (auto [region, span] : {std::pair{under, Span::above}, std::pair{around, Span::all}})
-            for (int i = 0; i < cairo_region_num_rectangles(region); ++i) {
-                cairo_rectangle_int_t part;
-                cairo_region_get_rectangle(region, i, &part);
-                composeSpan(window, canvas.surface(), part, span);
-            }
-        cairo_region_destroy(under);
-        cairo_region_destroy(around);
-    }
-    // The moved pixels differ from the last frame too; what was composed among them goes to the
-    // display with them, not twice.
+    for (const auto& box : changed_)
+        composed += composeArea(window, canvas, {&box, 1});
     if (scroll) {
-        const cairo_rectangle_int_t& moved = scroll->box;
+        composed += composeStillRows(window, canvas, scroll->stillRows);
+        // The moved pixels differ from the last frame too; what was composed among them goes to
+        // the display with them, not twice.
         std::erase_if(changed_, [&](const cairo_rectangle_int_t& c) {
-            return c.x >= moved.x && c.y >= moved.y && c.x + c.width <= moved.x + moved.width &&
-                   c.y + c.height <= moved.y + moved.height;
+            return std::any_of(scroll->moved.begin(), scroll->moved.end(),
+                               [&](const auto& moved) { return boxContains(moved, c); });
         });
-        changed_.push_back(moved);
+        changed_.insert(changed_.end(), scroll->moved.begin(), scroll->moved.end());
+        changed_.insert(changed_.end(), scroll->stillRows.begin(), scroll->stillRows.end());
     }
     if (frame_ % 120 == 0) prune();
     stages_.compose = msSince(start);
@@ -143,14 +130,73 @@ void Renderer::render(Window& window, Canvas& canvas, double scale) {
 }
 
 bool Renderer::worthMoving(const PaintRecords::Scroll& scroll, const Canvas& canvas) const {
-    // Moving pixels hands the display the whole box: worth it when composing what changed would
-    // compose as much.
+    // Moving pixels hands the display the moved columns whole, with the still columns' changed
+    // rows: worth it when composing what changed would compose as much.
     std::vector<cairo_rectangle_int_t> boxes = pendingDamage_;
     records_.damageSince(previous_, previous_.records().size(), records_.records().size(), boxes);
     double composed = 0;
     for (const auto& pass : damagePasses(boxes, canvas.pixelWidth(), canvas.pixelHeight()))
         composed += double(pass.width) * pass.height;
-    return composed >= double(scroll.box.width) * scroll.box.height;
+    double moving = 0;
+    for (const auto* list : {&scroll.moved, &scroll.stillRows})
+        for (const auto& r : *list)
+            moving += double(r.width) * r.height;
+    return composed >= moving;
+}
+
+long Renderer::composeArea(Window& window, Canvas& canvas, std::span<const cairo_rectangle_int_t> parts) {
+    long pixels = 0;
+    for (const auto& part : parts)
+        pixels += long(part.width) * part.height;
+    // One pass over the views for all the parts, clipped to them.
+    auto pass = [&](std::span<const cairo_rectangle_int_t> rects, Span span) {
+        cairo_rectangle_int_t around = rects.front();
+        for (const auto& r : rects.subspan(1)) {
+            const int x1 = std::max(around.x + around.width, r.x + r.width),
+                      y1 = std::max(around.y + around.height, r.y + r.height);
+            around.x = std::min(around.x, r.x);
+            around.y = std::min(around.y, r.y);
+            around.width = x1 - around.x;
+            around.height = y1 - around.y;
+        }
+        composeSpan(window, canvas.surface(), around, span,
+                    rects.size() > 1 ? rects : std::span<const cairo_rectangle_int_t>());
+    };
+    if (!veil_.view) {
+        pass(parts, Span::all);
+        return pixels;
+    }
+    // Under the veil from the backdrop; around it as usual.
+    cairo_region_t* under = cairo_region_create();
+    for (const auto& part : parts)
+        cairo_region_union_rectangle(under, &part);
+    cairo_region_t* around = cairo_region_copy(under);
+    cairo_region_intersect_rectangle(under, &veil_.box);
+    cairo_region_subtract_rectangle(around, &veil_.box);
+    for (auto [region, span] : {std::pair{under, Span::above}, std::pair{around, Span::all}}) {
+        std::vector<cairo_rectangle_int_t> rects(size_t(cairo_region_num_rectangles(region)));
+        for (size_t i = 0; i < rects.size(); ++i)
+            cairo_region_get_rectangle(region, int(i), &rects[i]);
+        if (!rects.empty()) pass(rects, span);
+    }
+    cairo_region_destroy(under);
+    cairo_region_destroy(around);
+    return pixels;
+}
+
+long Renderer::composeStillRows(Window& window, Canvas& canvas,
+                                const std::vector<cairo_rectangle_int_t>& rows) {
+    // One pass per column (its rows follow one another): the views of the rest of the column are
+    // looked at once, not once a row.
+    long composed = 0;
+    for (size_t first = 0; first < rows.size();) {
+        size_t end = first + 1;
+        while (end < rows.size() && rows[end].x == rows[first].x && rows[end].width == rows[first].width)
+            ++end;
+        composed += composeArea(window, canvas, {rows.data() + first, end - first});
+        first = end;
+    }
+    return composed;
 }
 
 std::vector<cairo_rectangle_int_t> Renderer::damage(const Canvas& canvas,
@@ -183,13 +229,17 @@ std::vector<cairo_rectangle_int_t> Renderer::damage(const Canvas& canvas,
 }
 
 void Renderer::composeSpan(Window& window, cairo_surface_t* target, const cairo_rectangle_int_t& box,
-                           Span span) {
+                           Span span, std::span<const cairo_rectangle_int_t> parts) {
     drawn_ = {double(box.x), double(box.y), double(box.x + box.width), double(box.y + box.height)};
     span_ = span;
     intoCanvas_ = target != backdrop_;
     cairo_t* cr = cairo_create(target);
-    if (box.x > 0 || box.y > 0 || box.width < cairo_image_surface_get_width(target) ||
-        box.height < cairo_image_surface_get_height(target)) {
+    if (!parts.empty()) {
+        for (const auto& part : parts)
+            cairo_rectangle(cr, part.x, part.y, part.width, part.height);
+        cairo_clip(cr);
+    } else if (box.x > 0 || box.y > 0 || box.width < cairo_image_surface_get_width(target) ||
+               box.height < cairo_image_surface_get_height(target)) {
         cairo_rectangle(cr, box.x, box.y, box.width, box.height);
         cairo_clip(cr);
     }

@@ -9,6 +9,7 @@
 
 #include <cairo.h>
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -130,6 +131,10 @@ private:
     void composePass(Window& window, Canvas& canvas, const cairo_rectangle_int_t& box);
     // The canvas pixels to compose this frame.
     std::vector<cairo_rectangle_int_t> damage(const Canvas& canvas, const PaintRecords::Scroll* scroll);
+    // Composes the canvas within `parts` (under a veil from the backdrop); the pixels it composed.
+    long composeArea(Window& window, Canvas& canvas, std::span<const cairo_rectangle_int_t> parts);
+    // Composes the still columns' changed rows of a scroll; the pixels it composed.
+    long composeStillRows(Window& window, Canvas& canvas, const std::vector<cairo_rectangle_int_t>& rows);
     // Whether moving the scrolled pixels costs less than composing what changed.
     bool worthMoving(const PaintRecords::Scroll& scroll, const Canvas& canvas) const;
     // A layer that goes: what it showed is composed again next frame, without it.
@@ -203,8 +208,9 @@ private:
     // Forgets what the backdrop shows; `release` gives its pixels back too, else they are kept for
     // the next veil (a fresh surface of the canvas's size costs milliseconds to touch).
     void dropBackdrop(bool release);
-    // Composes one pass of `span` into `target` within `box`.
-    void composeSpan(Window& window, cairo_surface_t* target, const cairo_rectangle_int_t& box, Span span);
+    // Composes one pass of `span` into `target` within `box`, or only within `parts` of it.
+    void composeSpan(Window& window, cairo_surface_t* target, const cairo_rectangle_int_t& box, Span span,
+                     std::span<const cairo_rectangle_int_t> parts = {});
     // The backdrop under the veil's colour, within the context's clip.
     void paintVeil(cairo_t* cr);
     bool onVeilPath(const View& view) const;

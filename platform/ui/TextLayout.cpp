@@ -104,6 +104,17 @@ double TextLayout::naturalWidth() const {
     return double(logical.width) / PANGO_SCALE;
 }
 
+Rect TextLayout::paintedRect() const {
+    PangoRectangle ink, logical;
+    pango_layout_get_extents(layout_, &ink, &logical);
+    auto rect = [](const PangoRectangle& r) {
+        return Rect(double(r.x) / PANGO_SCALE, double(r.y) / PANGO_SCALE, double(r.width) / PANGO_SCALE,
+                    double(r.height) / PANGO_SCALE);
+    };
+    if (ink.width <= 0 || ink.height <= 0) return rect(logical);
+    return rect(logical).unionWith(rect(ink));
+}
+
 void TextLayout::show(cairo_t* cr) {
     pango_cairo_show_layout(cr, layout_);
 }

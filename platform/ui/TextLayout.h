@@ -27,6 +27,9 @@ public:
     Size size() const;
     // Width of the widest line without wrapping.
     double naturalWidth() const;
+    // Where the text paints, in points from the layout's origin: its glyphs' ink with the room
+    // its lines take (placed as the alignment places them).
+    Rect paintedRect() const;
     void show(cairo_t* cr);
 
 private:

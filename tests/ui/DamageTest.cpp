@@ -8,6 +8,7 @@
 #include "ui/MainLoop.h"
 #include "ui/PaintRecords.h"
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -203,14 +204,16 @@ TEST_F(DamageTest, AFrameComposesWhatItsChangeTouches) {
     label->setText("0:01");
     frame();
     EXPECT_GT(composed(), 0);
-    EXPECT_LE(composed(), (40 * 2 + 4) * (20 * 2 + 4)) << "the label's pixels and a margin";
+    // What the text paints, then and now.
+    const long labelPixels = long(std::ceil(label->contentExtent().width()) * 2 + 4) * (20 * 2 + 4);
+    EXPECT_LE(composed(), labelPixels) << "the label's pixels and a margin";
 
     // Two changes far apart: two small passes, not one box round both.
     label->setText("0:02");
     bar->setFrame({20, 80, 160, 4});
     frame();
     EXPECT_EQ(loop->renderer().changed().size(), 2u);
-    EXPECT_LE(composed(), (40 * 2 + 4) * (20 * 2 + 4) + (160 * 2 + 4) * (4 * 2 + 4));
+    EXPECT_LE(composed(), labelPixels + (160 * 2 + 4) * (4 * 2 + 4));
     EXPECT_EQ(differences(loop->canvas(), *wholeBackend->canvas), "");
 }
 
@@ -512,5 +515,129 @@ TEST_F(DamageTest, AScrolledFrameComposesWhatCameIntoSight) {
         frame();
         EXPECT_EQ(differences(loop->canvas(), *wholeBackend->canvas), "");
         EXPECT_LE(composed(), 400L * (5 * 2 + 2 * PaintRecords::margin)) << "the strip that came into sight";
+    }
+}
+
+// A list of rows of one colour with hairlines between them and text at their ends, scrolled up
+// and down: the blank columns between the texts keep their pixels, and only their rows whose
+// colours changed (the hairlines' old and new places) are composed and handed to the display; the
+// frame is the frame composed whole whatever else happens in it. Over the plain window, and above
+// a veil (a dimming overlay under an opaque page).
+TEST_F(DamageTest, ScrolledListsKeepTheirBlankColumnsInPlace) {
+    for (bool veiled : {false, true}) {
+        SCOPED_TRACE(veiled ? "above a veil" : "over the window");
+        for (auto& view : std::vector<std::shared_ptr<View>>(window->subviews()))
+            view->removeFromSuperview();
+        if (veiled) {
+            window->addSubview(box({0, 0, 200, 120}, Color::rgb(0.2, 0.6, 0.3)));
+            window->addSubview(box({0, 0, 200, 120}, Color::black().withAlpha(0.4)));
+        }
+        auto page = box({0, 0, 200, 120}, Color::whiteColor());
+        window->addSubview(page);
+        auto list = std::make_shared<View>(Rect(0, 10, 200, 110));
+        list->setClipsToBounds(true);
+        std::vector<std::shared_ptr<View>> rows, hairlines;
+        std::vector<std::shared_ptr<Label>> titles;
+        for (int i = 0; i < 14; ++i) {
+            auto row = box({0, i * 15.0, 200, 15}, Color::whiteColor());
+            auto title = std::make_shared<Label>(Rect(8, 0, 150, 15));
+            title->setText("Take " + std::to_string(i));
+            title->setFont(Font::systemFont(9));
+            row->addSubview(title);
+            auto time = std::make_shared<Label>(Rect(150, 0, 44, 15));
+            time->setText("0:0" + std::to_string(i % 10));
+            time->setFont(Font::systemFont(9));
+            time->setTextAlignment(TextAlignment::right);
+            row->addSubview(time);
+            // A see-through hairline along the row's foot, from its text's inset.
+            auto hairline = box({8, 14.5, 192, 0.5}, Color::rgb255(60, 60, 67, 0.5));
+            row->addSubview(hairline);
+            rows.push_back(row);
+            hairlines.push_back(hairline);
+            titles.push_back(title);
+            list->addSubview(row);
+        }
+        page->addSubview(list);
+        // A see-through badge above the list's middle.
+        auto badge = box({90, 60, 20, 10}, Color::rgb(1, 0, 0).withAlpha(0.5));
+        page->addSubview(badge);
+        frame();
+        ASSERT_EQ(differences(loop->canvas(), *wholeBackend->canvas), "");
+
+        auto scrollTo = [&](double y) { list->setBounds({{0, y}, list->bounds().size}); };
+        // What the last frame handed to the display, in pixels.
+        auto presented = [&] {
+            long pixels = 0;
+            for (const auto& r : loop->renderer().changed())
+                pixels += long(r.width) * r.height;
+            return pixels;
+        };
+        const struct {
+            const char* change;
+            std::function<void()> apply;
+            bool keepsColumns; // only the texts' columns and the hairlines' rows are handed over
+        } steps[] = {
+            {"down by whole points", [&] { scrollTo(10); }, true},
+            {"down by a fraction", [&] { scrollTo(23.5); }, true},
+            {"up", [&] { scrollTo(7); }, true},
+            {"a row lit up as it scrolls",
+             [&] {
+                 scrollTo(12);
+                 rows[3]->setBackgroundColor(Color::rgb(0.85, 0.85, 0.9));
+             },
+             false},
+            {"and back as it scrolls",
+             [&] {
+                 scrollTo(16);
+                 rows[3]->setBackgroundColor(Color::whiteColor());
+             },
+             false},
+            {"a hairline's inset changing as it scrolls",
+             [&] {
+                 scrollTo(20);
+                 hairlines[2]->setFrame({40, 14.5, 160, 0.5});
+             },
+             true},
+            {"a row faded as it scrolls",
+             [&] {
+                 scrollTo(26);
+                 rows[4]->setAlpha(0.5);
+             },
+             false},
+            {"a row's title growing into the middle as it scrolls",
+             [&] {
+                 scrollTo(30);
+                 titles[5]->setText("A take with a longer title");
+             },
+             false},
+            {"a row removed as it scrolls",
+             [&] {
+                 scrollTo(34);
+                 rows[6]->removeFromSuperview();
+             },
+             false},
+            {"the badge moving as it scrolls",
+             [&] {
+                 scrollTo(38);
+                 badge->setCenter({60, 40});
+             },
+             false},
+            {"past the last row", [&] { scrollTo(120); }, false},
+            {"back among the rows", [&] { scrollTo(100); }, true},
+            {"sideways: moved whole",
+             [&] {
+                 list->setBounds({{-4, 100}, list->bounds().size});
+             },
+             false},
+        };
+        for (const auto& step : steps) {
+            step.apply();
+            frame();
+            EXPECT_EQ(differences(loop->canvas(), *wholeBackend->canvas), "") << step.change;
+            if (step.keepsColumns) {
+                EXPECT_LT(presented(), 400L * 220 * 2 / 3)
+                    << step.change << ": the blank middle kept its pixels";
+            }
+        }
     }
 }

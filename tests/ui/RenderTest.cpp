@@ -8,6 +8,7 @@
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/MainLoop.h"
+#include "ui/Screen.h"
 
 #include <cairo.h>
 #include <cstdlib>
@@ -351,6 +352,91 @@ TEST_F(RenderTest, ViewsOfOneImageShareOnlyWhatLooksTheSame) {
     held->setDarkened(false);
     loop->drawFrame();
     EXPECT_EQ(at(40, 30), at(10, 30));
+}
+
+// A label's extent holds every pixel its text inks, however it is aligned, cut short, wrapped or
+// scaled: what lies beyond it is taken for what is under the label.
+TEST_F(RenderTest, ALabelsExtentHoldsAllItsInk) {
+    const struct {
+        const char* name;
+        Rect frame;
+        std::string text;
+        Font font;
+        TextAlignment alignment;
+        int lines;
+    } cases[] = {
+        {"left", {10, 5, 300, 30}, "Take 0001", Font::systemFont(17), TextAlignment::left, 1},
+        {"centred", {10, 5, 300, 30}, "Recordings", Font::systemFont(20), TextAlignment::center, 1},
+        {"right, digits",
+         {10, 5, 300, 30},
+         "1:02:05",
+         Font::monospacedDigitSystemFont(17),
+         TextAlignment::right,
+         1},
+        {"cut short",
+         {10, 5, 80, 30},
+         "A take with a long title that the row shortens",
+         Font::systemFont(17),
+         TextAlignment::left,
+         1},
+        {"wrapped",
+         {10, 5, 120, 90},
+         "Two words and then some more words",
+         Font::systemFont(15),
+         TextAlignment::center,
+         0},
+        {"bold italic overhang",
+         {10, 5, 60, 30},
+         "Wf",
+         Font::systemFont(24, FontWeight::black),
+         TextAlignment::right,
+         1},
+    };
+    for (double scale : {1.0, 2.0, 3.0}) {
+        Screen::main().configure({400, 200}, scale);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(scale) + " pixels per point");
+            Label label(c.frame);
+            label.setText(c.text);
+            label.setFont(c.font);
+            label.setTextAlignment(c.alignment);
+            label.setNumberOfLines(c.lines);
+            const Rect extent = label.contentExtent();
+            // The text drawn in full, with nothing clipping it, on a surface with room around it.
+            const double room = 40;
+            const int w = int((c.frame.maxX() + room) * scale), h = int((c.frame.maxY() + room) * scale);
+            cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+            cairo_t* cr = cairo_create(surface);
+            cairo_scale(cr, scale, scale);
+            cairo_translate(cr, c.frame.minX(), c.frame.minY());
+            GraphicsContext context(cr, scale);
+            label.draw(context, label.bounds());
+            cairo_destroy(cr);
+            cairo_surface_flush(surface);
+            const auto* data = cairo_image_surface_get_data(surface);
+            const int stride = cairo_image_surface_get_stride(surface);
+            int inked = 0, outside = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    if (data[y * stride + x * 4 + 3] == 0) continue; // alpha
+                    ++inked;
+                    // The pixel's square, in the label's bounds coordinates.
+                    const Rect pixel(x / scale - c.frame.minX(), y / scale - c.frame.minY(), 1 / scale,
+                                     1 / scale);
+                    if (!extent.contains({pixel.minX(), pixel.minY()}) ||
+                        !extent.contains({pixel.maxX() - 1e-9, pixel.maxY() - 1e-9}))
+                        ++outside;
+                }
+            cairo_surface_destroy(surface);
+            EXPECT_GT(inked, 20);
+            EXPECT_EQ(outside, 0) << "extent " << extent.minX() << ".." << extent.maxX();
+            EXPECT_LE(extent.width(), c.frame.width() + 8) << "no wider than the text's room";
+            if (c.frame.width() >= 300) {
+                EXPECT_LT(extent.width(), c.frame.width() / 2) << "a short text leaves the rest of its row";
+            }
+        }
+    }
+    Screen::main().configure({200, 100}, 2); // as the fixture's back-end left it
 }
 
 TEST_F(RenderTest, LabelsShareOnlyWhatLooksTheSame) {
